@@ -1,0 +1,70 @@
+#pragma once
+// The console the command-line programs talk through. All output goes through one sink so
+// tests can capture exactly what a user would see; input waits never hang a run whose input
+// has ended.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view text) = 0;
+  // One line of input without its line end; nullopt at end of input.
+  virtual std::optional<std::string> ReadLine() = 0;
+  // One key from a terminal, one character from a pipe; nullopt at end of input.
+  virtual std::optional<char> ReadKey() = 0;
+  virtual void Clear() = 0;
+
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\n");
+  }
+  // Shows `prompt` and waits for Enter; end of input counts as Enter.
+  void WaitForEnter(std::string_view prompt = {}) {
+    Write(prompt);
+    Flush();
+    ReadLine();
+  }
+  virtual void Flush() {}
+};
+
+// The process's standard input and output.
+class StdConsole : public Console {
+ public:
+  void Write(std::string_view text) override;
+  std::optional<std::string> ReadLine() override;
+  std::optional<char> ReadKey() override;
+  void Clear() override;
+  void Flush() override;
+};
+
+// Output collected into a string, input taken from given lines and keys: what tests and
+// batch runs use.
+class CaptureConsole : public Console {
+ public:
+  void Write(std::string_view text) override { output_ += text; }
+  std::optional<std::string> ReadLine() override;
+  std::optional<char> ReadKey() override;
+  void Clear() override { ++clears_; }
+
+  void AddInputLine(std::string line) { lines_.push_back(std::move(line)); }
+  void AddInputKeys(std::string_view keys) { keys_.append(keys); }
+  const std::string& output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  int clears() const { return clears_; }
+  int readsPastEnd() const { return readsPastEnd_; }
+
+ private:
+  std::string output_;
+  std::deque<std::string> lines_;
+  std::string keys_;
+  int clears_ = 0;
+  int readsPastEnd_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,53 @@
+#pragma once
+// DOS-style names on a case-sensitive file system. The programs speak in DOS names
+// ("GAMES\EGAHEAD.VN4", upper case, backslashes); this layer finds the real file behind such a
+// name whatever its case, accepts "/" like "\", and gives new files the spelling the program
+// uses. Every file any program opens goes through here.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::dos {
+
+// The components of a DOS name; "\" and "/" both separate, empty components are dropped.
+struct SplitName {
+  bool absolute = false;
+  std::vector<std::string> parts;
+};
+SplitName Split(std::string_view name);
+
+// ASCII upper case, the only case folding DOS names know.
+std::string Upper(std::string_view text);
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The real path of an existing file or folder, each component matched without regard to
+// case. Where several entries differ only in case, the one spelt exactly as asked wins,
+// otherwise the byte-wise smallest. Relative names start at `base` (the current folder when
+// empty).
+std::optional<std::filesystem::path> FindExisting(std::string_view name,
+                                                  const std::filesystem::path& base = {});
+
+// The path to create or replace for `name`: existing components (and an existing file in any
+// case) are reused, missing ones are spelt as the program gave them.
+std::filesystem::path PathForWriting(std::string_view name, const std::filesystem::path& base = {});
+
+// While one of these is alive, folder listings are cached and kept up to date by this
+// process's own changes made through the kit's file functions. Programs open one around work
+// that creates many files in one folder (an export of thousands of pictures), where listing
+// the folder for every new name would be slow. Outside a scope every lookup reads the folder.
+class ListingCacheScope {
+ public:
+  ListingCacheScope();
+  ~ListingCacheScope();
+  ListingCacheScope(const ListingCacheScope&) = delete;
+  ListingCacheScope& operator=(const ListingCacheScope&) = delete;
+};
+
+// Keeps the cache (if active) in step with a change this process made.
+void NoteCreated(const std::filesystem::path& realPath);
+void NoteRemoved(const std::filesystem::path& realPath);
+
+}  // namespace kit::dos

@@ -1,0 +1,56 @@
+#pragma once
+// Whole-file access by DOS name. Files are read whole and written whole; a rewrite goes
+// through a temporary file in the same folder and a rename, so an interruption leaves either
+// the old or the new file.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/bytes.h"
+
+namespace kit {
+
+// A file operation failed; carries the DOS name the program used.
+class FileError : public std::runtime_error {
+ public:
+  enum class Kind { NotFound, Io };
+  FileError(Kind kind, std::string fileName, const std::string& what)
+      : std::runtime_error(fileName + ": " + what), kind_(kind), fileName_(std::move(fileName)) {}
+  Kind kind() const { return kind_; }
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  Kind kind_;
+  std::string fileName_;
+};
+
+// All names below are DOS names relative to the current folder (or absolute).
+bool FileExists(std::string_view name);       // a regular file, any length
+bool FolderExists(std::string_view name);
+std::optional<std::uint64_t> FileSize(std::string_view name);
+
+Bytes ReadFile(std::string_view name);                   // throws FileError
+std::optional<Bytes> ReadFileIfExists(std::string_view name);
+
+// Replaces (or creates) the file atomically.
+void WriteFile(std::string_view name, std::span<const std::uint8_t> data);
+inline void WriteFile(std::string_view name, std::string_view text) {
+  WriteFile(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+void CopyFile(std::string_view from, std::string_view to);
+bool RemoveFile(std::string_view name);                  // false when it did not exist
+void RenameFile(std::string_view from, std::string_view to);  // replaces `to`
+void CreateFolder(std::string_view name);                // an existing folder is fine
+
+// Names (as found on disk) of the regular files in `folder` matching a DOS wildcard pattern
+// such as "*.MAP" or "LEVEL??.*", compared without regard to case; sorted.
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view pattern);
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace kit

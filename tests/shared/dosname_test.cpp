@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "shared/dosname.h"
+#include "shared/files.h"
+#include "tests/support/testsupport.h"
+
+namespace kit {
+namespace {
+namespace fs = std::filesystem;
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+TEST(DosName, FindsFilesAndFoldersWhateverTheirCase) {
+  TempDir dir;
+  fs::create_directory(dir / "Games");
+  WriteText(dir / "Games" / "egahead.vn4", "x");
+  test::ScopedChdir cd(dir.path());
+
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"GAMES\\EGAHEAD.VN4", true}, {"games/egahead.vn4", true}, {"GaMeS\\/EgaHead.Vn4", true},
+      {"GAMES\\EGAHEAD.VN5", false}, {"NOPE\\EGAHEAD.VN4", false},
+  };
+  for (const auto& c : cases) {
+    auto found = dos::FindExisting(c.name);
+    EXPECT_EQ(found.has_value(), c.found) << c.name;
+    if (found) {
+      EXPECT_EQ(*found, fs::path("Games") / "egahead.vn4") << c.name;
+    }
+  }
+  EXPECT_TRUE(FileExists("games\\EGAHEAD.VN4"));
+  EXPECT_FALSE(FileExists("GAMES"));
+  EXPECT_TRUE(FolderExists("GAMES\\"));
+}
+
+TEST(DosName, AbsoluteNamesResolveFromTheRootWhateverTheirCase) {
+  TempDir dir;
+  WriteText(dir / "MixedCase.Txt", "abc");
+  std::string upper = dos::Upper(dir.path().string() + "/mixedcase.txt");
+  // Every component of the path is matched, including the temporary folder's own.
+  auto found = dos::FindExisting(upper);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(ReadText(*found), "abc");
+}
+
+TEST(DosName, CaseVariantsPickTheExactSpellingElseTheSmallest) {
+  TempDir dir;
+  WriteText(dir / "list.txt", "lower");
+  WriteText(dir / "List.txt", "mixed");
+  test::ScopedChdir cd(dir.path());
+  EXPECT_EQ(*dos::FindExisting("list.txt"), fs::path("list.txt"));
+  EXPECT_EQ(*dos::FindExisting("List.txt"), fs::path("List.txt"));
+  // Neither spelt "LIST.TXT": byte-wise smallest ('L' < 'l').
+  EXPECT_EQ(*dos::FindExisting("LIST.TXT"), fs::path("List.txt"));
+  EXPECT_EQ(ToString(ReadFile("LIST.TXT")), "mixed");
+  {
+    dos::ListingCacheScope scope;
+    EXPECT_EQ(*dos::FindExisting("LIST.TXT"), fs::path("List.txt"));
+  }
+}
+
+TEST(DosName, NewFilesGetTheProgramsSpellingAndReplaceExistingVariants) {
+  TempDir dir;
+  fs::create_directory(dir / "gfx");
+  WriteText(dir / "gfx" / "old.bmp", "old");
+  test::ScopedChdir cd(dir.path());
+
+  WriteFile("GFX\\OLD.BMP", std::string_view("new"));
+  WriteFile("GFX/NEW.BMP", std::string_view("created"));
+  EXPECT_EQ(ReadText(dir / "gfx" / "old.bmp"), "new");
+  EXPECT_FALSE(fs::exists(dir / "gfx" / "OLD.BMP"));
+  EXPECT_EQ(ReadText(dir / "gfx" / "NEW.BMP"), "created");
+
+  CreateFolder("BACKUP\\SUB\\");
+  EXPECT_TRUE(fs::is_directory(dir / "BACKUP" / "SUB"));
+  CreateFolder("backup");  // exists already: no error
+  std::vector<std::string> leftovers;
+  for (auto& e : fs::directory_iterator(dir / "gfx")) leftovers.push_back(e.path().filename().string());
+  EXPECT_EQ(leftovers.size(), 2u) << "no temporary files are left behind";
+}
+
+TEST(DosName, CachedListingsFollowThisProcessesChanges) {
+  TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  dos::ListingCacheScope scope;
+  EXPECT_FALSE(FileExists("A.BIN"));
+  WriteFile("a.bin", std::string_view("1"));
+  EXPECT_TRUE(FileExists("A.BIN"));
+  RenameFile("A.BIN", "B.BIN");
+  EXPECT_FALSE(FileExists("a.bin"));
+  EXPECT_TRUE(FileExists("b.bin"));
+  EXPECT_TRUE(RemoveFile("B.BIN"));
+  EXPECT_FALSE(FileExists("B.BIN"));
+  EXPECT_FALSE(RemoveFile("B.BIN"));
+}
+
+TEST(DosName, ReadErrorsNameTheFile) {
+  TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  try {
+    ReadFile("MISSING.DAT");
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.kind(), FileError::Kind::NotFound);
+    EXPECT_EQ(e.fileName(), "MISSING.DAT");
+  }
+}
+
+TEST(DosName, WildcardsMatchLikeDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.MAP", "level1.map", true}, {"*.MAP", "level1.mapx", false}, {"LEVEL??.*", "LEVEL01.MX3", true},
+      {"LEVEL??.*", "LEVEL1.MX3", false}, {"*", "", true},           {"A*B*C", "AxxBxxC", true},
+      {"A*B*C", "AxxBxx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  TempDir dir;
+  WriteText(dir / "b.map", "");
+  WriteText(dir / "A.MAP", "");
+  WriteText(dir / "c.txt", "");
+  EXPECT_EQ(FindFiles(dir.path().string(), "*.map"), (std::vector<std::string>{"A.MAP", "b.map"}));
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for tests: a fresh temporary folder per test, running a built program with given
+// input, and small file helpers.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/bytes.h"
+
+namespace kit::test {
+
+// A new empty folder under the system's temporary folder, removed again on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Changes the current folder for the lifetime of the object.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::filesystem::path& to);
+  ~ScopedChdir();
+
+ private:
+  std::filesystem::path old_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// Runs `program` (a name in the build's bin folder, e.g. "vexilo") with `args` in folder
+// `cwd`, feeding `input` on standard input.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, const std::string& input = {});
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& data);
+void WriteText(const std::filesystem::path& path, const std::string& text);
+Bytes ReadBytes(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
+
+}  // namespace kit::test
