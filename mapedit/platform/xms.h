@@ -1,0 +1,30 @@
+#pragma once
+// Extended memory as the editor uses it: blocks allocated in whole kilobytes, addressed by a
+// handle, filled and read by moves. Every failure is fatal (through Quit) with the message of
+// the driver's error code, so callers never see an error result.
+
+#include <cstdint>
+#include <span>
+
+namespace qor5 {
+
+using XmsHandle = std::uint16_t;
+
+class ExtendedMemory {
+ public:
+  virtual ~ExtendedMemory() = default;
+  // Allocates (bytes + 1023) / 1024 kilobytes.
+  virtual XmsHandle Allocate(std::uint32_t bytes) = 0;
+  virtual void Free(XmsHandle handle) = 0;
+  // Total free extended memory in kilobytes.
+  virtual std::uint32_t FreeKB() = 0;
+  // Moves between conventional memory and a block. An odd length moves one byte more, as the
+  // driver requires even lengths; the conventional span must hold the rounded length.
+  virtual void Store(XmsHandle handle, std::uint32_t offset, std::span<const std::uint8_t> from) = 0;
+  virtual void Fetch(XmsHandle handle, std::uint32_t offset, std::span<std::uint8_t> to) = 0;
+  // Block to block.
+  virtual void Copy(XmsHandle from, std::uint32_t fromOffset, XmsHandle to, std::uint32_t toOffset,
+                    std::uint32_t length) = 0;
+};
+
+}  // namespace qor5
