@@ -28,8 +28,8 @@ struct ScriptLocation {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 ScriptLocation FindScript(const std::string& argument) {
-  auto found = kit::dos::FindExisting(argument);
-  if (!found) Stop("Error: Can't find script file " + argument);
+  // An empty argument would name the current folder, or with "\" added, the root.
+  if (argument.empty() || !kit::dos::FindExisting(argument)) Stop("Error: Can't find script file " + argument);
   if (kit::FolderExists(argument)) {
     ScriptLocation location;
     location.directory = argument;
