@@ -39,7 +39,9 @@ MzHeader ReadMzHeader(const kit::ByteReader& file);
 // the unused end of the last page and the header itself, cut to what the file holds.
 std::uint32_t LoadModuleSize(const MzHeader& header, std::size_t fileSize);
 
-// A loaded program, everything a DOS layer needs to start it.
+// A loaded program, everything a DOS layer needs to start it: SS:SP from `stack`, DS and ES
+// at the process record, CS:IP from `entry`; the termination address in the process record
+// is where the game's exit comes back to.
 struct LoadedProgram {
   std::uint16_t processRecord = 0;  // its process record (program segment prefix)
   std::uint16_t loadSegment = 0;    // where the load module starts: process record + 16
