@@ -1,0 +1,12 @@
+// SPLICER: loads the game, applies a patch script and runs it with files redirected.
+#include <string>
+#include <vector>
+
+#include "patcher/startup.h"
+#include "shared/console.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  kit::StdConsole console;
+  return splicer::RunSplicer(args, console);
+}

@@ -1,0 +1,127 @@
+#include "patcher/startup.h"
+
+#include <optional>
+
+#include "patcher/dos/exe_loader.h"
+#include "patcher/dos/process.h"
+#include "patcher/errors.h"
+#include "patcher/game.h"
+#include "patcher/lzexe.h"
+#include "patcher/redirect.h"
+#include "patcher/script.h"
+#include "shared/dosname.h"
+#include "shared/files.h"
+
+namespace splicer {
+
+namespace {
+
+constexpr int kFailure = 1;
+
+struct ScriptLocation {
+  std::string path;
+  std::string directory;
+};
+
+[[noreturn]] void Stop(const std::string& line) { throw SplicerError::Message(line); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+ScriptLocation FindScript(const std::string& argument) {
+  // An empty argument would name the current folder, or with "\" added, the root.
+  if (argument.empty() || !kit::dos::FindExisting(argument)) Stop("Error: Can't find script file " + argument);
+  if (kit::FolderExists(argument)) {
+    ScriptLocation location;
+    location.directory = argument;
+    if (location.directory.empty() || !IsSeparator(location.directory.back())) location.directory += '\\';
+    location.path = location.directory + "PATCH.PAT";
+    if (!kit::FileExists(location.path)) Stop("Error: Can't find script file " + location.path);
+    return location;
+  }
+  ScriptLocation location;
+  location.path = argument;
+  auto cut = argument.find_last_of("\\/:");
+  location.directory = cut == std::string::npos ? std::string() : argument.substr(0, cut + 1);
+  return location;
+}
+
+std::string JoinArguments(const std::vector<std::string>& args) {
+  std::string tail;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) tail += ' ';
+    tail += args[i];
+  }
+  return tail;
+}
+
+int Run(const std::vector<std::string>& args, kit::Console& console) {
+  if (args.empty()) {
+    console.WriteLine("Vorn Patch-Loading Utility v0.11.0 beta");
+    console.WriteLine("");
+    console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
+    return kFailure;
+  }
+  ScriptLocation script = FindScript(args[0]);
+
+  auto gamePath = kit::dos::FindExisting(kGameExecutable);
+  if (!gamePath) Stop(std::string("Error: Game executable matching ") + kGameExecutable + " not found");
+  const std::string name = gamePath->filename().string();
+
+  std::optional<kit::Bytes> file;
+  try {
+    file = kit::ReadFileIfExists(name);
+  } catch (const kit::FileError&) {
+  }
+  if (!file) Stop("Error: Cannot open " + name);
+  if (file->size() < dos::MzHeader::kSize) Stop("Error: Disk error encountered while loading " + name);
+  dos::MzHeader header = dos::ReadMzHeader(kit::ByteReader(*file, name));
+  if (header.signature != dos::MzHeader::kSignature) Stop("Error: " + name + " is not a valid EXE file");
+  const GameVersion* version = FindGameVersion(HeaderModuleSize(header));
+  if (!version) Stop("Error: Unrecognised version of " + name);
+
+  std::string commandTail = JoinArguments(args);
+  if (commandTail.size() > dos::kMaxCommandTail)
+    Stop("Error: Game arguments are longer than " + std::to_string(dos::kMaxCommandTail) + " characters");
+
+  std::optional<LoadedGame> game;
+  try {
+    game.emplace(LoadGame(*file, "C:\\" + kit::dos::Upper(name), commandTail, *version));
+  } catch (const dos::LoadFailure& e) {
+    if (e.code() == dos::LoadFailure::kNotEnoughMemory) Stop("Error: Insufficient memory to load " + name);
+    Stop("Error: Unknown error code encountered while loading " + name);
+  } catch (const UnpackError& e) {
+    Stop("Error: Cannot unpack " + name + ": " + e.what());
+  }
+
+  Redirections redirections;
+  ScriptContext context{console, script.path, script.directory, *game, redirections};
+  try {
+    ProcessScript(context);
+  } catch (const SplicerError& e) {
+    game->FreeGame();
+    if (e.kind() == SplicerError::Kind::Message) throw;
+    console.Write(FormatScriptReport(script.path, e));
+    return kFailure;
+  }
+  game->FreeGame();
+  console.WriteLine("Error: Running the game is not available in this version of SPLICER; the script was processed "
+                    "but the game was not started");
+  return kFailure;
+}
+
+}  // namespace
+
+int RunSplicer(const std::vector<std::string>& args, kit::Console& console) {
+  int status = kFailure;
+  try {
+    status = Run(args, console);
+  } catch (const SplicerError& e) {
+    console.WriteLine(e.message());
+  } catch (const std::exception& e) {
+    console.WriteLine(std::string("Error: ") + e.what());
+  }
+  console.Flush();
+  return status;
+}
+
+}  // namespace splicer

@@ -1,0 +1,213 @@
+// Scripts run against a small loaded game: the top-level rules, each command's effect, and
+// the exact error reports.
+#include <gtest/gtest.h>
+
+#include "patcher/game.h"
+#include "patcher/script.h"
+#include "tests/patcher/exe_builder.h"
+#include "shared/files.h"
+#include "tests/support/testsupport.h"
+
+namespace splicer {
+namespace {
+
+// A game whose memory block is exactly 8 KB from the image base.
+LoadedGame SmallGame() {
+  test::MzSpec spec;
+  spec.module = kit::Bytes(0x1000, 0xEE);
+  spec.minAlloc = 0x100;
+  spec.maxAlloc = 0x100;
+  return LoadGame(test::BuildMz(spec), "C:\\MOXY.EXE", "", kGameVersions[0]);
+}
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  // Runs `text` as the script PATCH.PAT (or `path`) and returns what SPLICER would print for
+  // its error, or "" when it reached %end.
+  std::string Run(const std::string& text, const std::string& path = "PATCH.PAT", const std::string& directory = "") {
+    auto cut = path.find_last_of("\\/");
+    if (cut != std::string::npos) kit::CreateFolder(path.substr(0, cut));
+    kit::WriteFile(path, text);
+    ScriptContext context{console_, path, directory, game_, tables_};
+    try {
+      ProcessScript(context);
+    } catch (const SplicerError& e) {
+      return FormatScriptReport(path, e);
+    }
+    return "";
+  }
+  kit::Bytes Image(std::uint32_t address, std::uint32_t length) {
+    auto s = game_.Image(address, length);
+    return kit::Bytes(s.begin(), s.end());
+  }
+
+  kit::test::TempDir dir_;
+  kit::test::ScopedChdir cd_{dir_.path()};
+  LoadedGame game_ = SmallGame();
+  Redirections tables_;
+  kit::CaptureConsole console_;
+};
+
+TEST_F(ScriptTest, ErrorReportsShowLineColumnTextAndCaret) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string report;
+  };
+  const std::string e = "Error: PATCH.PAT:";
+  const Case cases[] = {
+      {"empty file", "", e + "1:0: First command must be %ext\n\n^\n"},
+      {"first command not %ext", "%patch 1 2\n%end\n", e + "1:1: First command must be %ext\n%patch 1 2\n^\n"},
+      {"other episode", "%ext MOX\n%end\n", e + "1:6: Episode not recognised\n%ext MOX\n     ^\n"},
+      {"second %ext", "%ext MX3\n%patch 1 2\n  %EXT MX3\n%end\n",
+       e + "3:3: %ext must only appear once\n  %EXT MX3\n  ^\n"},
+      {"no %end, end of file after a line end", "%ext MX3\n%patch 0 1\n",
+       e + "2:11: Script must terminate with %end\n%patch 0 1\n          ^\n"},
+      {"no %end, end of file inside a line", "%ext MX3\n%patch 0 1",
+       e + "2:10: Script must terminate with %end\n%patch 0 1\n         ^\n"},
+      {"error in the middle of a line", "%ext MX3\n%patch 0 1 2 300 4\n%end\n",
+       e + "2:14: Invalid numeric format\n%patch 0 1 2 300 4\n             ^\n"},
+      {"after a tab", "%ext MX3\n\t%bogus\n%end\n", e + "2:8: Unrecognised command\n\t%bogus\n       ^\n"},
+      {"percent inside a line is data", "%ext MX3\n%patch 10 %x\n%end\n",
+       e + "2:11: Invalid numeric format\n%patch 10 %x\n          ^\n"},
+      {"relocatable byte", "%ext MX3\n%patch 10 1R\n%end\n",
+       e + "2:11: Invalid numeric format\n%patch 10 1R\n          ^\n"},
+      {"patch without data before a command", "%ext MX3\n%patch 0\n%end\n",
+       e + "3:1: Missing expected parameter\n%end\n^\n"},
+      {"patch without data at the end of the file", "%ext MX3\n%patch 0",
+       e + "2:8: Missing expected parameter\n%patch 0\n       ^\n"},
+      {"word after a command", "%ext MX3\n%level.dir maps extra\n%end\n",
+       e + "2:17: End of line expected here\n%level.dir maps extra\n                ^\n"},
+      {"line without a command", "%ext MX3\nfoo\n%end\n", e + "2:1: Command expected here\nfoo\n^\n"},
+      {"open quote", "%ext MX3\n%patch 0 \"abc\n%end\n",
+       e + "2:14: Terminating double quote missing\n%patch 0 \"abc\n             ^\n"},
+      {"character after a quote", "%ext MX3\n%patch 0 \"abc\"d\n%end\n",
+       e + "2:15: Whitespace expected here\n%patch 0 \"abc\"d\n              ^\n"},
+      {"level out of range", "%ext MX3\n%level.file 100 x\n%end\n",
+       e + "2:13: Command not supported for level 100\n%level.file 100 x\n            ^\n"},
+      {"level past 16 bits", "%ext MX3\n%level.file 65541 x\n%end\n",
+       e + "2:13: Command not supported for level 65541\n%level.file 65541 x\n            ^\n"},
+      {"negative level while inactive", "%ext MX3\n%version 2.0\n%level.file -1 x\n%end\n",
+       e + "3:13: Command not supported for level -1\n%level.file -1 x\n            ^\n"},
+      {"patch past the image", "%ext MX3\n%patch 8191 1 2\n%end\n",
+       e + "2:8: Patch data does not fit in the game image\n%patch 8191 1 2\n       ^\n"},
+      {"negative address", "%ext MX3\n%patch -1 1\n%end\n",
+       e + "2:8: Patch data does not fit in the game image\n%patch -1 1\n       ^\n"},
+      {"dump length past the image", "%ext MX3\n%dump out.bin 16 8177\n%end\n",
+       e + "2:18: Dump range lies outside the game image\n%dump out.bin 16 8177\n                 ^\n"},
+      {"dump offset past the image", "%ext MX3\n%dump out.bin 8193 0\n%end\n",
+       e + "2:15: Dump range lies outside the game image\n%dump out.bin 8193 0\n              ^\n"},
+      {"patchfile past the image", "%ext MX3\n%patchfile 8190 data.bin\n%end\n",
+       e + "2:12: File data does not fit in the game image\n%patchfile 8190 data.bin\n           ^\n"},
+      {"missing source file, reported where reading stopped", "%ext MX3\n%patchfile 0 missing.bin\n%end\n",
+       e + "3:1: File not found\n%end\n^\n"},
+      {"dump into a missing folder", "%ext MX3\n%dump nowhere\\out.bin 0 1\n%end\n",
+       e + "2:25: File creation error\n%dump nowhere\\out.bin 0 1\n                        ^\n"},
+  };
+  kit::test::WriteText(dir_.path() / "data.bin", "ABCDEFGH");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.script), c.report);
+  }
+}
+
+TEST_F(ScriptTest, LineEndsOfEveryKindCountTheSame) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end);
+    std::string script = std::string("%ext MX3") + end + "# note" + end + end + "%patch 0 x" + end + "%end" + end;
+    EXPECT_EQ(Run(script), "Error: PATCH.PAT:4:10: Invalid numeric format\n%patch 0 x\n         ^\n");
+  }
+}
+
+TEST_F(ScriptTest, ShownLineIsCutAt255Characters) {
+  std::string longLine = "%patch 0 " + std::string(300, '1');
+  std::string report = Run("%ext MX3\n" + longLine + "\n%end\n");
+  EXPECT_EQ(report, "Error: PATCH.PAT:2:10: Parameter is too long\n" + longLine.substr(0, 255) + "\n" +
+                        std::string(9, ' ') + "^\n");
+}
+
+TEST_F(ScriptTest, PatchesLandAtTheirAddressesWithRelocation) {
+  const std::uint16_t segment = game_.loadSegment();
+  ASSERT_EQ(Run("%ext mx3yz\n%PATCH 0x100 1 2W 0x1234RW $10L\n  5RL \"AB\" -1W\n%patch 8191 7\n%end\nnot read\n"), "");
+  kit::Bytes expected = {1, 2, 0};
+  std::uint16_t relocated = static_cast<std::uint16_t>(0x1234 + segment);
+  expected.push_back(static_cast<std::uint8_t>(relocated));
+  expected.push_back(static_cast<std::uint8_t>(relocated >> 8));
+  for (std::uint8_t b : {0x10, 0, 0, 0, 5, 0}) expected.push_back(b);
+  expected.push_back(static_cast<std::uint8_t>(segment));
+  expected.push_back(static_cast<std::uint8_t>(segment >> 8));
+  for (int b : {0x41, 0x42, 0xFF, 0xFF, 0xEE}) expected.push_back(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(Image(0x100, static_cast<std::uint32_t>(expected.size())), expected);
+  EXPECT_EQ(Image(8191, 1), kit::Bytes{7});
+}
+
+TEST_F(ScriptTest, VersionGatesCommandsAndAbort) {
+  ASSERT_EQ(Run("%ext MX3\n%version 2.0\n%patch 0 1\n%abort\n%level.dir maps\n%version ALL\n%patch 1 2\n"
+                "%version 1.0\n%patch 2 3\n%end\n"),
+            "");
+  EXPECT_EQ(Image(0, 3), (kit::Bytes{0xEE, 2, 3}));
+  EXPECT_EQ(tables_.levelDirectory, "");
+
+  EXPECT_EQ(Run("%ext MX3\n%patch 0 9\n  %abort\n%patch 1 9\n%end\n"),
+            "%abort encountered at PATCH.PAT:3:3\nPatching halted at this point.\n");
+  EXPECT_EQ(Image(0, 2), (kit::Bytes{9, 2}));
+}
+
+TEST_F(ScriptTest, PatchFileCopiesWithDefaultsAndClampsToTheFile) {
+  kit::test::WriteText(dir_.path() / "DATA.BIN", "ABCDEFGH");
+  ASSERT_EQ(Run("%ext MX3\n%patchfile 0x10 data.bin\n%patchfile 0x20 DATA.BIN 2 3\n"
+                "%patchfile 0x30 data.bin 5 100\n%patchfile 0x40 data.bin 20\n%end\n"),
+            "");
+  EXPECT_EQ(kit::ToString(Image(0x10, 9)), "ABCDEFGH\xEE");
+  EXPECT_EQ(kit::ToString(Image(0x20, 4)), "CDE\xEE");
+  EXPECT_EQ(kit::ToString(Image(0x30, 4)), "FGH\xEE");
+  EXPECT_EQ(kit::ToString(Image(0x40, 1)), "\xEE");
+}
+
+TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {
+  ASSERT_EQ(Run("%ext MX3\n%patch 16 1 2 3 4\n%dump out.bin 16 4\n%end\n", "MODS/P.PAT", "MODS/"), "");
+  EXPECT_EQ(console_.output(), "Writing program image from offset 16, length 4 to file MODS/out.bin\n");
+  EXPECT_EQ(kit::ReadFile("mods\\OUT.BIN"), (kit::Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(ScriptTest, RedirectionsAreCompletedWithTheScriptDirectory) {
+  ASSERT_EQ(Run("%ext MX3\n%level.dir maps\n%level.file 5 lev5.bin\n%level.file 5 other.bin\n"
+                "%level.file 7 \\abs\\l7.bin\n%egahead head.mx3\n%egasprit C:sprites\n%egalatch /tmp/latch\n%end\n",
+                "MODS\\PATCH.PAT", "MODS\\"),
+            "");
+  EXPECT_EQ(tables_.levelDirectory, "MODS\\maps\\");
+  ASSERT_EQ(tables_.levelFiles.size(), 3u);
+  EXPECT_EQ(MapFileName(tables_, "LEVEL05.MX3"), "MODS\\lev5.bin");
+  EXPECT_EQ(MapFileName(tables_, "level07.mx3"), "\\abs\\l7.bin");
+  EXPECT_EQ(MapFileName(tables_, "LEVEL12.MX3"), "MODS\\maps\\LEVEL12.MX3");
+  EXPECT_EQ(MapFileName(tables_, "EGAHEAD.MX3"), "MODS\\head.mx3");
+  EXPECT_EQ(MapFileName(tables_, "EGASPRIT.MX3"), "C:sprites");
+  EXPECT_EQ(MapFileName(tables_, "EGALATCH.MX3"), "/tmp/latch");
+}
+
+TEST_F(ScriptTest, AtMost24LevelFiles) {
+  std::string script = "%ext MX3\n";
+  for (int i = 0; i < 24; ++i) script += "%level.file " + std::to_string(i) + " f" + std::to_string(i) + "\n";
+  EXPECT_EQ(Run(script + "%end\n"), "");
+  tables_ = {};
+  EXPECT_EQ(Run(script + "%level.file 99 last\n%end\n"),
+            "Error: PATCH.PAT:26:16: Maximum number of redirected level files is 24\n%level.file 99 last\n"
+            "               ^\n");
+  // While inactive the limit does not apply.
+  tables_ = {};
+  EXPECT_EQ(Run(script + "%version none\n%level.file 99 last\n%end\n"), "");
+}
+
+TEST_F(ScriptTest, MissingScriptFile) {
+  ScriptContext context{console_, "NOPE.PAT", "", game_, tables_};
+  try {
+    ProcessScript(context);
+    FAIL() << "no error";
+  } catch (const SplicerError& e) {
+    EXPECT_EQ(e.kind(), SplicerError::Kind::Message);
+    EXPECT_EQ(e.message(), "Error: Cannot open script file NOPE.PAT");
+  }
+}
+
+}  // namespace
+}  // namespace splicer

@@ -1,0 +1,188 @@
+// SPLICER from its command line: start-up messages, both accepted game executables loaded,
+// patched and dumped, and the program's exit status.
+#include <gtest/gtest.h>
+
+#include "patcher/game.h"
+#include "patcher/startup.h"
+#include "shared/console.h"
+#include "shared/files.h"
+#include "tests/patcher/exe_builder.h"
+#include "tests/support/testsupport.h"
+
+namespace splicer {
+namespace {
+
+constexpr std::uint32_t kImageSize = 207760;
+const char* const kNotRunning =
+    "Error: Running the game is not available in this version of SPLICER; the script was processed but the game "
+    "was not started\n";
+
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+Outcome RunIn(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  kit::test::ScopedChdir cd(folder);
+  kit::CaptureConsole console;
+  int status = RunSplicer(args, console);
+  return {status, console.output()};
+}
+
+// A game executable whose load module has the accepted plain size.
+kit::Bytes PlainGame(const kit::Bytes& image, const std::vector<std::uint32_t>& relocations, std::uint16_t minAlloc) {
+  test::MzSpec spec;
+  spec.module = image;
+  for (std::uint32_t at : relocations)
+    spec.relocations.push_back({static_cast<std::uint16_t>(at & 15), static_cast<std::uint16_t>(at >> 4)});
+  spec.entry = {0x1000, 0x0010};
+  spec.stack = {0x3000, 0x0400};
+  spec.minAlloc = minAlloc;
+  return test::BuildMz(spec);
+}
+
+TEST(SplicerStartup, Messages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const std::filesystem::path&)> setup;
+    std::string output;
+  };
+  auto script = [](const std::filesystem::path& d) { kit::test::WriteText(d / "PATCH.PAT", "%ext MX3\n%end\n"); };
+  auto withGame = [script](kit::Bytes game, const char* name = "MOXY.EXE") {
+    return [script, game, name](const std::filesystem::path& d) {
+      script(d);
+      kit::test::WriteBytes(d / name, game);
+    };
+  };
+  kit::Bytes fullSize = PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100);
+  kit::Bytes otherSize = PlainGame(kit::Bytes(kImageSize - 16, 0), {}, 0x100);
+  const Case cases[] = {
+      {"no arguments", {}, [](const std::filesystem::path&) {},
+       "Vorn Patch-Loading Utility v0.11.0 beta\n\nUsage: SPLICER {patchfile|patchdir} [game arguments]\n"},
+      {"no script", {"nothere.pat"}, [](const std::filesystem::path&) {},
+       "Error: Can't find script file nothere.pat\n"},
+      {"empty script argument", {""}, [](const std::filesystem::path&) {}, "Error: Can't find script file \n"},
+      {"folder without PATCH.PAT", {"mods"}, [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "mods"); },
+       "Error: Can't find script file mods\\PATCH.PAT\n"},
+      {"no game", {"patch.pat"}, script, "Error: Game executable matching MOXY.EXE not found\n"},
+      {"not an executable", {"PATCH.PAT"}, withGame(kit::ToBytes(std::string(40, 'x'))),
+       "Error: MOXY.EXE is not a valid EXE file\n"},
+      {"short executable", {"PATCH.PAT"}, withGame(kit::ToBytes("MZ")),
+       "Error: Disk error encountered while loading MOXY.EXE\n"},
+      {"other version, name as found", {"PATCH.PAT"}, withGame(otherSize, "moxy.exe"),
+       "Error: Unrecognised version of moxy.exe\n"},
+      {"not enough memory", {"PATCH.PAT"}, withGame(PlainGame(kit::Bytes(kImageSize, 0), {}, 30000)),
+       "Error: Insufficient memory to load MOXY.EXE\n"},
+      {"game arguments too long", {"PATCH.PAT", std::string(100, 'a'), std::string(26, 'b')}, withGame(fullSize),
+       "Error: Game arguments are longer than 126 characters\n"},
+      {"script reaches %end", {"PATCH.PAT", std::string(100, 'a'), std::string(25, 'b')}, withGame(fullSize),
+       kNotRunning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::test::TempDir dir;
+    c.setup(dir.path());
+    Outcome outcome = RunIn(dir.path(), c.args);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST(SplicerStartup, ScriptFolderAndAbort) {
+  kit::test::TempDir dir;
+  kit::test::WriteBytes(dir / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  std::filesystem::create_directory(dir / "Mods");
+  kit::test::WriteText(dir / "Mods" / "patch.pat", "%ext MX3\n%abort\n%end\n");
+  for (const char* argument : {"mods", "MODS\\"}) {
+    SCOPED_TRACE(argument);
+    Outcome outcome = RunIn(dir.path(), {argument});
+    EXPECT_EQ(outcome.output, "%abort encountered at " + std::string(argument) +
+                                  (std::string(argument).back() == '\\' ? "" : "\\") +
+                                  "PATCH.PAT:2:1\nPatching halted at this point.\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
+  Outcome script = RunIn(dir.path(), {"mods/PATCH.PAT"});
+  EXPECT_EQ(script.output, "%abort encountered at mods/PATCH.PAT:2:1\nPatching halted at this point.\n");
+}
+
+TEST(SplicerGame, BothAcceptedExecutablesLoadPatchAndDumpAlike) {
+  const kit::Bytes image = test::MakeGameImage(kImageSize, 11);
+  const std::vector<std::uint32_t> relocations = {0x22, 0x400, 0x10002, 0x15F00, 0x32B00};
+  test::PackSpec pack;
+  pack.image = image;
+  pack.relocations = relocations;
+  pack.entry = {0x1000, 0x0010};
+  pack.stack = {0x3000, 0x0400};
+  pack.moduleSize = 81920;
+  const kit::Bytes packed = test::PackLz91(pack);
+  const kit::Bytes plain = PlainGame(image, relocations, 0x100);
+
+  const std::string script =
+      "%ext MX3\n"
+      "%patch 0x100 0xAA 0x1234RW 0x00200010RL \"ok\"\n"
+      "%dump part.bin 0x100 9\n"
+      "%dump whole.bin\n"
+      "%dump tail.bin 207000\n"
+      "%end\n";
+  kit::Bytes wholeOfPlain;
+  for (const kit::Bytes* game : {&plain, &packed}) {
+    const bool isPacked = game == &packed;
+    SCOPED_TRACE(isPacked ? "packed" : "plain");
+    kit::test::TempDir dir;
+    kit::test::WriteBytes(dir / "MOXY.EXE", *game);
+    kit::test::WriteText(dir / "PATCH.PAT", script);
+    Outcome outcome = RunIn(dir.path(), {"PATCH.PAT"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output,
+              "Writing program image from offset 256, length 9 to file part.bin\n"
+              "Writing program image from offset 0, length 207760 to file whole.bin\n"
+              "Writing program image from offset 207000, length 760 to file tail.bin\n" +
+                  std::string(kNotRunning));
+
+    // The image as the loader placed it: relocated by the load segment, then patched.
+    const std::uint16_t segment = LoadGame(*game, "C:\\MOXY.EXE", "", kGameVersions[0]).loadSegment();
+    kit::Bytes expected = image;
+    auto add = [&](std::uint32_t at, std::uint32_t value) {
+      std::uint16_t word = static_cast<std::uint16_t>((expected[at] | expected[at + 1] << 8) + value);
+      expected[at] = static_cast<std::uint8_t>(word);
+      expected[at + 1] = static_cast<std::uint8_t>(word >> 8);
+    };
+    for (std::uint32_t at : relocations) add(at, segment);
+    kit::Bytes patch = {0xAA, 0, 0, 0x10, 0x00, 0, 0, 'o', 'k'};
+    std::uint16_t word = static_cast<std::uint16_t>(0x1234 + segment);
+    patch[1] = static_cast<std::uint8_t>(word);
+    patch[2] = static_cast<std::uint8_t>(word >> 8);
+    patch[5] = static_cast<std::uint8_t>(0x20 + segment);
+    patch[6] = static_cast<std::uint8_t>((0x20 + segment) >> 8);
+    std::copy(patch.begin(), patch.end(), expected.begin() + 0x100);
+
+    kit::test::ScopedChdir cd(dir.path());
+    EXPECT_EQ(kit::ReadFile("PART.BIN"), patch);
+    kit::Bytes whole = kit::ReadFile("WHOLE.BIN");
+    EXPECT_TRUE(whole == expected);
+    EXPECT_EQ(kit::ReadFile("TAIL.BIN"), kit::Bytes(expected.begin() + 207000, expected.end()));
+    if (isPacked) {
+      EXPECT_TRUE(whole == wholeOfPlain);
+    } else {
+      wholeOfPlain = whole;
+    }
+  }
+}
+
+TEST(SplicerProgram, ExitStatusAndReportFromTheBuiltProgram) {
+  kit::test::TempDir dir;
+  auto usage = kit::test::RunProgram("splicer", {}, dir.path());
+  EXPECT_NE(usage.status, 0);
+  EXPECT_EQ(usage.output, "Vorn Patch-Loading Utility v0.11.0 beta\n\nUsage: SPLICER {patchfile|patchdir} [game arguments]\n");
+
+  kit::test::WriteBytes(dir / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  kit::test::WriteText(dir / "PATCH.PAT", "%ext MX3\n%patch 0x7FFFFFFF 1\n%end\n");
+  auto error = kit::test::RunProgram("splicer", {"patch.pat", "game", "args"}, dir.path());
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.output,
+            "Error: patch.pat:2:8: Patch data does not fit in the game image\n%patch 0x7FFFFFFF 1\n       ^\n");
+}
+
+}  // namespace
+}  // namespace splicer
