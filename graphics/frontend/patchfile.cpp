@@ -4,6 +4,7 @@
 
 #include "graphics/frontend/command.h"
 #include "graphics/frontend/fileops.h"
+#include "graphics/frontend/profiles.h"
 #include "shared/dosname.h"
 
 namespace vexilo {
@@ -51,7 +52,7 @@ void Apply(Context& ctx, std::string_view text, std::size_t at, Field field) {
       break;
     }
     case Field::Extension:
-      s.extension = "." + ParsePatchValue(From(text, at + 1));
+      s.extension = ExtensionOf(ParsePatchValue(From(text, at + 1)));
       ctx.PrintLine("Extension is " + s.extension);
       break;
     case Field::Header:

@@ -48,6 +48,12 @@ const GameProfile* FindProfile(int episode) {
   return &kProfiles[static_cast<std::size_t>(episode - 1)];
 }
 
+std::string ExtensionOf(std::string_view letters) {
+  std::string extension(letters.size() + 1, '.');
+  letters.copy(extension.data() + 1, letters.size());
+  return extension;
+}
+
 std::array<std::int64_t, 3> LocationValues(std::string_view location) {
   if (location.size() != 17) return {0, 0, 0};
   return {Decimal(location.substr(0, 5)), Decimal(location.substr(6, 5)), Decimal(location.substr(12, 5))};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vexilo {
@@ -23,6 +24,9 @@ constexpr int kEpisodeCount = 23;
 std::span<const GameProfile> GameProfiles();
 // The row of `episode`, or nullptr when no row has that number.
 const GameProfile* FindProfile(int episode);
+
+// A data-file extension as the settings keep it: "." + the letters.
+std::string ExtensionOf(std::string_view letters);
 
 // The three numbers of a 17-character location string ("52928.26200.03136"); anything else
 // gives three zeros. The first is the room for the latch planes inside the executable, the

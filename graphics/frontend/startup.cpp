@@ -21,7 +21,7 @@ void DetectEpisode(Context& ctx) {
 void SetUpEpisode(Context& ctx) {
   Settings& s = ctx.settings;
   const GameProfile* row = FindProfile(s.episode);
-  s.extension = "." + std::string(row ? row->extension : "");
+  s.extension = ExtensionOf(row ? row->extension : std::string_view());
   s.spriteUnitDivisor = row ? row->spriteUnitDivisor : 16;
   s.locationValues = LocationValues(row ? row->location : "");
   if (!s.graphicsFolder.empty()) kit::CreateFolder(s.graphicsFolder);
