@@ -46,14 +46,22 @@ std::optional<std::string> ReadCommandText(Context& ctx, const std::vector<std::
   return kit::dos::Upper(text);
 }
 
-std::string ExtractQuoted(std::string_view text, char quote) {
-  auto isDelimiter = [quote](char c) { return c == quote || c == '"' || c == '\r' || c == '\n'; };
-  std::size_t i = 0;
-  while (i < text.size() && !isDelimiter(text[i])) ++i;
-  if (i == text.size()) return {};
-  std::size_t start = ++i;
-  while (i < text.size() && !isDelimiter(text[i])) ++i;
-  return std::string(text.substr(start, i - start));
+std::string ExtractQuoted(std::string_view text, char quote) { return QuotedValues(text, quote).At(0); }
+
+QuotedValues::QuotedValues(std::string_view text, char quote) : text_(text), nextDelimiter_(text.size() + 1, text.size()) {
+  for (std::size_t i = text.size(); i-- > 0;) {
+    char c = text[i];
+    bool delimiter = c == quote || c == '"' || c == '\r' || c == '\n';
+    nextDelimiter_[i] = delimiter ? i : nextDelimiter_[i + 1];
+  }
+}
+
+std::string QuotedValues::At(std::size_t from) const {
+  if (from >= text_.size()) return {};
+  std::size_t first = nextDelimiter_[from];
+  if (first == text_.size()) return {};
+  std::size_t second = nextDelimiter_[first + 1];
+  return std::string(text_.substr(first + 1, second - first - 1));
 }
 
 std::int64_t NumericValue(std::string_view text) {
@@ -83,10 +91,11 @@ std::string FolderOfPath(std::string_view path) {
 
 void ApplySwitches(Context& ctx, std::string_view text) {
   Settings& s = ctx.settings;
+  const QuotedValues values(text, s.quoteCharacter);
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] != '-') continue;
     std::string_view key = text.substr(at, 3);
-    auto value = [&](std::size_t distance) { return ExtractQuoted(Rest(text, at, distance), s.quoteCharacter); };
+    auto value = [&](std::size_t distance) { return values.At(at + distance); };
     if (key == "-IM") {
       s.import = true;
     } else if (key == "-EP") {

@@ -21,6 +21,19 @@ std::optional<std::string> ReadCommandText(Context& ctx, const std::vector<std::
 // `quote`, the double quote, CR and LF. No delimiter gives an empty text.
 std::string ExtractQuoted(std::string_view text, char quote);
 
+// The delimiters of ExtractQuoted found once for a whole text, so that values can be taken at
+// many places of a long text without scanning its rest again and again.
+class QuotedValues {
+ public:
+  QuotedValues(std::string_view text, char quote);
+  // ExtractQuoted(text from position `from`); empty past the end.
+  std::string At(std::size_t from) const;
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> nextDelimiter_;  // for each position, the first delimiter at or after it
+};
+
 // The number at the start of `text` the way the switches and patch values read numbers:
 // leading blanks, an optional sign, decimal digits; no digits read as 0.
 std::int64_t NumericValue(std::string_view text);

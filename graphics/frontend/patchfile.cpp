@@ -1,6 +1,8 @@
 #include "graphics/frontend/patchfile.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "graphics/frontend/command.h"
 #include "graphics/frontend/fileops.h"
@@ -38,7 +40,60 @@ std::string_view From(std::string_view text, std::size_t at) {
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
-void Apply(Context& ctx, std::string_view text, std::size_t at, Field field) {
+// The positions of the double quotes of a text, found once for all the keys in it.
+class DoubleQuotes {
+ public:
+  explicit DoubleQuotes(std::string_view text) : text_(text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '"') positions_.push_back(i);
+  }
+  // ParsePatchValue of the text from position `from`.
+  std::string ValueFrom(std::size_t from) const {
+    auto first = std::lower_bound(positions_.begin(), positions_.end(), from);
+    if (first == positions_.end()) throw VexiloError(14, std::string(From(text_, from)));
+    auto second = std::next(first);
+    if (second == positions_.end()) throw VexiloError(15, std::string(From(text_, from)));
+    return std::string(text_.substr(*first + 1, *second - *first - 1));
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> positions_;
+};
+
+// The text with digits and "-" kept and every run of other characters made one "*", built
+// only as far as it is read.
+class NumberText {
+ public:
+  explicit NumberText(std::string_view source) : source_(source) {}
+  // True when position i exists.
+  bool Has(std::size_t i) {
+    while (out_.size() <= i && next_ < source_.size()) {
+      char c = source_[next_++];
+      if (IsNumberChar(c))
+        out_ += c;
+      else if (out_.empty() || out_.back() != '*')
+        out_ += '*';
+    }
+    return i < out_.size();
+  }
+  char At(std::size_t i) { return Has(i) ? out_[i] : '\0'; }
+  // The numeric value of the text from position i: an optional "-" and digits.
+  std::int64_t ValueAt(std::size_t i) {
+    std::string number;
+    if (At(i) == '-') number += out_[i++];
+    while (Has(i) && out_[i] >= '0' && out_[i] <= '9') number += out_[i++];
+    return NumericValue(number);
+  }
+
+ private:
+  std::string_view source_;
+  std::size_t next_ = 0;
+  std::string out_;
+};
+
+void Apply(Context& ctx, std::string_view text, std::size_t at, Field field, const DoubleQuotes& quotes,
+           const QuotedValues& blankQuoted) {
   Settings& s = ctx.settings;
   switch (field) {
     case Field::Palette: {
@@ -52,31 +107,31 @@ void Apply(Context& ctx, std::string_view text, std::size_t at, Field field) {
       break;
     }
     case Field::Extension:
-      s.extension = ExtensionOf(ParsePatchValue(From(text, at + 1)));
+      s.extension = ExtensionOf(quotes.ValueFrom(at + 1));
       ctx.PrintLine("Extension is " + s.extension);
       break;
     case Field::Header:
-      s.headerName = ParsePatchValue(From(text, at + 1));
+      s.headerName = quotes.ValueFrom(at + 1);
       ctx.PrintLine("Header file is " + s.headerName);
       break;
     case Field::Latch:
-      s.latchName = ParsePatchValue(From(text, at + 1));
+      s.latchName = quotes.ValueFrom(at + 1);
       ctx.PrintLine("Egalatch file is " + s.latchName);
       break;
     case Field::Sprite:
-      s.spriteName = ParsePatchValue(From(text, at + 1));
+      s.spriteName = quotes.ValueFrom(at + 1);
       ctx.PrintLine("Sprite file is " + s.spriteName);
       break;
     case Field::FirstPreview:
-      s.firstPreviewName = ParsePatchValue(From(text, at + 1));
+      s.firstPreviewName = quotes.ValueFrom(at + 1);
       ctx.PrintLine("1st preview image file is " + s.firstPreviewName);
       break;
     case Field::SecondPreview:
-      s.secondPreviewName = ParsePatchValue(From(text, at + 1));
+      s.secondPreviewName = quotes.ValueFrom(at + 1);
       ctx.PrintLine("2nd preview image file is " + s.secondPreviewName);
       break;
     case Field::HeaderByName:
-      s.headerName = ExtractQuoted(From(text, at + 8), s.quoteCharacter);
+      s.headerName = blankQuoted.At(at + 8);
       ctx.PrintLine("EGAHEAD file is " + s.headerName);
       break;
   }
@@ -84,33 +139,20 @@ void Apply(Context& ctx, std::string_view text, std::size_t at, Field field) {
 
 }  // namespace
 
-std::string ParsePatchValue(std::string_view text) {
-  std::size_t open = text.find('"');
-  if (open == std::string_view::npos) throw VexiloError(14, std::string(text));
-  std::size_t close = text.find('"', open + 1);
-  if (close == std::string_view::npos) throw VexiloError(15, std::string(text));
-  return std::string(text.substr(open + 1, close - open - 1));
-}
+std::string ParsePatchValue(std::string_view text) { return DoubleQuotes(text).ValueFrom(0); }
 
 std::vector<std::uint32_t> ParsePatchValues(std::string_view text, std::size_t count) {
-  // Digits and "-" stay; every run of anything else becomes one "*".
-  std::string rewritten;
-  for (char c : text) {
-    if (IsNumberChar(c))
-      rewritten += c;
-    else if (rewritten.empty() || rewritten.back() != '*')
-      rewritten += '*';
-  }
+  NumberText numbers(text);
   std::vector<std::uint32_t> values;
-  std::string_view rest = rewritten;
-  while (rest.size() > 1 && values.size() <= count) {
-    if (rest[0] == '*') {
-      values.push_back(static_cast<std::uint32_t>(NumericValue(rest.substr(1))));
-    } else if (rest[0] == '-' && NumericValue(rest) == 0 && !values.empty()) {
+  // Character by character, while at least two are left.
+  for (std::size_t at = 0; numbers.Has(at + 1) && values.size() <= count; ++at) {
+    char c = numbers.At(at);
+    if (c == '*') {
+      values.push_back(static_cast<std::uint32_t>(numbers.ValueAt(at + 1)));
+    } else if (c == '-' && numbers.ValueAt(at) == 0 && !values.empty()) {
       // A "-" that starts no number was read as a 0 by the "*" before it.
       values.pop_back();
     }
-    rest.remove_prefix(1);
   }
   return values;
 }
@@ -121,10 +163,13 @@ std::string_view PatchTextInEffect(std::string_view text) {
 }
 
 void ApplyPatchText(Context& ctx, std::string_view text) {
+  const DoubleQuotes quotes(text);
+  const QuotedValues blankQuoted(text, ctx.settings.quoteCharacter);
   for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '$' && text[at] != '%') continue;
     std::string_view here = text.substr(at, 6);
     for (const Key& key : kKeys)
-      if (here == key.text) Apply(ctx, text, at, key.field);
+      if (here == key.text) Apply(ctx, text, at, key.field, quotes, blankQuoted);
   }
 }
 
