@@ -1,6 +1,7 @@
 #include "graphics/frontend/drivers.h"
 
 #include "graphics/frontend/error.h"
+#include "graphics/frontend/startup.h"
 #include "graphics/images/listfile.h"
 #include "shared/files.h"
 
@@ -95,7 +96,7 @@ void RunExport(Context& ctx, const Procedures& procedures) {
   const EpisodeProcedure procedure = ExportProcedureOf(episode);
   const ExportProcedure* entry = ExportEntry(procedures, procedure);
   if (entry && !*entry) Unavailable("Exporting", episode, procedure);
-  if (!ctx.settings.palette) ctx.settings.palette = BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
+  SettlePalette(ctx);
 
   ExportJob job{ArchiveName(ctx, procedure), OutputFile(ctx.settings.graphicsFolder + "LIST.TXT")};
   if (entry) (*entry)(ctx, job);

@@ -101,5 +101,30 @@ TEST(Detection, EpisodeSetUpGivesExtensionAndCreatesTheGraphicsFolder) {
   EXPECT_EQ(ctx.settings.extension, ".");
 }
 
+TEST(Detection, PaletteComesFromPatchElseBitmapElseTheBuiltInColours) {
+  kit::CaptureConsole console;
+  Palette builtIn = BuildPalette(std::nullopt, true);
+  kit::Bytes bmp(1078, 0x21);
+
+  Context plain(console);
+  plain.settings.transparency = true;
+  SettlePalette(plain);
+  ASSERT_TRUE(plain.settings.palette.has_value());
+  EXPECT_EQ(plain.settings.palette->extension, builtIn.extension) << "transparency blend applied";
+
+  Context fromBitmap(console);
+  fromBitmap.settings.paletteBmp = bmp;
+  SettlePalette(fromBitmap);
+  EXPECT_EQ(fromBitmap.settings.palette->Colour(3).red, 0x21);
+  EXPECT_EQ(fromBitmap.settings.palette->Colour(200).green, 0x21);
+
+  Context patched(console);
+  patched.settings.paletteBmp = bmp;
+  PalettePatch patch{};
+  patched.settings.palette = BuildPalette(patch, false);  // what a palette patch leaves behind
+  SettlePalette(patched);
+  EXPECT_EQ(patched.settings.palette->Colour(3).red, 0);
+}
+
 }  // namespace
 }  // namespace vexilo
