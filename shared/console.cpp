@@ -8,7 +8,9 @@
 
 namespace kit {
 
-void StdConsole::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void StdConsole::Write(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void StdConsole::Flush() { std::fflush(stdout); }
 

@@ -94,7 +94,10 @@ std::string Upper(std::string_view text) {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
+bool IsUsableName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
 std::optional<fs::path> FindExisting(std::string_view name, const fs::path& base) {
+  if (!IsUsableName(name)) return std::nullopt;
   SplitName split = Split(name);
   fs::path path = StartOf(split, base);
   if (split.parts.empty()) {

@@ -23,6 +23,10 @@ SplitName Split(std::string_view name);
 std::string Upper(std::string_view text);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// False for a name no file can have (one holding a NUL byte, which the system would cut
+// short): such a name is never found and never written.
+bool IsUsableName(std::string_view name);
+
 // The real path of an existing file or folder, each component matched without regard to
 // case. Where several entries differ only in case, the one spelt exactly as asked wins,
 // otherwise the byte-wise smallest. Relative names start at `base` (the current folder when

@@ -38,6 +38,10 @@ bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   return true;
 }
 
+void RequireUsableName(std::string_view name) {
+  if (!dos::IsUsableName(name)) throw FileError(FileError::Kind::Io, std::string(name), "not a valid file name");
+}
+
 }  // namespace
 
 bool FileExists(std::string_view name) {
@@ -89,6 +93,7 @@ Bytes ReadFile(std::string_view name) {
 }
 
 void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
+  RequireUsableName(name);
   fs::path target = dos::PathForWriting(name);
   fs::path dir = target.parent_path();
   static std::atomic<unsigned> counter{0};
@@ -126,6 +131,7 @@ bool RemoveFile(std::string_view name) {
 void RenameFile(std::string_view from, std::string_view to) {
   auto source = dos::FindExisting(from);
   if (!source) throw FileError(FileError::Kind::NotFound, std::string(from), "file not found");
+  RequireUsableName(to);
   fs::path target = dos::PathForWriting(to);
   if (std::rename(source->c_str(), target.c_str()) != 0)
     throw FileError(FileError::Kind::Io, std::string(to), "cannot rename: " + ErrnoText());
@@ -134,6 +140,7 @@ void RenameFile(std::string_view from, std::string_view to) {
 }
 
 void CreateFolder(std::string_view name) {
+  RequireUsableName(name);
   if (FolderExists(name)) return;
   fs::path target = dos::PathForWriting(name);
   std::error_code ec;

@@ -109,6 +109,18 @@ TEST(DosName, ReadErrorsNameTheFile) {
   }
 }
 
+TEST(DosName, NamesHoldingANulByteAreNeverFoundNorWritten) {
+  TempDir dir;
+  WriteText(dir / "A", "x");
+  test::ScopedChdir cd(dir.path());
+  const std::string name("A\0B", 3);
+  EXPECT_FALSE(dos::FindExisting(name).has_value());
+  EXPECT_FALSE(FileExists(name));
+  EXPECT_THROW(WriteFile(name, std::string_view("y")), FileError);
+  EXPECT_THROW(CreateFolder(name), FileError);
+  EXPECT_EQ(ReadText(dir / "A"), "x");
+}
+
 TEST(DosName, WildcardsMatchLikeDos) {
   struct Case {
     const char* pattern;

@@ -1,0 +1,60 @@
+#pragma once
+// The one object a Vexilo run passes around: its settings, its console and the shared work
+// strings. Nothing of a run lives outside it, so two runs can share a process.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "graphics/frontend/error.h"
+#include "graphics/frontend/settings.h"
+#include "shared/bytes.h"
+#include "shared/console.h"
+
+namespace vexilo {
+
+// Byte strings several steps of a run share, named by their role.
+struct WorkStrings {
+  kit::Bytes fileBuffer;     // the whole content of the last file read by ReadWholeFile
+  kit::Bytes spare;
+  kit::Bytes header;         // header data of the episode's graphics
+  kit::Bytes rawExecutable;  // the game executable as read
+  std::size_t rawExecutableCount = 0;
+  kit::Bytes dictionary;
+  kit::Bytes currentValue;
+};
+
+class Context {
+ public:
+  explicit Context(kit::Console& console) : console_(console) {}
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Settings settings;
+  WorkStrings work;
+
+  // Console output. The context knows whether the cursor stands inside a line, so that
+  // messages can start on a fresh one.
+  void Print(std::string_view text);
+  void PrintLine(std::string_view text = {});
+  void PrintNumber(std::int64_t value);  // with the blanks around it
+  void EndLine();                        // a line break unless at the start of a line
+  void Clear();
+  // Shows `prompt` and waits for Enter; at the end of input it goes on.
+  void WaitForEnter(std::string_view prompt = {});
+
+  // A nonfatal message (code 101 up): shown in its frame, with a wait for Enter, only when
+  // warnings are on; otherwise nothing happens.
+  void Warn(int code, std::string_view fileName, const MessageValues& values = {});
+
+  kit::Console& console() { return console_; }
+
+ private:
+  kit::Console& console_;
+  bool midLine_ = false;
+};
+
+// Fatal codes throw VexiloError; warnings go to Context::Warn and return.
+void ReportError(Context& ctx, std::string_view fileName, int code, const MessageValues& values = {});
+
+}  // namespace vexilo

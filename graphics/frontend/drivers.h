@@ -1,0 +1,80 @@
+#pragma once
+// The export and import drivers: each chooses the procedure of the episode by its number, runs
+// it, and owns what every run of its direction does around it (LIST.TXT on export; LIST.TXT
+// check and DATA.BAK rewrite on import).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "graphics/frontend/context.h"
+#include "graphics/frontend/fileops.h"
+#include "graphics/images/conversion_cache.h"
+
+namespace vexilo {
+
+// The procedures episodes are served by.
+enum class EpisodeProcedure {
+  None,               // the heading only (an import still rewrites DATA.BAK)
+  LatchFiles,         // episodes 1-3, 10
+  GraphicsArchive,    // episodes 4-7, 14-17, 21-23
+  Mx2Files,           // episode 9
+  OmbFiles,           // episode 11
+  SinglePictureFile,  // episode 12, export only
+  FndFiles,           // episode 13
+};
+EpisodeProcedure ExportProcedureOf(int episode);
+EpisodeProcedure ImportProcedureOf(int episode);
+std::string_view ProcedureName(EpisodeProcedure procedure);
+
+// What an export procedure works with besides the context.
+struct ExportJob {
+  // The graphics archive's name: "EGAGRAPH", for episode 7 "LUMBRIX.EGA" when the files
+  // folder holds one. Empty for the other procedures.
+  std::string archiveName;
+  // Graphics folder + "LIST.TXT": the procedure appends its sections and items; the driver
+  // writes the file when the procedure returns.
+  OutputFile listFile;
+};
+
+// What an import procedure works with besides the context.
+struct ImportJob {
+  std::string archiveName;  // as in ExportJob
+  std::string listText;     // LIST.TXT after the line-end repair
+  // The old DATA.BAK and the new one: the procedure fills slots and body; the driver writes
+  // DATA.BAK when the procedure returns.
+  ConversionCache cache;
+};
+
+using ExportProcedure = std::function<void(Context&, ExportJob&)>;
+using ImportProcedure = std::function<void(Context&, ImportJob&)>;
+// A single-file job gets the path of the command text; its content is in the file buffer.
+using SingleFileJob = std::function<void(Context&, const std::string& path)>;
+
+// The procedures that live in the other parts of Vexilo. An empty entry is a job this build
+// has no code for: it ends with a one-line message (NotAvailable) before any file is touched.
+struct Procedures {
+  ExportProcedure exportLatchFiles;
+  ExportProcedure exportGraphicsArchive;
+  ExportProcedure exportMx2Files;
+  ExportProcedure exportOmbFiles;
+  ExportProcedure exportSinglePictureFile;
+  ExportProcedure exportFndFiles;
+
+  ImportProcedure importLatchFiles;
+  ImportProcedure importGraphicsArchive;
+  ImportProcedure importMx2Files;
+  ImportProcedure importOmbFiles;
+  ImportProcedure importFndFiles;
+
+  SingleFileJob extractTextScreen;  // command text ending in ".EXE"
+  SingleFileJob importTextScreen;   // command text ending in ".BIN"
+};
+
+// The procedures of this build (procedures.cpp): where each driver is plugged in.
+Procedures StandardProcedures();
+
+void RunExport(Context& ctx, const Procedures& procedures);
+void RunImport(Context& ctx, const Procedures& procedures);
+
+}  // namespace vexilo

@@ -1,0 +1,74 @@
+#include "graphics/frontend/fileops.h"
+
+#include "shared/files.h"
+
+namespace vexilo {
+
+bool FileExists(std::string_view name, bool optional) {
+  auto size = kit::FileSize(name);
+  bool present = size.has_value() && *size > 0;
+  if (size && *size == 0) kit::RemoveFile(name);
+  if (!present && !optional) throw VexiloError(2, std::string(name));
+  return present;
+}
+
+const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto into) {
+  WorkStrings& w = ctx.work;
+  w.fileBuffer = kit::ReadFile(name);
+  switch (into) {
+    case ReadInto::BufferOnly:
+      break;
+    case ReadInto::Spare:
+      w.spare = w.fileBuffer;
+      break;
+    case ReadInto::Header:
+      w.header = w.fileBuffer;
+      break;
+    case ReadInto::RawExecutableBy4:
+      w.rawExecutable = w.fileBuffer;
+      w.rawExecutableCount = w.rawExecutable.size() / 4;
+      break;
+    case ReadInto::RawExecutableBy5:
+      w.rawExecutable = w.fileBuffer;
+      w.rawExecutableCount = w.rawExecutable.size() / 5;
+      break;
+    case ReadInto::Dictionary:
+      w.dictionary = w.fileBuffer;
+      break;
+    case ReadInto::CurrentValue:
+      w.currentValue = w.fileBuffer;
+      break;
+  }
+  return w.fileBuffer;
+}
+
+void OutputFile::Close() {
+  if (closed_) return;
+  kit::WriteFile(name_, bytes_);
+  closed_ = true;
+}
+
+std::string BackupName(std::string_view name) {
+  std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
+  return std::string(stem) + "BAK";
+}
+
+OutputFile OpenForWrite(Context& ctx, std::string name) {
+  if (ctx.settings.backups) {
+    auto size = kit::FileSize(name);
+    if (size && *size > 0) kit::CopyFile(name, BackupName(name));
+  }
+  return OutputFile(std::move(name));
+}
+
+std::string NextListName(std::string& list) {
+  if (list.size() < 4) throw VexiloError(25, "Vexilo.exe");
+  std::size_t mark = list.find('?');
+  std::string name = list.substr(0, mark);
+  list = mark == std::string::npos ? std::string() : list.substr(mark + 1);
+  // Position 4 onwards (counting from 1) must still hold a "?", else the list is used up.
+  if (list.find('?', 3) == std::string::npos) list.clear();
+  return name;
+}
+
+}  // namespace vexilo

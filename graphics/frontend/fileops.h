@@ -1,0 +1,57 @@
+#pragma once
+// The small file utilities every part of Vexilo uses, on top of the kit's DOS-name layer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "graphics/frontend/context.h"
+#include "shared/bytes.h"
+
+namespace vexilo {
+
+// True when the file exists and is longer than 0 bytes. A zero-length file counts as missing
+// and is deleted. When `optional` is false a missing file is fatal error 2 naming it.
+bool FileExists(std::string_view name, bool optional = true);
+
+// Where ReadWholeFile puts a copy of the content besides the file buffer.
+enum class ReadInto {
+  BufferOnly,
+  Spare,
+  Header,
+  RawExecutableBy4,  // also sets rawExecutableCount = length / 4
+  RawExecutableBy5,  // also sets rawExecutableCount = length / 5
+  Dictionary,
+  CurrentValue,
+};
+// Reads the whole file into the file buffer (and the chosen work string). A missing or
+// unreadable file is a kit::FileError naming it; callers test FileExists first.
+const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto into = ReadInto::BufferOnly);
+
+// A data file being written: collected in memory, then written at Close in one atomic
+// replace. Dropping it without Close leaves the old file as it was.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  kit::Bytes& bytes() { return bytes_; }
+  void Append(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  void Close();
+
+ private:
+  std::string name_;
+  kit::Bytes bytes_;
+  bool closed_ = false;
+};
+
+// Starts rewriting a data file. With backups on, an existing non-empty file is first copied
+// to its name with the last three characters replaced by "BAK".
+OutputFile OpenForWrite(Context& ctx, std::string name);
+std::string BackupName(std::string_view name);
+
+// Takes the next name off a "?"-separated list (callers append one "?" before the first use
+// and stop when the list is 4 characters or shorter). A list shorter than 4 characters is
+// fatal error 25.
+std::string NextListName(std::string& list);
+
+}  // namespace vexilo

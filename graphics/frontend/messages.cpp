@@ -1,0 +1,117 @@
+#include "graphics/frontend/messages.h"
+
+namespace vexilo {
+
+VexiloError::VexiloError(int code, std::string fileName, MessageValues values)
+    : std::runtime_error("Vexilo error " + std::to_string(code) + " with file " + fileName),
+      code_(code),
+      fileName_(std::move(fileName)),
+      values_(std::move(values)) {}
+
+std::string FormatNumber(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  return (value < 0 ? digits : " " + digits) + " ";
+}
+
+namespace {
+
+std::int64_t NumberAt(const MessageValues& values, std::size_t index) {
+  return index < values.numbers.size() ? values.numbers[index] : 0;
+}
+
+std::string Frame(std::string_view title, std::string_view fileName) {
+  const std::string stars(40, '*');
+  std::string out = stars + "\n";
+  out += title;
+  out += fileName;
+  out += "\n" + stars + "\n\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> MessageLines(int code, const MessageValues& values) {
+  switch (code) {
+    case 1:
+      return {"File is not a Fendo screen file: " + values.text};
+    case 2:
+      return {"File not found!"};
+    case 3:
+      return {"Image is wrong width!"};
+    case 4:
+      return {"Image is wrong height!"};
+    case 5:
+      return {"Image is wrong type (Wrong number of colors)"};
+    case 6:
+      return {"Image is not a whole number of tiles hight or wide! Size is" + FormatNumber(NumberAt(values, 0)) +
+                  " x" + FormatNumber(NumberAt(values, 1)),
+              "Please resize the image to be a better width or height."};
+    case 7:
+      return {"Image width not divisible by 8! ALL EGA graphics must have a width divisible by 8!"};
+    case 8:
+      return {"Executable not decompressed. Please use UNP.EXE on the ", "executable file before extraction!"};
+    case 9:
+      return {"File is not Huffman compressed or is corrupted!"};
+    case 10:
+      return {"Decompressed huffman data is invalid or corrupted!"};
+    case 11:
+      return {"Incorrect LIST format; sprite offset entry should be [offh,offv], e.g. '[16,-8]'"};
+    case 12:
+    case 13:
+      return {"File is too large to be properly patched! Current size is" + FormatNumber(NumberAt(values, 0))};
+    case 14:
+      return {"No starting quote in patchfile line!"};
+    case 15:
+      return {"No ending quote in patchfile line!:"};
+    case 16:
+      return {"Palette patch did not scan correctly!"};
+    case 17:
+      return {"This is an old version of LIST.TXT. I can't work with it. Please export",
+              "your graphics first, to create a new LIST.TXT, THEN import them."};
+    case 18:
+      return {"Could not find required data in executable. It may still be compressed, ",
+              "or be the wrong version or be corrupt."};
+    case 20:
+      return {"Bitmap is compressed in some manner. I cannot read such bitmaps yet! I suggest",
+              "you contact Quendra and get her to support this type of compression or",
+              "save the bitmap in a simpler program, like Paint."};
+    case 25:
+      return {"Ran out of file names to read in filename list. Mail Quendra!"};
+    case 26:
+      return {"I cannot tell what episode you want to work with!"};
+    case 27:
+      return {"Screen text is too long to be patched properly and bugs may occur!",
+              "Try using more repetitive (compressable) text lines!"};
+    case 28:
+      return {"Screen code became too large to patch and will crash the game!",
+              "Try using less color\\text changes in your screen!"};
+    case 29:
+      return {"Could not locate screen data in executable! Please check you have",
+              "the correct executable and that it is UNP.EXE'd."};
+    case 30:
+      return {"Unable to identify graphis section header in file: " + values.text};
+    case 31:
+      return {"The leftmost column of the terminator text bitmaps must be all black!"};
+    case 101:
+      return {"Image file is too complex\\large. Vorn will not be able to read it. Please", "use a simpler image."};
+    case 102:
+      return {"Too many 8x8 font entries! You should only have 256 or less. This may",
+              "cause unexpected problems."};
+    case 103:
+      return {"Sprite " + values.text + " exceeds maximum width of 56 pixels and will not display",
+              "correctly without Dorvik's sprite blitting patch!"};
+    case 104:
+      return {"Last pointer in header is not EGAGRAPH size!"};
+    case 106:
+      return {"File is too large to be patched; unless you have found a way around this it",
+              "will overwrite other important game data!"};
+    default:
+      return {};
+  }
+}
+
+std::string FatalFrameHead(std::string_view fileName) { return Frame("ERROR WITH FILE ", fileName); }
+
+std::string WarningFrameHead(std::string_view fileName) { return Frame("Nonfatal error with file ", fileName); }
+
+}  // namespace vexilo

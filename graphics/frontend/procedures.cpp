@@ -1,0 +1,20 @@
+// The procedures of this build of Vexilo. Each driver, once written, is plugged in here by
+// setting its entry; an entry left empty makes its episodes end with a one-line message.
+//
+//   exportLatchFiles / importLatchFiles             episodes 1-3, 10
+//   exportGraphicsArchive / importGraphicsArchive   episodes 4-7, 14-17, 21-23
+//   exportMx2Files / importMx2Files                 episode 9
+//   exportOmbFiles / importOmbFiles                 episode 11
+//   exportSinglePictureFile                         episode 12 (its import does nothing)
+//   exportFndFiles / importFndFiles                 episode 13
+//   extractTextScreen / importTextScreen            command text naming an .EXE / a .BIN file
+#include "graphics/frontend/drivers.h"
+
+namespace vexilo {
+
+Procedures StandardProcedures() {
+  Procedures p;
+  return p;
+}
+
+}  // namespace vexilo

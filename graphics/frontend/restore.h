@@ -1,0 +1,15 @@
+#pragma once
+// The restore job: every BMP file and the LIST.TXT stored in a DATA.BAK are written back into
+// the folder BACKUP\ under their export names.
+
+#include <string_view>
+
+#include "graphics/frontend/context.h"
+
+namespace vexilo {
+
+// Restores from the DATA.BAK named `dataBakName`. Without the "QNDR" signature: fatal 17.
+// A record pointing outside the file is a kit::FormatError naming it.
+void RestoreFromBackup(Context& ctx, std::string_view dataBakName);
+
+}  // namespace vexilo

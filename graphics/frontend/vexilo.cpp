@@ -1,0 +1,95 @@
+#include "graphics/frontend/vexilo.h"
+
+#include "graphics/frontend/command.h"
+#include "graphics/frontend/fileops.h"
+#include "graphics/frontend/messages.h"
+#include "graphics/frontend/patchfile.h"
+#include "graphics/frontend/restore.h"
+#include "graphics/frontend/startup.h"
+#include "shared/files.h"
+
+namespace vexilo {
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view what, const std::string& path) {
+  if (!job) throw NotAvailable(std::string(what) + " is not available in this version of Vexilo.");
+  job(ctx, path);
+}
+
+// The kit-level error text without the file name it starts with.
+std::string DetailOf(const kit::FileError& e) {
+  if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(2).front();
+  std::string_view what = e.what();
+  const std::string prefix = e.fileName() + ": ";
+  if (what.substr(0, prefix.size()) == prefix) what.remove_prefix(prefix.size());
+  return std::string(what);
+}
+
+}  // namespace
+
+void ShowFatalFrame(Context& ctx, const std::string& fileName, const std::vector<std::string>& lines) {
+  ctx.Clear();
+  ctx.Print(FatalFrameHead(fileName));
+  for (const auto& line : lines) ctx.PrintLine(line);
+  ctx.WaitForEnter();
+}
+
+void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures& procedures) {
+  Settings& s = ctx.settings;
+  std::optional<std::string> commandText = ReadCommandText(ctx, args);
+  if (!commandText) return;
+  const std::string& text = *commandText;
+
+  if (IsSingleFilePath(text)) {
+    FileExists(text, /*optional=*/false);
+    ReadWholeFile(ctx, text);
+    std::string folder = FolderOfPath(text);
+    if (!folder.empty()) s.filesFolder = folder;
+    if (EndsWith(text, ".EXE")) return RunSingleFileJob(ctx, procedures.extractTextScreen, "Extracting a text screen from an .EXE file", text);
+    if (EndsWith(text, ".BIN")) return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text);
+  }
+  if (EndsWith(text, "DATA.BAK")) return RestoreFromBackup(ctx, text);
+
+  ApplySwitches(ctx, text);
+  DetectEpisode(ctx);
+  SetUpEpisode(ctx);
+  ApplyPatchFile(ctx);
+
+  SettlePalette(ctx);
+  ctx.PrintLine(s.import ? "Importing:" : "Exporting:");
+  s.endTextName = "FINALE" + s.extension;
+  if (s.import)
+    RunImport(ctx, procedures);
+  else
+    RunExport(ctx, procedures);
+}
+
+int RunVexilo(const std::vector<std::string>& args, kit::Console& console, const Procedures& procedures) {
+  Context ctx(console);
+  try {
+    RunJob(ctx, args, procedures);
+    ctx.EndLine();
+    return kExitSuccess;
+  } catch (const VexiloError& e) {
+    ShowFatalFrame(ctx, e.fileName(), MessageLines(e.code(), e.values()));
+  } catch (const NotAvailable& e) {
+    ctx.EndLine();
+    ctx.PrintLine(e.what());
+    return kExitNotAvailable;
+  } catch (const kit::FileError& e) {
+    ShowFatalFrame(ctx, e.fileName(), {DetailOf(e)});
+  } catch (const kit::FormatError& e) {
+    ShowFatalFrame(ctx, e.fileName(), {"File is damaged: " + e.detail()});
+  } catch (const std::exception& e) {
+    ctx.EndLine();
+    ctx.PrintLine(std::string("Vexilo stopped on an internal error: ") + e.what());
+  }
+  return kExitFatal;
+}
+
+}  // namespace vexilo

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "graphics/frontend/context.h"
+#include "graphics/frontend/messages.h"
+#include "graphics/frontend/vexilo.h"
+#include "tests/graphics/frontend/vexilo_run.h"
+
+namespace vexilo {
+namespace {
+using Lines = std::vector<std::string>;
+
+TEST(Messages, NumbersHaveABlankBeforeAndAfter) {
+  EXPECT_EQ(FormatNumber(320), " 320 ");
+  EXPECT_EQ(FormatNumber(0), " 0 ");
+  EXPECT_EQ(FormatNumber(-8), "-8 ");
+}
+
+TEST(Messages, TableTextsWithTheirValues) {
+  struct Case {
+    int code;
+    MessageValues values;
+    Lines lines;
+  } cases[] = {
+      {1, {"ABCD", {}}, {"File is not a Fendo screen file: ABCD"}},
+      {2, {}, {"File not found!"}},
+      {5, {}, {"Image is wrong type (Wrong number of colors)"}},
+      {6, {{}, {320, 199}},
+       {"Image is not a whole number of tiles hight or wide! Size is 320  x 199 ",
+        "Please resize the image to be a better width or height."}},
+      {8, {}, {"Executable not decompressed. Please use UNP.EXE on the ", "executable file before extraction!"}},
+      {12, {{}, {70000}}, {"File is too large to be properly patched! Current size is 70000 "}},
+      {13, {{}, {65537}}, {"File is too large to be properly patched! Current size is 65537 "}},
+      {15, {}, {"No ending quote in patchfile line!:"}},
+      {17, {}, {"This is an old version of LIST.TXT. I can't work with it. Please export",
+                "your graphics first, to create a new LIST.TXT, THEN import them."}},
+      {20, {}, {"Bitmap is compressed in some manner. I cannot read such bitmaps yet! I suggest",
+                "you contact Quendra and get her to support this type of compression or",
+                "save the bitmap in a simpler program, like Paint."}},
+      {28, {}, {"Screen code became too large to patch and will crash the game!",
+                "Try using less color\\text changes in your screen!"}},
+      {30, {"~Odd section:", {}}, {"Unable to identify graphis section header in file: ~Odd section:"}},
+      {101, {}, {"Image file is too complex\\large. Vorn will not be able to read it. Please", "use a simpler image."}},
+      {103, {"1SPR0004.BMP", {}}, {"Sprite 1SPR0004.BMP exceeds maximum width of 56 pixels and will not display",
+                                   "correctly without Dorvik's sprite blitting patch!"}},
+      {106, {}, {"File is too large to be patched; unless you have found a way around this it",
+                 "will overwrite other important game data!"}},
+      {19, {}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageLines(c.code, c.values), c.lines) << "code " << c.code;
+  // Every code of the table has a text; the gaps have none.
+  for (int code : {3, 4, 7, 9, 10, 11, 14, 16, 18, 25, 26, 27, 29, 31, 102, 104})
+    EXPECT_FALSE(MessageLines(code).empty()) << code;
+  for (int code : {0, 19, 21, 24, 32, 100, 105, 107}) EXPECT_TRUE(MessageLines(code).empty()) << code;
+}
+
+TEST(Messages, FatalFrameClearsPrintsAndWaits) {
+  kit::CaptureConsole console;
+  Context ctx(console);
+  ctx.Print("Exporting bitmaps,");
+  ShowFatalFrame(ctx, "", MessageLines(2));
+  EXPECT_EQ(console.output(), "Exporting bitmaps,\n" + test::FatalFrame("", {"File not found!"}));
+  EXPECT_EQ(console.clears(), 1);
+  EXPECT_EQ(console.readsPastEnd(), 1) << "one wait for Enter";
+}
+
+TEST(Messages, WarningsShowOnlyWhenSwitchedOn) {
+  kit::CaptureConsole console;
+  console.AddInputLine("");
+  Context ctx(console);
+  ctx.Print("Exporting sprites 3  entries...");
+  ReportError(ctx, "4SPR0001.BMP", 104);
+  EXPECT_EQ(console.output(), "Exporting sprites 3  entries...");
+  EXPECT_EQ(console.readsPastEnd(), 0);
+
+  ctx.settings.warnings = true;
+  ReportError(ctx, "EGAGRAPH.VN4", 104);
+  const std::string stars(40, '*');
+  EXPECT_EQ(console.output(), "Exporting sprites 3  entries...\n" + stars + "\nNonfatal error with file EGAGRAPH.VN4\n" +
+                                  stars + "\n\nLast pointer in header is not EGAGRAPH size!\n");
+  EXPECT_EQ(console.readsPastEnd(), 0) << "the wait took the line given";
+  EXPECT_EQ(console.clears(), 0);
+}
+
+TEST(Messages, FatalCodesAreThrownWithTheirValues) {
+  kit::CaptureConsole console;
+  Context ctx(console);
+  try {
+    ReportError(ctx, "TILES.BMP", 6, MessageValues{{}, {100, 50}});
+    FAIL() << "no error";
+  } catch (const VexiloError& e) {
+    EXPECT_EQ(e.code(), 6);
+    EXPECT_EQ(e.fileName(), "TILES.BMP");
+    EXPECT_EQ(e.values().numbers, (std::vector<std::int64_t>{100, 50}));
+  }
+  EXPECT_EQ(console.output(), "") << "inner code prints nothing";
+}
+
+}  // namespace
+}  // namespace vexilo
