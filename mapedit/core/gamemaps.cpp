@@ -29,8 +29,7 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
   kit::Bytes temp = any ? kit::ReadFile(names.maptemp) : kit::Bytes{};
   kit::ByteReader in(temp, names.maptemp);
 
-  kit::ByteWriter out;
-  out.appendString(std::string_view(kMapFileSignature, 8));
+  kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
   for (int s = 0; s < kMapSlots; ++s) {
     std::size_t si = static_cast<std::size_t>(s);
     if (!project.header.SlotUsed(s)) continue;

@@ -327,8 +327,7 @@ void MapProject::WriteMapFiles(int slot, bool deleting) {
   // The new MAPTEMP: every other map in slot order, then the saved map.
   kit::Bytes old = OldMapTemp();
   kit::ByteReader oldReader(old, names_.maptemp);
-  kit::ByteWriter out;
-  out.appendString(std::string_view(kMapFileSignature, 8));
+  kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
   for (int s = 0; s < kMapSlots; ++s) {
     std::size_t si = static_cast<std::size_t>(s);
     if ((!deleting && s == slot) || !h.SlotUsed(s)) continue;
