@@ -1,7 +1,105 @@
 #include "mapedit/core/batch.h"
 
+#include <cctype>
+#include <cstdio>
+#include <exception>
+
+#include "mapedit/core/gamemaps.h"
+#include "mapedit/core/mapfiles.h"
+#include "shared/dosname.h"
+
 namespace qor5 {
 
-std::optional<int> RunBatchCommand(const std::vector<std::string>&, kit::Console&) { return std::nullopt; }
+namespace {
+
+// A project extension names files in the current folder: one to three letters or digits,
+// so that it can never reach another folder.
+std::optional<std::string> ProjectExtension(const std::string& text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  return kit::dos::Upper(text);
+}
+
+std::optional<int> SlotNumber(const std::string& text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  return std::stoi(text);
+}
+
+std::string Hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+int Usage(kit::Console& console) {
+  console.WriteLine("usage: qor5 --torvicize EXT");
+  console.WriteLine("       qor5 --dump-map EXT SLOT");
+  return 2;
+}
+
+}  // namespace
+
+std::string DumpMapText(const std::string& ext, int slot) {
+  MapProject project(ext);
+  project.Open(false);
+  if (slot < 0 || slot >= kMapSlots || !project.header.SlotUsed(slot))
+    throw kit::FormatError(project.names().mapthead, "map slot " + std::to_string(slot) + " is empty");
+  project.LoadMap(slot);
+  const auto& rec = project.map.record;
+  std::string t;
+  t += "name: " + rec.Name() + "\n";
+  t += "width: " + std::to_string(rec.width) + "\n";
+  t += "height: " + std::to_string(rec.height) + "\n";
+  t += "planes: " + std::to_string(project.header.planeFlags) + "\n";
+  static constexpr const char* kPlaneNames[] = {"background", "foreground", "info"};
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    const auto& plane = project.map.planes[i];
+    if (!project.header.HasPlane(static_cast<int>(i))) continue;
+    t += std::string(kPlaneNames[i]) + ":\n";
+    for (std::size_t y = 0; y < rec.height; ++y) {
+      for (std::size_t x = 0; x < rec.width; ++x) {
+        if (x) t += ' ';
+        t += Hex4(plane[y * rec.width + x]);
+      }
+      t += "\n";
+    }
+  }
+  return t;
+}
+
+std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Console& console) {
+  if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map")) return std::nullopt;
+  const bool torvicize = args[0] == "--torvicize";
+  if (args.size() != (torvicize ? 2u : 3u)) return Usage(console);
+  auto ext = ProjectExtension(args[1]);
+  if (!ext) {
+    console.WriteLine("qor5: '" + args[1] + "' is not a project extension (one to three letters or digits)");
+    return 1;
+  }
+  try {
+    if (torvicize) {
+      MapProject project(*ext);
+      project.Open(false);
+      TorvicizeResult result = TorvicizeProjectFiles(project, nullptr);
+      console.Write(LengthReport(*ext, result));
+    } else {
+      auto slot = SlotNumber(args[2]);
+      if (!slot) {
+        console.WriteLine("qor5: '" + args[2] + "' is not a map slot (0 to 99)");
+        return 1;
+      }
+      console.Write(DumpMapText(*ext, *slot));
+    }
+    console.Flush();
+    return 0;
+  } catch (const std::exception& e) {
+    console.Flush();
+    console.WriteLine(std::string("qor5: ") + e.what());
+    return 1;
+  }
+}
 
 }  // namespace qor5

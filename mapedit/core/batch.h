@@ -1,5 +1,8 @@
 #pragma once
-// Batch commands of qor5 that work on a project's files without any display.
+// Batch commands of qor5 that work on a project's files without any display:
+//   qor5 --torvicize EXT        writes GAMEMAPS.EXT, MTEMP.TMP and EXTMHEAD.OBJ from the
+//                               project's map files and prints the table of lengths;
+//   qor5 --dump-map EXT SLOT    prints one map's name, size, plane flags and planes.
 
 #include <optional>
 #include <string>
@@ -12,5 +15,8 @@ namespace qor5 {
 // Runs the batch command named by `args` and returns its exit status, or nothing when the
 // arguments are not a batch command.
 std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Console& console);
+
+// The text --dump-map prints for a slot of the project in the current folder.
+std::string DumpMapText(const std::string& ext, int slot);
 
 }  // namespace qor5

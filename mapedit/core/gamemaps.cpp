@@ -1,0 +1,180 @@
+#include "mapedit/core/gamemaps.h"
+
+#include <stdexcept>
+
+#include "mapedit/core/objmodule.h"
+#include "shared/files.h"
+#include "shared/rlew.h"
+
+namespace qor5 {
+
+std::string GameMapsName(std::string_view ext, std::string_view folder) {
+  return std::string(folder) + "GAMEMAPS." + std::string(ext);
+}
+
+std::string HeaderObjectName(std::string_view ext, std::string_view folder) {
+  return std::string(folder) + std::string(ext) + "MHEAD.OBJ";
+}
+
+TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks) {
+  const auto& names = project.names();
+  const std::string gameMapsName = GameMapsName(names.ext, names.folder);
+  TorvicizeResult result;
+  GameHeader gameHeader;
+  gameHeader.rlewTag = project.header.rlewTag;
+  gameHeader.mapOffset.fill(0);
+
+  bool any = false;
+  for (int s = 0; s < kMapSlots; ++s) any = any || project.header.SlotUsed(s);
+  kit::Bytes temp = any ? kit::ReadFile(names.maptemp) : kit::Bytes{};
+  kit::ByteReader in(temp, names.maptemp);
+
+  kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
+  for (int s = 0; s < kMapSlots; ++s) {
+    std::size_t si = static_cast<std::size_t>(s);
+    if (!project.header.SlotUsed(s)) continue;
+    if (hooks) hooks->ShowSlot(s);
+    std::int32_t offset = project.header.mapOffset[si];
+    if (offset < 0) throw kit::FormatError(names.mapthead, "map " + std::to_string(s) + " has a negative offset");
+    MapHeaderRecord rec = MapHeaderRecord::Parse(in, static_cast<std::size_t>(offset));
+    std::int32_t size = 0;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      std::uint16_t length = rec.planeLength[i];
+      if (!project.header.HasPlane(static_cast<int>(i)) || length == 0) {
+        rec.planeLength[i] = 0;
+        continue;
+      }
+      if (length % 2 || rec.planeStart[i] < 0)
+        throw kit::FormatError(names.maptemp, "map " + std::to_string(s) + " has a damaged plane " + std::to_string(i));
+      auto stored = in.bytesAt(static_cast<std::size_t>(rec.planeStart[i]), length);
+      auto tokens = TorvicizePlane(kit::WordsFromBytes(stored), hooks);
+      if (!tokens) {
+        result.escaped = true;
+        return result;
+      }
+      std::size_t planeBytes = 2 + tokens->size();
+      if (planeBytes > 0xFFFF)
+        throw kit::FormatError(gameMapsName, "plane " + std::to_string(i) + " of map " + std::to_string(s) +
+                                                 " codes to " + std::to_string(planeBytes) +
+                                                 " bytes, more than a map record can hold");
+      rec.planeStart[i] = static_cast<std::int32_t>(out.size());
+      rec.planeLength[i] = static_cast<std::uint16_t>(planeBytes);
+      out.appendU16(length);
+      out.appendBytes(*tokens);
+      size += static_cast<std::int32_t>(planeBytes);
+    }
+    size += static_cast<std::int32_t>(MapHeaderRecord::kSize);
+    gameHeader.mapOffset[si] = static_cast<std::int32_t>(out.size());
+    rec.AppendTo(out);
+    out.appendString(kMapMarker);
+    result.used[si] = true;
+    result.size[si] = size;
+    result.names[si] = rec.Name();
+  }
+
+  for (auto p : project.tileInfo) {
+    p.resize(project.tileCount, 0);
+    gameHeader.tileInfo.push_back(std::move(p));
+  }
+  for (auto p : project.tileInfoM) {
+    p.resize(project.maskedTileCount, 0);
+    gameHeader.tileInfoM.push_back(std::move(p));
+  }
+  const std::string headerName = names.folder + kGameHeaderTempName;
+  kit::WriteFile(gameMapsName, out.bytes());
+  kit::WriteFile(headerName, gameHeader.Serialize());
+  std::int16_t status =
+      WriteObjectModule(headerName, HeaderObjectName(names.ext, names.folder), "_maphead", 2, "MapHeader");
+  if (status != kObjectWritten)
+    throw kit::FormatError(headerName, "cannot be turned into an object module (status " + std::to_string(status) + ")");
+  return result;
+}
+
+std::string LengthReport(std::string_view ext, const TorvicizeResult& result) {
+  std::string t = "QOR5 Torvicized Map Lengths for ." + std::string(ext) + "\n\n";
+  t += "#\tMap Name\t\tLength\n";
+  t += "_\t--------\t\t------\n";
+  for (int s = 0; s < kMapSlots; ++s) {
+    std::size_t si = static_cast<std::size_t>(s);
+    if (!result.used[si]) continue;
+    std::string name = result.names[si];
+    if (name.size() < 16) name.resize(16, ' ');
+    t += std::to_string(s) + "\t" + name + "\t" + std::to_string(result.size[si]) + "\n";
+  }
+  return t;
+}
+
+std::array<int, 10> FinishToneFrequencies() {
+  std::array<int, 10> f{};
+  for (int i = 0; i < 10; ++i) f[static_cast<std::size_t>(i)] = 500 * (i + 1);
+  return f;
+}
+
+TorvicizeResult TorvicizeMaps(MapProject& project, TorvicizeUi& ui) {
+  if (project.mapModified && project.currentSlot >= 0) project.SaveMap();
+  const int current = project.currentSlot;
+  ui.ShowBox("This will take a while.\nGAMEMAPS." + project.ext() + ". [               ]");
+  project.map = {};
+  TorvicizeResult result;
+  try {
+    result = TorvicizeProjectFiles(project, &ui);
+  } catch (...) {
+    ui.CloseBox();
+    if (current >= 0) project.LoadMap(current);
+    throw;
+  }
+  ui.CloseBox();
+  if (!result.escaped) {
+    ui.PlayFinishSound();
+    if (ui.AskYesNo("Finished with compression.\nPrint report on lengths?"))
+      ui.Print(LengthReport(project.ext(), result) + "\f");
+  }
+  if (current >= 0) project.LoadMap(current);
+  if (result.escaped) ui.ShowMessage("ESC out of this infernal thing!", " YES! ");
+  return result;
+}
+
+GameMapsReader::GameMapsReader(kit::Bytes gameMaps, std::string fileName, const GameHeader& header)
+    : data_(std::move(gameMaps)), fileName_(std::move(fileName)), header_(header) {}
+
+GameMapsReader GameMapsReader::Load(std::string_view gameMapsName, std::string_view headerName) {
+  kit::Bytes headerBytes = kit::ReadFile(headerName);
+  GameHeader header = GameHeader::Parse(kit::ByteReader(headerBytes, std::string(headerName)), 0, 0, 0, 0);
+  return GameMapsReader(kit::ReadFile(gameMapsName), std::string(gameMapsName), header);
+}
+
+bool GameMapsReader::SlotUsed(int slot) const {
+  if (slot < 0 || slot >= kMapSlots) return false;
+  std::int32_t o = header_.mapOffset[static_cast<std::size_t>(slot)];
+  return o != 0 && o != kEmptySlot;
+}
+
+MapData GameMapsReader::ReadMap(int slot) const {
+  if (!SlotUsed(slot)) throw kit::FormatError(fileName_, "map slot " + std::to_string(slot) + " is empty");
+  kit::ByteReader in(data_, fileName_);
+  std::int32_t offset = header_.mapOffset[static_cast<std::size_t>(slot)];
+  if (offset < 0) throw kit::FormatError(fileName_, "map " + std::to_string(slot) + " has a negative offset");
+  MapData m;
+  m.record = MapHeaderRecord::Parse(in, static_cast<std::size_t>(offset));
+  std::size_t cells = m.record.Cells();
+  const std::string mapName = "map " + std::to_string(slot);
+  if (cells * 2 > kMaxPlaneBytes)
+    throw kit::FormatError(fileName_, mapName + " is larger than 65536 bytes a plane");
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    std::uint16_t length = m.record.planeLength[i];
+    if (length == 0) continue;
+    if (length < 2 || m.record.planeStart[i] < 0)
+      throw kit::FormatError(fileName_, mapName + " has a damaged plane " + std::to_string(i));
+    auto stored = in.bytesAt(static_cast<std::size_t>(m.record.planeStart[i]), length);
+    std::uint16_t rlewLength = static_cast<std::uint16_t>(stored[0] | (stored[1] << 8));
+    auto rlewForm = TorvicizeExpand(stored.subspan(2), rlewLength / 2, fileName_);
+    if (rlewForm.empty() || rlewForm[0] != static_cast<std::uint16_t>(cells * 2))
+      throw kit::FormatError(fileName_, "plane " + std::to_string(i) + " of " + mapName +
+                                            " does not hold a plane of " + std::to_string(cells * 2) + " bytes");
+    auto rlew = kit::BytesFromWords(std::span(rlewForm).subspan(1));
+    m.planes[i] = kit::RLEWExpand(rlew, cells * 2, header_.rlewTag, fileName_);
+  }
+  return m;
+}
+
+}  // namespace qor5

@@ -1,0 +1,639 @@
+#include "mapedit/core/mapfiles.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "mapedit/core/headerfile.h"
+#include "shared/files.h"
+#include "shared/rlew.h"
+
+namespace qor5 {
+
+namespace {
+
+constexpr std::size_t kCachePiece = 16384;
+constexpr std::size_t kMaxStoredLength = 0xFFFF;
+
+MapFileHooks& NoHooks() {
+  static MapFileHooks none;
+  return none;
+}
+
+MapFileSystem& RealFiles() {
+  static MapFileSystem real;
+  return real;
+}
+
+void CheckSlot(int slot) {
+  if (slot < 0 || slot >= kMapSlots) throw std::out_of_range("map slot " + std::to_string(slot) + " is not 0..99");
+}
+
+// Closes the message box and asks for the undo copies again however the save ends.
+class SaveScope {
+ public:
+  SaveScope(MapFileHooks& hooks, std::string_view text) : hooks_(hooks) {
+    hooks_.ReleaseUndo();
+    hooks_.ShowMessage(text);
+  }
+  ~SaveScope() {
+    hooks_.RecreateUndo();
+    hooks_.CloseMessage();
+  }
+
+ private:
+  MapFileHooks& hooks_;
+};
+
+}  // namespace
+
+MapFileNames MapFileNames::For(std::string_view ext, std::string_view folder) {
+  MapFileNames n;
+  n.ext = std::string(ext);
+  n.folder = std::string(folder);
+  n.mapthead = n.folder + "MAPTHEAD." + n.ext;
+  n.maptemp = n.folder + "MAPTEMP." + n.ext;
+  n.maptemp1 = n.folder + "MAPTEMP1." + n.ext;
+  n.maphead = n.folder + "MAPHEAD." + n.ext;
+  n.headerFile = n.folder + HeaderFileName(ext);
+  return n;
+}
+
+void MapFileSystem::Write(std::string_view name, std::span<const std::uint8_t> data) { kit::WriteFile(name, data); }
+void MapFileSystem::Rename(std::string_view from, std::string_view to) { kit::RenameFile(from, to); }
+
+std::string BackupName(std::string_view name) {
+  std::size_t base = name.find_last_of("\\/");
+  base = base == std::string_view::npos ? 0 : base + 1;
+  std::size_t dot = name.find('.', base);
+  std::string cut(dot == std::string_view::npos ? name : name.substr(0, dot));
+  return cut + ".BAK";
+}
+
+void MakeBackup(std::string_view name, MapFileSystem& files) {
+  auto data = kit::ReadFileIfExists(name);
+  if (!data || data->empty()) return;
+  files.Write(BackupName(name), *data);
+}
+
+void StoreInBlock(ExtendedMemory& xms, XmsHandle handle, std::span<const std::uint8_t> data) {
+  kit::Bytes piece;
+  for (std::size_t at = 0; at < data.size(); at += kCachePiece) {
+    std::size_t n = std::min(kCachePiece, data.size() - at);
+    piece.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    if (piece.size() % 2) piece.push_back(0);
+    xms.Store(handle, static_cast<std::uint32_t>(at), piece);
+  }
+}
+
+kit::Bytes FetchFromBlock(ExtendedMemory& xms, XmsHandle handle, std::size_t offset, std::size_t length) {
+  kit::Bytes out(length + (length % 2));
+  for (std::size_t at = 0; at < length; at += kCachePiece) {
+    std::size_t n = std::min(kCachePiece, length - at);
+    std::size_t even = n + (n % 2);
+    xms.Fetch(handle, static_cast<std::uint32_t>(offset + at), std::span(out).subspan(at, even));
+  }
+  out.resize(length);
+  return out;
+}
+
+// MAPTEMP as the project reads it: the cache block when there is one, else the file, read
+// whole once. Every range is checked against the size.
+class MapProject::MapTempSource {
+ public:
+  explicit MapTempSource(const MapProject& project) : project_(project) {
+    if (project.cache_) {
+      size_ = project.cache_->size;
+    } else {
+      file_ = kit::ReadFile(project.names_.maptemp);
+      size_ = file_.size();
+    }
+  }
+  kit::Bytes Read(std::int64_t offset, std::size_t length, const std::string& what) const {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > size_ || length > size_ - static_cast<std::size_t>(offset))
+      throw kit::FormatError(project_.names_.maptemp, what + " lies outside the file (" + std::to_string(length) +
+                                                          " bytes at offset " + std::to_string(offset) +
+                                                          ", file has " + std::to_string(size_) + ")");
+    std::size_t at = static_cast<std::size_t>(offset);
+    if (project_.cache_) return FetchFromBlock(*project_.xms_, project_.cache_->handle, at, length);
+    return kit::Bytes(file_.begin() + static_cast<std::ptrdiff_t>(at),
+                      file_.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  MapHeaderRecord Record(int slot) const {
+    auto bytes = Read(project_.header.mapOffset[static_cast<std::size_t>(slot)], MapHeaderRecord::kSize,
+                      "the record of map " + std::to_string(slot));
+    return MapHeaderRecord::Parse(kit::ByteReader(bytes, project_.names_.maptemp), 0);
+  }
+
+ private:
+  const MapProject& project_;
+  kit::Bytes file_;
+  std::size_t size_ = 0;
+};
+
+MapProject::MapProject(std::string_view ext, Options options)
+    : names_(MapFileNames::For(ext, options.folder)), xms_(options.xms), hooks_(options.hooks), files_(options.files) {}
+
+MapProject::~MapProject() {
+  try {
+    ReleaseMapCache();
+  } catch (...) {
+    // Ending the program frees extended memory anyway.
+  }
+}
+
+MapFileSystem& MapProject::files() const { return files_ ? *files_ : RealFiles(); }
+MapFileHooks& MapProject::hooks() const { return hooks_ ? *hooks_ : NoHooks(); }
+
+void MapProject::CreateNew(std::uint16_t planeFlags, std::uint16_t tileSize, std::uint16_t tiles,
+                           std::uint16_t maskedTiles, int tileInfoPlanes, int tileInfoMPlanes) {
+  if (tileInfoPlanes < 0 || tileInfoPlanes > kMaxTileInfoPlanes || tileInfoMPlanes < 0 ||
+      tileInfoMPlanes > kMaxTileInfoPlanes)
+    throw std::invalid_argument("a project has 0 to 10 TILEINFO and TILEINFOM planes");
+  ReleaseMapCache();
+  header = EditorHeader::Empty();
+  header.planeFlags = static_cast<std::uint16_t>(planeFlags | kBackgroundPlane);
+  header.tileSize = tileSize;
+  header.iconRows = 4;
+  tileCount = tiles;
+  maskedTileCount = maskedTiles;
+  header.tileInfo.tiles = tiles;
+  header.tileInfoM.tiles = maskedTiles;
+  header.tileInfo.planes = static_cast<std::uint16_t>(tileInfoPlanes);
+  header.tileInfoM.planes = static_cast<std::uint16_t>(tileInfoMPlanes);
+  tileInfo.assign(static_cast<std::size_t>(tileInfoPlanes), kit::Bytes(tiles, 0));
+  tileInfoM.assign(static_cast<std::size_t>(tileInfoMPlanes), kit::Bytes(maskedTiles, 0));
+  mapNames.fill({});
+  currentSlot = -1;
+  map = {};
+  mapModified = false;
+  headerChanged = tileInfoPlanes + tileInfoMPlanes > 0;
+}
+
+void MapProject::Open(bool cacheMaps) {
+  ReleaseMapCache();
+  kit::Bytes file = kit::ReadFile(names_.mapthead);
+  kit::ByteReader in(file, names_.mapthead);
+  header = EditorHeader::Parse(in);
+  tileCount = header.tileInfo.tiles;
+  maskedTileCount = header.tileInfoM.tiles;
+  auto readGroup = [&](const TileInfoDirectory& d, const char* what) {
+    std::vector<kit::Bytes> planes;
+    for (std::size_t i = 0; i < d.planes; ++i) {
+      if (d.offset[i] < 0)
+        throw kit::FormatError(names_.mapthead, std::string(what) + " plane " + std::to_string(i) +
+                                                    " has a negative offset");
+      auto packed = in.bytesAt(static_cast<std::size_t>(d.offset[i]), d.length[i]);
+      planes.push_back(kit::ByteRLEExpand(packed, d.tiles, static_cast<std::uint8_t>(header.rlewTag), names_.mapthead));
+    }
+    return planes;
+  };
+  tileInfo = readGroup(header.tileInfo, "TILEINFO");
+  tileInfoM = readGroup(header.tileInfoM, "TILEINFOM");
+  currentSlot = -1;
+  map = {};
+  mapModified = false;
+  headerChanged = false;
+  if (cacheMaps) BuildMapCache();
+  ReadMapNames();
+}
+
+void MapProject::BuildMapCache() {
+  if (!xms_ || cache_) return;
+  auto size = kit::FileSize(names_.maptemp);
+  if (!size || *size == 0) return;
+  if (2 * *size >= std::uint64_t{xms_->FreeKB()} * 1024) return;
+  kit::Bytes file = kit::ReadFile(names_.maptemp);
+  XmsHandle handle = xms_->Allocate(static_cast<std::uint32_t>(file.size()));
+  cache_ = Cache{handle, file.size()};
+  StoreInBlock(*xms_, handle, file);
+}
+
+void MapProject::ReleaseMapCache() {
+  if (!cache_) return;
+  XmsHandle handle = cache_->handle;
+  cache_.reset();
+  xms_->Free(handle);
+}
+
+void MapProject::ReadMapNames() {
+  mapNames.fill({});
+  bool any = false;
+  for (int s = 0; s < kMapSlots; ++s) any = any || header.SlotUsed(s);
+  if (!any) return;
+  MapTempSource source(*this);
+  for (int s = 0; s < kMapSlots; ++s)
+    if (header.SlotUsed(s)) mapNames[static_cast<std::size_t>(s)] = source.Record(s).Name();
+}
+
+MapData MapProject::ReadMapFrom(const MapTempSource& source, int slot) const {
+  CheckSlot(slot);
+  if (!header.SlotUsed(slot))
+    throw kit::FormatError(names_.mapthead, "map slot " + std::to_string(slot) + " is empty");
+  MapData m;
+  m.record = source.Record(slot);
+  const std::string mapName = "map " + std::to_string(slot);
+  std::size_t cells = m.record.Cells();
+  if (cells * 2 > kMaxPlaneBytes)
+    throw kit::FormatError(names_.maptemp, mapName + " is " + std::to_string(m.record.width) + " x " +
+                                               std::to_string(m.record.height) +
+                                               " tiles, more than 65536 bytes a plane");
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    if (!header.HasPlane(static_cast<int>(i))) continue;
+    std::uint16_t length = m.record.planeLength[i];
+    if (length == 0) {
+      m.planes[i].assign(cells, 0);
+      continue;
+    }
+    if (length < 2)
+      throw kit::FormatError(names_.maptemp, mapName + " has a plane of " + std::to_string(length) + " bytes");
+    kit::Bytes stored = source.Read(m.record.planeStart[i], length, "plane " + std::to_string(i) + " of " + mapName);
+    std::uint16_t sizeWord = static_cast<std::uint16_t>(stored[0] | (stored[1] << 8));
+    // A plane of 65536 bytes has the size word 0: the word holds the size modulo 65536.
+    if (sizeWord != static_cast<std::uint16_t>(cells * 2))
+      throw kit::FormatError(names_.maptemp, "plane " + std::to_string(i) + " of " + mapName + " has size " +
+                                                 std::to_string(sizeWord) + " for a map of " +
+                                                 std::to_string(cells * 2) + " bytes");
+    m.planes[i] = kit::RLEWExpand(std::span(stored).subspan(2), cells * 2, header.rlewTag, names_.maptemp);
+  }
+  return m;
+}
+
+MapData MapProject::ReadMap(int slot) const { return ReadMapFrom(MapTempSource(*this), slot); }
+
+void MapProject::LoadMap(int slot) {
+  MapData m = ReadMap(slot);
+  map = std::move(m);
+  currentSlot = slot;
+  mapNames[static_cast<std::size_t>(slot)] = map.record.Name();
+}
+
+void MapProject::SaveMap() {
+  if (currentSlot < 0) throw std::logic_error("no current map to save");
+  WriteMapFiles(currentSlot, false);
+}
+
+bool MapProject::DeleteMap(int slot) {
+  CheckSlot(slot);
+  if (slot == currentSlot || !header.SlotUsed(slot)) return false;
+  WriteMapFiles(slot, true);
+  return true;
+}
+
+kit::Bytes MapProject::OldMapTemp() const {
+  if (cache_) return FetchFromBlock(*xms_, cache_->handle, 0, cache_->size);
+  auto file = kit::ReadFileIfExists(names_.maptemp);
+  return file ? std::move(*file) : kit::Bytes{};
+}
+
+void MapProject::WriteMapFiles(int slot, bool deleting) {
+  std::string text;
+  if (deleting) {
+    text = "Deleting Map, '" + MapTempSource(*this).Record(slot).Name() + "'.";
+  } else {
+    text = "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.";
+  }
+  SaveScope scope(hooks(), text);
+  MakeBackup(names_.mapthead, files());
+  MakeBackup(names_.maptemp, files());
+  if (!deleting && !mapModified) return;
+
+  EditorHeader h = header;
+  if (deleting) h.mapOffset[static_cast<std::size_t>(slot)] = kEmptySlot;
+
+  // MAPTHEAD: the header, then every TILEINFO and TILEINFOM plane packed at the current counts.
+  kit::Bytes packedPlanes;
+  auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
+                       const char* what) {
+    d.planes = static_cast<std::uint16_t>(planes.size());
+    d.tiles = count;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      kit::Bytes plane = planes[i];
+      plane.resize(count, 0);
+      kit::Bytes packed = kit::ByteRLECompress(plane, static_cast<std::uint8_t>(h.rlewTag));
+      if (packed.size() > kMaxStoredLength)
+        throw kit::FormatError(names_.mapthead, std::string(what) + " plane " + std::to_string(i) + " packs to " +
+                                                    std::to_string(packed.size()) +
+                                                    " bytes, more than the header can record");
+      d.offset[i] = static_cast<std::int32_t>(EditorHeader::kSize + packedPlanes.size());
+      d.length[i] = static_cast<std::uint16_t>(packed.size());
+      packedPlanes.insert(packedPlanes.end(), packed.begin(), packed.end());
+    }
+  };
+  if (tileInfo.size() > kMaxTileInfoPlanes || tileInfoM.size() > kMaxTileInfoPlanes)
+    throw std::logic_error("more than 10 TILEINFO planes");
+  packGroup(tileInfo, h.tileInfo, tileCount, "TILEINFO");
+  packGroup(tileInfoM, h.tileInfoM, maskedTileCount, "TILEINFOM");
+
+  // The new MAPTEMP: every other map in slot order, then the saved map.
+  kit::Bytes old = OldMapTemp();
+  kit::ByteReader oldReader(old, names_.maptemp);
+  kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
+  for (int s = 0; s < kMapSlots; ++s) {
+    std::size_t si = static_cast<std::size_t>(s);
+    if ((!deleting && s == slot) || !h.SlotUsed(s)) continue;
+    std::int32_t oldOffset = h.mapOffset[si];
+    if (oldOffset < 0) throw kit::FormatError(names_.mapthead, "map " + std::to_string(s) + " has a negative offset");
+    MapHeaderRecord rec = MapHeaderRecord::Parse(oldReader, static_cast<std::size_t>(oldOffset));
+    rec.SetName(mapNames[si]);
+    std::int64_t p = static_cast<std::int64_t>(out.size());
+    std::int64_t delta = p - oldOffset;
+    std::int64_t next = p + static_cast<std::int64_t>(MapHeaderRecord::kSize);
+    std::vector<std::span<const std::uint8_t>> data;
+    // Present planes are laid out back to back after the record; the starts of absent ones
+    // move by the same amount as the record.
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      if (rec.planeLength[i] == 0) {
+        rec.planeStart[i] = static_cast<std::int32_t>(rec.planeStart[i] + delta);
+        continue;
+      }
+      if (rec.planeStart[i] < 0)
+        throw kit::FormatError(names_.maptemp, "map " + std::to_string(s) + " has a negative plane start");
+      data.push_back(oldReader.bytesAt(static_cast<std::size_t>(rec.planeStart[i]), rec.planeLength[i]));
+      rec.planeStart[i] = static_cast<std::int32_t>(next);
+      next += rec.planeLength[i];
+    }
+    rec.AppendTo(out);
+    for (auto d : data) out.appendBytes(d);
+    out.appendString(kMapMarker);
+    h.mapOffset[si] = static_cast<std::int32_t>(p);
+  }
+  if (!deleting) {
+    std::size_t si = static_cast<std::size_t>(slot);
+    MapHeaderRecord rec = map.record;
+    rec.SetName(mapNames[si]);
+    std::size_t cells = rec.Cells();
+    if (cells * 2 > kMaxPlaneBytes) throw std::logic_error("map larger than 65536 bytes a plane");
+    std::size_t p = out.size();
+    h.mapOffset[si] = static_cast<std::int32_t>(p);
+    h.headerLength[si] = static_cast<std::int32_t>(MapHeaderRecord::kSize);
+    std::size_t next = p + MapHeaderRecord::kSize;
+    std::vector<kit::Bytes> data;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      if (!h.HasPlane(static_cast<int>(i))) {
+        rec.planeLength[i] = 0;
+        continue;
+      }
+      const auto& plane = map.planes[i];
+      if (plane.size() != cells) throw std::logic_error("plane size does not match the map");
+      kit::Bytes stored;
+      stored.push_back(static_cast<std::uint8_t>(cells * 2));
+      stored.push_back(static_cast<std::uint8_t>((cells * 2) >> 8));
+      kit::Bytes packed = kit::RLEWCompress(plane, h.rlewTag);
+      stored.insert(stored.end(), packed.begin(), packed.end());
+      if (stored.size() > kMaxStoredLength)
+        throw kit::FormatError(names_.maptemp, "plane " + std::to_string(i) + " of map '" + mapNames[si] +
+                                                   "' compresses to " + std::to_string(stored.size()) +
+                                                   " bytes, more than a map file can record");
+      rec.planeStart[i] = static_cast<std::int32_t>(next);
+      rec.planeLength[i] = static_cast<std::uint16_t>(stored.size());
+      next += stored.size();
+      data.push_back(std::move(stored));
+    }
+    rec.AppendTo(out);
+    for (const auto& d : data) out.appendBytes(d);
+    out.appendString(kMapMarker);
+  }
+  kit::Bytes newTemp = out.take();
+
+  // Where the new file is kept: a new cache block when memory allows, else the file route
+  // for this save and the rest of the run.
+  std::optional<XmsHandle> newBlock;
+  if (cache_) {
+    std::size_t needed = std::max(old.size() + std::size_t(h.PlaneCount()) * map.record.Cells() * 2, newTemp.size());
+    if (std::uint64_t{xms_->FreeKB()} * 1024 >= needed) {
+      newBlock = xms_->Allocate(static_cast<std::uint32_t>(needed));
+    } else {
+      ReleaseMapCache();
+    }
+  }
+  try {
+    if (newBlock) StoreInBlock(*xms_, *newBlock, newTemp);
+    CommitMapFiles(old, newTemp, h, packedPlanes, newBlock);
+  } catch (...) {
+    if (newBlock) xms_->Free(*newBlock);
+    AdoptHeaderOnDisk();
+    throw;
+  }
+  if (newBlock) {
+    ReleaseMapCache();
+    cache_ = Cache{*newBlock, newTemp.size()};
+  }
+  header = h;
+  if (!deleting) {
+    map.record = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp),
+                                        static_cast<std::size_t>(h.mapOffset[static_cast<std::size_t>(slot)]));
+    mapModified = false;
+  }
+}
+
+// Replaces MAPTEMP and MAPTHEAD so that the header on disk always points at data on disk:
+//   1. MAPTEMP  = old contents, then the new file relocated behind them (old header valid);
+//   2. MAPTHEAD = header pointing at the relocated copy;
+//   3. MAPTEMP  = new file, then the relocated copy (both headers valid);
+//   4. MAPTHEAD = the final header;
+//   5. MAPTEMP  = the new file alone (from MAPTEMP1 on the file route, else from memory).
+// Each step is one atomic replacement, so an interruption anywhere leaves a readable pair
+// holding either every map from before the save or every map from after it.
+void MapProject::CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
+                                const kit::Bytes& packedPlanes, std::optional<XmsHandle> newBlock) {
+  if (!newBlock) files().Write(names_.maptemp1, newTemp);
+
+  const std::size_t shift = std::max(oldTemp.size(), newTemp.size());
+  EditorHeader movedHeader = newHeader;
+  kit::Bytes moved = newTemp;
+  for (int s = 0; s < kMapSlots; ++s) {
+    std::size_t si = static_cast<std::size_t>(s);
+    if (!newHeader.SlotUsed(s)) continue;
+    std::size_t at = static_cast<std::size_t>(newHeader.mapOffset[si]);
+    MapHeaderRecord rec = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp), at);
+    for (auto& start : rec.planeStart) start = static_cast<std::int32_t>(start + static_cast<std::int64_t>(shift));
+    rec.WriteAt(moved, at);
+    movedHeader.mapOffset[si] = static_cast<std::int32_t>(at + shift);
+  }
+  auto headerFile = [&](const EditorHeader& h) {
+    kit::Bytes bytes = h.Serialize();
+    bytes.insert(bytes.end(), packedPlanes.begin(), packedPlanes.end());
+    return bytes;
+  };
+  auto behind = [&](const kit::Bytes& front) {
+    kit::Bytes bytes = front;
+    bytes.resize(shift, 0);
+    bytes.insert(bytes.end(), moved.begin(), moved.end());
+    return bytes;
+  };
+
+  files().Write(names_.maptemp, behind(oldTemp));
+  files().Write(names_.mapthead, headerFile(movedHeader));
+  files().Write(names_.maptemp, behind(newTemp));
+  files().Write(names_.mapthead, headerFile(newHeader));
+  if (newBlock)
+    files().Write(names_.maptemp, newTemp);
+  else
+    files().Rename(names_.maptemp1, names_.maptemp);
+}
+
+// After a failed save the files on disk hold either the state before or after it; the map
+// offsets in memory follow the header on disk so that later reads find their data.
+void MapProject::AdoptHeaderOnDisk() {
+  ReleaseMapCache();
+  try {
+    kit::Bytes file = kit::ReadFile(names_.mapthead);
+    EditorHeader disk = EditorHeader::Parse(kit::ByteReader(file, names_.mapthead));
+    header.mapOffset = disk.mapOffset;
+    header.headerLength = disk.headerLength;
+  } catch (const std::exception&) {
+    // Nothing on disk to follow: the offsets in memory are those of the files before the save.
+  }
+}
+
+void MapProject::SaveGameHeader() {
+  hooks().ShowMessage("Saving header...");
+  {
+    struct Close {
+      MapFileHooks& h;
+      ~Close() { h.CloseMessage(); }
+    } close{hooks()};
+    MakeBackup(names_.maphead, files());
+    GameHeader g;
+    g.rlewTag = header.rlewTag;
+    g.mapOffset = header.mapOffset;
+    for (auto p : tileInfo) {
+      p.resize(tileCount, 0);
+      g.tileInfo.push_back(std::move(p));
+    }
+    for (auto p : tileInfoM) {
+      p.resize(maskedTileCount, 0);
+      g.tileInfoM.push_back(std::move(p));
+    }
+    files().Write(names_.maphead, g.Serialize());
+  }
+  if (!headerChanged) return;
+  hooks().ShowMessage("Saving .h file...");
+  struct Close {
+    MapFileHooks& h;
+    ~Close() { h.CloseMessage(); }
+  } close{hooks()};
+  files().Write(names_.headerFile, kit::ToBytes(HeaderFileText(header, mapNames, names_.ext)));
+  headerChanged = false;
+}
+
+void MapProject::CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height) {
+  CheckSlot(slot);
+  if (header.SlotUsed(slot)) throw std::invalid_argument("map slot " + std::to_string(slot) + " is not empty");
+  std::size_t cells = std::size_t{width} * height;
+  if (cells == 0 || cells * 2 > kMaxPlaneBytes) throw std::invalid_argument("map size out of range");
+  MapData m;
+  m.record.width = width;
+  m.record.height = height;
+  m.record.SetName(name);
+  for (std::size_t i = 0; i < kPlaneCount; ++i)
+    if (header.HasPlane(static_cast<int>(i))) m.planes[i].assign(cells, 0);
+  map = std::move(m);
+  currentSlot = slot;
+  mapNames[static_cast<std::size_t>(slot)] = map.record.Name();
+  mapModified = true;
+  SaveMap();
+  mapModified = false;
+  headerChanged = true;
+}
+
+void MapProject::RenameCurrentMap(std::string_view name) {
+  if (currentSlot < 0 || name.empty()) return;
+  map.record.SetName(name);
+  mapNames[static_cast<std::size_t>(currentSlot)] = map.record.Name();
+  headerChanged = true;
+  mapModified = true;
+  SaveMap();
+}
+
+void MapProject::SwapMaps(int a, int b) {
+  CheckSlot(a);
+  CheckSlot(b);
+  if (a == b) return;
+  std::swap(mapNames[static_cast<std::size_t>(a)], mapNames[static_cast<std::size_t>(b)]);
+  std::swap(header.mapOffset[static_cast<std::size_t>(a)], header.mapOffset[static_cast<std::size_t>(b)]);
+  if (currentSlot == a)
+    currentSlot = b;
+  else if (currentSlot == b)
+    currentSlot = a;
+  mapModified = true;
+  headerChanged = true;
+}
+
+bool MapProject::AmputateMaps(int first, int last) {
+  CheckSlot(first);
+  CheckSlot(last);
+  if (first > last) std::swap(first, last);
+  if (currentSlot >= first && currentSlot <= last) return false;
+  for (int s = first; s <= last; ++s) {
+    header.mapOffset[static_cast<std::size_t>(s)] = kEmptySlot;
+    header.headerLength[static_cast<std::size_t>(s)] = 0;
+    mapNames[static_cast<std::size_t>(s)].clear();
+  }
+  headerChanged = true;
+  mapModified = true;
+  if (currentSlot >= 0) SaveMap();
+  return true;
+}
+
+int MapProject::LowestUsedSlot() const {
+  for (int s = 0; s < kMapSlots; ++s)
+    if (header.SlotUsed(s)) return s;
+  return -1;
+}
+
+bool MapProject::AddTileInfoPlane(bool masked, std::string_view name) {
+  auto& group = Group(masked);
+  if (group.size() >= kMaxTileInfoPlanes) return false;
+  auto& d = Directory(masked);
+  d.name[group.size()] = TextField<8>(name.substr(0, 7), false);
+  group.emplace_back(masked ? maskedTileCount : tileCount, 0);
+  d.planes = static_cast<std::uint16_t>(group.size());
+  mapModified = true;
+  headerChanged = true;
+  return true;
+}
+
+void MapProject::DeleteTileInfoPlane(bool masked, int index) {
+  auto& group = Group(masked);
+  if (index < 0 || static_cast<std::size_t>(index) >= group.size()) throw std::out_of_range("no such TILEINFO plane");
+  auto& d = Directory(masked);
+  std::size_t i = static_cast<std::size_t>(index), lastPlane = group.size() - 1;
+  if (i != lastPlane) {
+    group[i] = std::move(group[lastPlane]);
+    d.name[i] = d.name[lastPlane];
+  }
+  group.pop_back();
+  d.planes = static_cast<std::uint16_t>(group.size());
+  mapModified = true;
+  headerChanged = true;
+}
+
+void MapProject::RenameTileInfoPlane(bool masked, int index, std::string_view name) {
+  if (index < 0 || static_cast<std::size_t>(index) >= Group(masked).size())
+    throw std::out_of_range("no such TILEINFO plane");
+  Directory(masked).name[static_cast<std::size_t>(index)] = TextField<8>(name.substr(0, 7), false);
+  mapModified = true;
+  headerChanged = true;
+}
+
+TileInfoFit MapProject::FitTileInfo(std::uint16_t tiles, std::uint16_t maskedTiles) {
+  TileInfoFit fit;
+  auto fitGroup = [](std::vector<kit::Bytes>& group, std::size_t count, bool& expanded, bool& shrunk) {
+    for (auto& plane : group) {
+      if (plane.size() < count) expanded = true;
+      if (plane.size() > count) shrunk = true;
+      plane.resize(count, 0);
+    }
+  };
+  fitGroup(tileInfo, tiles, fit.expanded, fit.shrunk);
+  tileCount = tiles;
+  if (maskedTiles != 0 && header.HasPlane(1)) {
+    fitGroup(tileInfoM, maskedTiles, fit.maskedExpanded, fit.maskedShrunk);
+    maskedTileCount = maskedTiles;
+  }
+  if (fit.expanded || fit.shrunk || fit.maskedExpanded || fit.maskedShrunk) mapModified = true;
+  return fit;
+}
+
+}  // namespace qor5

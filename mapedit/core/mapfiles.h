@@ -1,0 +1,169 @@
+#pragma once
+// A project's working map files: MAPTHEAD (EditorHeader and packed TILEINFO planes),
+// MAPTEMP (every map's record and RLEW planes) and MAPHEAD (the header the game reads).
+// MapProject holds what the editor keeps in memory for a project and does all the file work
+// on it: reading the names and one map, saving and deleting maps, writing the game header.
+//
+// A save never leaves the pair MAPTHEAD/MAPTEMP out of step: every file is replaced
+// atomically, and the new map file is first put behind the old contents, so that at every
+// moment the header on disk points at data that is on disk.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapedit/core/records.h"
+#include "mapedit/platform/xms.h"
+#include "shared/bytes.h"
+
+namespace qor5 {
+
+// The names of a project's files for an extension, in `folder` (empty = the current one,
+// else ending in "\" or "/").
+struct MapFileNames {
+  std::string ext;
+  std::string folder;
+  std::string mapthead, maptemp, maptemp1, maphead, headerFile;
+  static MapFileNames For(std::string_view ext, std::string_view folder = {});
+};
+
+// The writes a save makes, so that a test can interrupt the save at any of them.
+class MapFileSystem {
+ public:
+  virtual ~MapFileSystem() = default;
+  virtual void Write(std::string_view name, std::span<const std::uint8_t> data);  // atomic
+  virtual void Rename(std::string_view from, std::string_view to);                // replaces `to`
+};
+
+// What the screen does during file work: a message box without button, and the undo copies
+// in extended memory that a save releases first and asks to have re-created at its end.
+class MapFileHooks {
+ public:
+  virtual ~MapFileHooks() = default;
+  virtual void ShowMessage(std::string_view text) { (void)text; }
+  virtual void CloseMessage() {}
+  virtual void ReleaseUndo() {}
+  virtual void RecreateUndo() {}
+};
+
+// The backup name: the name cut after the first "." of its last component, plus "BAK".
+std::string BackupName(std::string_view name);
+// Copies a present, non-empty file to its backup name.
+void MakeBackup(std::string_view name, MapFileSystem& files);
+
+// One map as it is in memory: its record and the planes the project has (others empty).
+struct MapData {
+  MapHeaderRecord record;
+  std::array<std::vector<std::uint16_t>, kPlaneCount> planes;
+};
+
+// Results of fitting the TILEINFO planes to new tile counts.
+struct TileInfoFit {
+  bool expanded = false, shrunk = false;              // TILEINFO
+  bool maskedExpanded = false, maskedShrunk = false;  // TILEINFOM
+};
+
+struct MapProjectOptions {
+  std::string folder;             // where the project's files are
+  ExtendedMemory* xms = nullptr;  // for the map cache; none = always the file route
+  MapFileHooks* hooks = nullptr;
+  MapFileSystem* files = nullptr;  // null = the real file system
+};
+
+class MapProject {
+ public:
+  using Options = MapProjectOptions;
+
+  explicit MapProject(std::string_view ext) : MapProject(ext, Options{}) {}
+  MapProject(std::string_view ext, Options options);
+  ~MapProject();
+  MapProject(const MapProject&) = delete;
+  MapProject& operator=(const MapProject&) = delete;
+
+  const MapFileNames& names() const { return names_; }
+  const std::string& ext() const { return names_.ext; }
+
+  // A new project in memory (nothing is written until the first map is saved): every slot
+  // empty, the given planes, tile size and counts, zeroed TILEINFO planes.
+  void CreateNew(std::uint16_t planeFlags, std::uint16_t tileSize, std::uint16_t tileCount,
+                 std::uint16_t maskedTileCount, int tileInfoPlanes, int tileInfoMPlanes);
+  // An existing project: reads MAPTHEAD (TILEINFO planes at the counts it stores), copies
+  // MAPTEMP into extended memory when `cacheMaps` and memory allow, reads the map names.
+  void Open(bool cacheMaps);
+
+  void ReadMapNames();
+  // Reads the slot's map and makes it the current one.
+  void LoadMap(int slot);
+  // Reads a slot's map without touching the current one.
+  MapData ReadMap(int slot) const;
+  // Saves the current map (when map-modified is set; backups are made in any case) and
+  // clears map-modified.
+  void SaveMap();
+  // Removes the map in `slot` from the files; the current map's unsaved edits stay in memory
+  // only. False (nothing done) when the slot is empty or current.
+  bool DeleteMap(int slot);
+  // Writes MAPHEAD and, when header-changed is set, the MAPS header file; clears the flag.
+  void SaveGameHeader();
+
+  // Map directory operations of the editor's commands; each keeps the flags as it should.
+  void CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height);
+  void RenameCurrentMap(std::string_view name);  // saves at once
+  void SwapMaps(int a, int b);                   // the files change at the next save
+  bool AmputateMaps(int first, int last);        // false when the current map is in range
+  int LowestUsedSlot() const;                    // -1 when there is none
+
+  // TILEINFO planes (masked = the TILEINFOM group).
+  bool AddTileInfoPlane(bool masked, std::string_view name);  // false when 10 exist
+  void DeleteTileInfoPlane(bool masked, int index);
+  void RenameTileInfoPlane(bool masked, int index, std::string_view name);
+  TileInfoFit FitTileInfo(std::uint16_t tileCount, std::uint16_t maskedTileCount);
+
+  bool HasMapCache() const { return cache_.has_value(); }
+  void ReleaseMapCache();
+
+  // Project state, shared with the editor's screens.
+  EditorHeader header = EditorHeader::Empty();
+  std::array<std::string, kMapSlots> mapNames;  // the name table
+  std::vector<kit::Bytes> tileInfo, tileInfoM;
+  std::uint16_t tileCount = 0, maskedTileCount = 0;
+  int currentSlot = -1;
+  MapData map;
+  bool mapModified = false;
+  bool headerChanged = false;
+
+ private:
+  struct Cache {
+    XmsHandle handle;
+    std::size_t size;
+  };
+  class MapTempSource;
+
+  MapFileSystem& files() const;
+  MapFileHooks& hooks() const;
+  void BuildMapCache();
+  kit::Bytes OldMapTemp() const;
+  MapData ReadMapFrom(const MapTempSource& source, int slot) const;
+  void WriteMapFiles(int slot, bool deleting);
+  void CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
+                      const kit::Bytes& packedPlanes, std::optional<XmsHandle> newBlock);
+  void AdoptHeaderOnDisk();
+  std::vector<kit::Bytes>& Group(bool masked) { return masked ? tileInfoM : tileInfo; }
+  TileInfoDirectory& Directory(bool masked) { return masked ? header.tileInfoM : header.tileInfo; }
+
+  MapFileNames names_;
+  ExtendedMemory* xms_;
+  MapFileHooks* hooks_;
+  MapFileSystem* files_;
+  std::optional<Cache> cache_;
+};
+
+// Stores bytes in a block in pieces of 16384 (the driver moves even lengths only) and
+// fetches them back.
+void StoreInBlock(ExtendedMemory& xms, XmsHandle handle, std::span<const std::uint8_t> data);
+kit::Bytes FetchFromBlock(ExtendedMemory& xms, XmsHandle handle, std::size_t offset, std::size_t length);
+
+}  // namespace qor5

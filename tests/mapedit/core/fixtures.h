@@ -1,0 +1,116 @@
+#pragma once
+// Shared fixtures of the map-file tests: an in-memory extended memory, a file system that
+// fails on a chosen write, and small projects built through the library itself.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mapedit/core/mapfiles.h"
+#include "mapedit/platform/quit.h"
+#include "shared/files.h"
+
+namespace qor5::test {
+
+// Blocks in memory with a settable amount of free memory; misuse is fatal as with the driver.
+class FakeExtendedMemory : public ExtendedMemory {
+ public:
+  explicit FakeExtendedMemory(std::uint32_t freeKB) : freeKB_(freeKB) {}
+  XmsHandle Allocate(std::uint32_t bytes) override {
+    std::uint32_t kb = (bytes + 1023) / 1024;
+    if (kb > freeKB_) Quit("XMS: out of memory");
+    freeKB_ -= kb;
+    blocks_[next_] = kit::Bytes(std::size_t{kb} * 1024, 0);
+    ++allocations;
+    return next_++;
+  }
+  void Free(XmsHandle h) override {
+    auto it = blocks_.find(h);
+    if (it == blocks_.end()) Quit("XMS: bad handle");
+    freeKB_ += static_cast<std::uint32_t>(it->second.size() / 1024);
+    blocks_.erase(it);
+  }
+  std::uint32_t FreeKB() override { return freeKB_; }
+  void Store(XmsHandle h, std::uint32_t offset, std::span<const std::uint8_t> from) override {
+    auto& b = Block(h, offset, from.size());
+    std::copy(from.begin(), from.end(), b.begin() + offset);
+  }
+  void Fetch(XmsHandle h, std::uint32_t offset, std::span<std::uint8_t> to) override {
+    auto& b = Block(h, offset, to.size());
+    std::copy(b.begin() + offset, b.begin() + offset + static_cast<std::ptrdiff_t>(to.size()), to.begin());
+    ++fetches;
+  }
+  void Copy(XmsHandle, std::uint32_t, XmsHandle, std::uint32_t, std::uint32_t) override { Quit("XMS: unused"); }
+
+  std::size_t liveBlocks() const { return blocks_.size(); }
+  const kit::Bytes& block(XmsHandle h) const { return blocks_.at(h); }
+  int allocations = 0;
+  int fetches = 0;
+  void setFreeKB(std::uint32_t kb) { freeKB_ = kb; }
+
+ private:
+  kit::Bytes& Block(XmsHandle h, std::uint32_t offset, std::size_t length) {
+    auto it = blocks_.find(h);
+    if (it == blocks_.end()) Quit("XMS: bad handle");
+    if (length % 2 || offset + length > it->second.size()) Quit("XMS: bad move");
+    return it->second;
+  }
+  std::uint32_t freeKB_;
+  std::map<XmsHandle, kit::Bytes> blocks_;
+  XmsHandle next_ = 1;
+};
+
+struct SimulatedCrash : std::runtime_error {
+  SimulatedCrash() : std::runtime_error("simulated interruption") {}
+};
+
+// Counts the writes and renames of a save and throws instead of performing number `failAt`.
+class FailingFileSystem : public MapFileSystem {
+ public:
+  explicit FailingFileSystem(int failAt) : failAt_(failAt) {}
+  void Write(std::string_view name, std::span<const std::uint8_t> data) override {
+    Step(name);
+    MapFileSystem::Write(name, data);
+  }
+  void Rename(std::string_view from, std::string_view to) override {
+    Step(to);
+    MapFileSystem::Rename(from, to);
+  }
+  int steps = 0;
+  std::vector<std::string> log;
+
+ private:
+  void Step(std::string_view name) {
+    ++steps;
+    log.emplace_back(name);
+    if (steps == failAt_) throw SimulatedCrash();
+  }
+  int failAt_;
+};
+
+// Fills a map's planes with a pattern that depends on `seed`.
+inline void Paint(MapData& m, std::uint16_t seed) {
+  for (std::size_t i = 0; i < m.planes.size(); ++i)
+    for (std::size_t c = 0; c < m.planes[i].size(); ++c)
+      m.planes[i][c] = static_cast<std::uint16_t>(((c / 7) % 5 == 0 ? c : 0) + seed * (i + 1));
+}
+
+// A project VN4 with all planes, two TILEINFO planes and one TILEINFOM plane, and painted
+// maps in the given slots (the last one stays current).
+inline void MakeProject(MapProject& p, const std::vector<int>& slots) {
+  p.CreateNew(kBackgroundPlane | kForegroundPlane | kInfoPlane, 2, 40, 12, 2, 1);
+  p.RenameTileInfoPlane(false, 0, "Solid");
+  p.RenameTileInfoPlane(false, 1, "Anim");
+  p.RenameTileInfoPlane(true, 0, "Mask");
+  for (std::size_t i = 0; i < p.tileInfo[0].size(); ++i) p.tileInfo[0][i] = static_cast<std::uint8_t>(i % 3);
+  p.tileInfoM[0][5] = 9;
+  for (int s : slots) {
+    p.CreateMap(s, "Map " + std::to_string(s), static_cast<std::uint16_t>(10 + s), 5);
+    Paint(p.map, static_cast<std::uint16_t>(s));
+    p.mapModified = true;
+    p.SaveMap();
+  }
+}
+
+}  // namespace qor5::test

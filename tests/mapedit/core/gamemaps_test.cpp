@@ -1,0 +1,188 @@
+#include "mapedit/core/gamemaps.h"
+
+#include <gtest/gtest.h>
+
+#include "mapedit/core/batch.h"
+#include "shared/files.h"
+#include "tests/mapedit/core/fixtures.h"
+#include "tests/support/testsupport.h"
+
+namespace qor5 {
+namespace {
+
+class GameMapsTest : public ::testing::Test {
+ protected:
+  kit::test::TempDir dir;
+  kit::test::ScopedChdir cd{dir.path()};
+};
+
+TEST_F(GameMapsTest, CompressedMapsReadBackToTheSamePlanes) {
+  MapProject p("VN4");
+  test::MakeProject(p, {1, 4});
+  TorvicizeResult result = TorvicizeProjectFiles(p, nullptr);
+  ASSERT_FALSE(result.escaped);
+
+  kit::Bytes header = kit::ReadFile("MTEMP.TMP");
+  ASSERT_EQ(header.size(), 402u + 2 * 40 + 12);
+  kit::ByteReader in(header, "MTEMP.TMP");
+  for (int s : {0, 2, 3, 5, 99}) EXPECT_EQ(in.s32At(2 + 4 * static_cast<std::size_t>(s)), 0) << s;
+  EXPECT_EQ(in.s32At(2 + 4 * 1) > 8, true);
+  EXPECT_EQ(kit::ReadFile("GAMEMAPS.VN4").size() > 8, true);
+  EXPECT_EQ(kit::ToString(kit::ReadFile("GAMEMAPS.VN4")).substr(0, 8), "QOR5v1.0");
+
+  auto reader = GameMapsReader::Load("GAMEMAPS.VN4", "MTEMP.TMP");
+  for (int s : {1, 4}) {
+    MapData expected = p.ReadMap(s);
+    MapData got = reader.ReadMap(s);
+    EXPECT_EQ(got.planes, expected.planes) << s;
+    EXPECT_EQ(got.record.Name(), expected.record.Name());
+    std::int32_t size = 38;
+    for (auto l : got.record.planeLength) size += l;
+    EXPECT_EQ(result.size[static_cast<std::size_t>(s)], size);
+  }
+  EXPECT_FALSE(reader.SlotUsed(2));
+  // The object module holds MTEMP.TMP: 402 + 92 bytes in one LEDATA record.
+  EXPECT_EQ(kit::ReadFile("VN4MHEAD.OBJ").size(), 530u + 92);
+}
+
+TEST_F(GameMapsTest, LengthReportListsEveryMapWithItsCompressedSize) {
+  TorvicizeResult r;
+  r.used[1] = r.used[4] = true;
+  r.names[1] = "Map 1";
+  r.names[4] = "Boss";
+  r.size[1] = 120;
+  r.size[4] = 95;
+  EXPECT_EQ(LengthReport("VN4", r),
+            "QOR5 Torvicized Map Lengths for .VN4\n\n#\tMap Name\t\tLength\n_\t--------\t\t------\n"
+            "1\tMap 1           \t120\n4\tBoss            \t95\n");
+}
+
+class FakeTorvicizeUi : public TorvicizeUi {
+ public:
+  void ShowProgress(char c) override { progress += c; }
+  bool EscapePressed() override { return escapeAfter > 0 && ++polls >= escapeAfter; }
+  void ShowSlot(int slot) override { slots.push_back(slot); }
+  void ShowBox(std::string_view text) override { box = std::string(text); }
+  void CloseBox() override { ++closed; }
+  void PlayFinishSound() override { ++sounds; }
+  bool AskYesNo(std::string_view) override { return answer; }
+  void ShowMessage(std::string_view text, std::string_view) override { message = std::string(text); }
+  void Print(std::string_view text) override { printed += text; }
+  std::string progress, box, message, printed;
+  std::vector<int> slots;
+  int closed = 0, sounds = 0, polls = 0, escapeAfter = 0;
+  bool answer = true;
+};
+
+TEST_F(GameMapsTest, CommandPrintsTheReportAndReloadsTheCurrentMap) {
+  MapProject p("VN4");
+  test::MakeProject(p, {1, 4});
+  p.LoadMap(4);
+  p.map.planes[0][0] = 0x1234;
+  p.mapModified = true;
+  FakeTorvicizeUi ui;
+  TorvicizeMaps(p, ui);
+  EXPECT_EQ(ui.box, "This will take a while.\nGAMEMAPS.VN4. [               ]");
+  EXPECT_EQ(ui.slots, (std::vector<int>{1, 4}));
+  EXPECT_EQ(ui.sounds, 1);
+  EXPECT_EQ(ui.printed.back(), '\f');
+  EXPECT_EQ(ui.printed.substr(0, 36), "QOR5 Torvicized Map Lengths for .VN4");
+  EXPECT_EQ(p.currentSlot, 4);
+  EXPECT_EQ(p.map.planes[0][0], 0x1234) << "saved first, then loaded again";
+  EXPECT_FALSE(p.mapModified);
+  EXPECT_EQ(GameMapsReader::Load("GAMEMAPS.VN4", "MTEMP.TMP").ReadMap(4).planes[0][0], 0x1234);
+  EXPECT_EQ(ui.progress.substr(0, 2), "+-");
+}
+
+TEST_F(GameMapsTest, EscapeLeavesThePreviousCompressedFiles) {
+  MapProject p("VN4");
+  test::MakeProject(p, {1, 4});
+  kit::WriteFile("GAMEMAPS.VN4", kit::ToBytes("old"));
+  FakeTorvicizeUi ui;
+  ui.escapeAfter = 1;
+  TorvicizeResult r = TorvicizeMaps(p, ui);
+  EXPECT_TRUE(r.escaped);
+  EXPECT_EQ(ui.message, "ESC out of this infernal thing!");
+  EXPECT_EQ(ui.printed, "");
+  EXPECT_EQ(kit::ToString(kit::ReadFile("GAMEMAPS.VN4")), "old");
+  EXPECT_FALSE(kit::FileExists("MTEMP.TMP"));
+  EXPECT_EQ(p.currentSlot, 4);
+  EXPECT_FALSE(p.map.planes[0].empty());
+}
+
+TEST_F(GameMapsTest, DamagedCompressedFilesGetAnErrorNamingTheFile) {
+  MapProject p("VN4");
+  test::MakeProject(p, {1});
+  TorvicizeProjectFiles(p, nullptr);
+  const kit::Bytes maps = kit::ReadFile("GAMEMAPS.VN4");
+  GameHeader h = GameHeader::Parse(kit::ByteReader(kit::ReadFile("MTEMP.TMP"), "MTEMP.TMP"), 0, 0, 0, 0);
+  const std::size_t rec = static_cast<std::size_t>(h.mapOffset[1]);
+  auto with = [&](std::size_t at, std::uint8_t v) {
+    kit::Bytes b = maps;
+    b[at] = v;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    kit::Bytes data;
+  } cases[] = {
+      {"truncated", kit::Bytes(maps.begin(), maps.begin() + static_cast<std::ptrdiff_t>(rec) + 20)},
+      {"plane start past the end", with(rec + 3, 0x40)},
+      {"plane length past the end", with(rec + 13, 0xF0)},
+      {"RLEW length beyond the tokens", with(8 + 1, 0x7F)},
+      {"width over 65536 bytes", with(rec + 19, 0x7F)},
+  };
+  for (const auto& c : cases) {
+    try {
+      GameMapsReader(c.data, "GAMEMAPS.VN4", h).ReadMap(1);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const kit::FormatError& e) {
+      EXPECT_EQ(e.fileName(), "GAMEMAPS.VN4") << c.what;
+    }
+  }
+}
+
+TEST_F(GameMapsTest, BatchCommandsRunWithoutAScreen) {
+  {
+    MapProject p("VN4");
+    p.CreateNew(kBackgroundPlane | kInfoPlane, 2, 10, 0, 0, 0);
+    p.CreateMap(3, "Small", 3, 2);
+    p.map.planes[0] = {1, 2, 3, 4, 5, 0xABCD};
+    p.map.planes[2] = {0, 0, 9, 0, 0, 0};
+    p.mapModified = true;
+    p.SaveMap();
+  }
+  auto dump = kit::test::RunProgram("qor5", {"--dump-map", "vn4", "3"}, dir.path());
+  EXPECT_EQ(dump.status, 0) << dump.output;
+  EXPECT_EQ(dump.output,
+            "name: Small\nwidth: 3\nheight: 2\nplanes: 5\nbackground:\n0001 0002 0003\n0004 0005 ABCD\n"
+            "info:\n0000 0000 0009\n0000 0000 0000\n");
+
+  auto torv = kit::test::RunProgram("qor5", {"--torvicize", "VN4"}, dir.path());
+  EXPECT_EQ(torv.status, 0) << torv.output;
+  EXPECT_EQ(torv.output.substr(0, 36), "QOR5 Torvicized Map Lengths for .VN4");
+  EXPECT_NE(torv.output.find("3\tSmall           \t"), std::string::npos);
+  EXPECT_TRUE(kit::FileExists("GAMEMAPS.VN4"));
+  EXPECT_TRUE(kit::FileExists("VN4MHEAD.OBJ"));
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } errors[] = {
+      {{"--dump-map", "VN4", "4"}, "map slot 4 is empty"},
+      {{"--dump-map", "VN4", "100"}, "not a map slot"},
+      {{"--dump-map", "ZZZ", "1"}, "MAPTHEAD.ZZZ"},
+      {{"--torvicize", "../X"}, "not a project extension"},
+      {{"--torvicize"}, "usage"},
+  };
+  for (const auto& e : errors) {
+    auto r = kit::test::RunProgram("qor5", e.args, dir.path());
+    EXPECT_NE(r.status, 0) << e.says;
+    EXPECT_NE(r.output.find(e.says), std::string::npos) << r.output;
+  }
+  kit::CaptureConsole console;
+  EXPECT_EQ(RunBatchCommand({"VN4.EXE"}, console), std::nullopt) << "other arguments start the editor";
+}
+
+}  // namespace
+}  // namespace qor5
