@@ -27,8 +27,8 @@ constexpr std::uint8_t kMovAl = 0xB0, kMovAx = 0xB8, kMovSi = 0xBE, kMovDi = 0xB
 constexpr std::uint8_t kPushAx = 0x50, kPushDi = 0x57, kPushSi = 0x56, kPushCs = 0x0E;
 constexpr std::uint8_t kCallNear = 0xE8, kJumpNear = 0xE9, kXor = 0x33, kAdd = 0x83;
 constexpr std::uint8_t kSiSi = 0xF6, kDiDi = 0xFF, kSp = 0xC4;
-// The call goes to the game's string printer, 103 bytes before the code: relative to the end
-// of the call, whose displacement follows the length of the code up to its opcode.
+// The call goes to the game's string printer, 103 bytes before the code. Its displacement
+// counts from the end of the call: -105 minus the code's length up to and with the opcode.
 constexpr std::int64_t kPrinterDisplacement = -105;
 
 constexpr std::string_view kDosScreenName = "DOS-SCREEN.BIN";
