@@ -9,11 +9,14 @@
 //   exportFndFiles / importFndFiles                 episode 13
 //   extractTextScreen / importTextScreen            command text naming an .EXE / a .BIN file
 #include "graphics/frontend/drivers.h"
+#include "graphics/images/textscreen.h"
 
 namespace vexilo {
 
 Procedures StandardProcedures() {
   Procedures p;
+  p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
+  p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;
 }
 

@@ -183,7 +183,7 @@ TEST(Drivers, SingleFileJobsGetTheirPathAndFolder) {
   EXPECT_EQ(test::RunIn({"GAMES\\PANELIX.BIN"}, r.procedures).status, 0);
   EXPECT_EQ(r.calls, (std::vector<std::string>{"extract GAMES/VORN4E.EXE in GAMES/ 6", "screen GAMES\\PANELIX.BIN"}));
 
-  test::Run run = test::RunIn({"GAMES\\VORN4E.EXE"});
+  test::Run run = test::RunIn({"GAMES\\VORN4E.EXE"}, Procedures{});
   EXPECT_EQ(run.status, kExitNotAvailable);
   EXPECT_EQ(run.output, "Extracting a text screen from an .EXE file is not available in this version of Vexilo.\n");
   run = test::RunIn({"GAMES\\MISSING.EXE"});
