@@ -21,15 +21,16 @@ constexpr std::uint16_t kRlewTag = 0xABCD;
 constexpr std::size_t kMaxPlaneLength = 0xFFFF;
 
 std::string LevelText(int level) { return "level " + std::to_string(level); }
-std::string PlaneText(std::size_t plane, int level) { return "plane " + std::to_string(plane) + " of " + LevelText(level); }
+std::string PlaneText(std::size_t plane, int level) {
+  return "plane " + std::to_string(plane) + " of " + LevelText(level);
+}
 
 std::size_t NonNegative(std::int64_t offset, const std::string& fileName, const std::string& what) {
-  if (offset < 0)
-    throw kit::FormatError(fileName, what + " has the negative offset " + std::to_string(offset));
+  if (offset < 0) throw kit::FormatError(fileName, what + " has the negative offset " + std::to_string(offset));
   return static_cast<std::size_t>(offset);
 }
 
-void AppendSignature(kit::ByteWriter& out) { out.appendString(std::string_view(qor5::kMapFileSignature, kSignatureSize)); }
+kit::Bytes Signature() { return kit::Bytes(qor5::kMapFileSignature, qor5::kMapFileSignature + kSignatureSize); }
 
 // The expander is only ever given chunks made here, so "INVALID FILE!" cannot occur; the
 // check stays as a guard against a broken chunk builder.
@@ -44,11 +45,10 @@ kit::Bytes Expand(const kit::HuffmanDictionary& dict, std::int32_t length, std::
 
 void CheckGameExecutable(std::span<const std::uint8_t> executable) {
   if (executable.size() < kGameExecutableMinSize)
-    throw kit::FormatError(kGameExecutable, "is " + std::to_string(executable.size()) +
-                                                " bytes long, too short for the game's level directory and "
-                                                "dictionaries (they end at byte " +
-                                                std::to_string(kGameExecutableMinSize) +
-                                                "); this is not the game build ZUNDER3 converts");
+    throw kit::FormatError(kGameExecutable, "the file is " + std::to_string(executable.size()) +
+                                                " bytes long; the game's level directory and dictionaries need it "
+                                                "to reach byte " +
+                                                std::to_string(kGameExecutableMinSize));
 }
 
 EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<const std::uint8_t> gameMaps,
@@ -56,8 +56,8 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
   CheckGameExecutable(executable);
   kit::ByteReader exe(executable, kGameExecutable);
   kit::ByteReader maps(gameMaps, kGameMapsName);
-  const auto dict = kit::HuffmanDictionary::Load(exe.bytesAt(kMapDictAt, kit::HuffmanDictionary::kBytes),
-                                                 kGameExecutable);
+  const auto dict =
+      kit::HuffmanDictionary::Load(exe.bytesAt(kMapDictAt, kit::HuffmanDictionary::kBytes), kGameExecutable);
   const MapDirectory directory = MapDirectory::Parse(exe, kMapDirectoryAt);
 
   // A level exists where its packed header length is not 0; the editor's header marks every
@@ -77,15 +77,15 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
     std::string what = "the packed header of " + LevelText(level);
     std::size_t at = NonNegative(directory.offset[li], kGameExecutable, "the directory entry of " + LevelText(level));
     maps.require(at, length, what);
-    kit::Bytes plain = Expand(dict, MapHeaderRecord::kSize, maps.bytesAt(at, length), console, what);
+    kit::Bytes plain =
+        Expand(dict, static_cast<std::int32_t>(MapHeaderRecord::kSize), maps.bytesAt(at, length), console, what);
     header.mapOffset[li] = static_cast<std::int32_t>(kSignatureSize + MapHeaderRecord::kSize * records.size());
     header.headerLength[li] = MapHeaderRecord::kSize;
     records.push_back(MapHeaderRecord::Parse(kit::ByteReader(plain, kGameMapsName), 0));
     levels.push_back(level);
   }
 
-  const std::size_t headerArea =
-      std::max(kMapTempHeaderArea, kSignatureSize + MapHeaderRecord::kSize * records.size());
+  const std::size_t headerArea = std::max(kMapTempHeaderArea, kSignatureSize + MapHeaderRecord::kSize * records.size());
   kit::ByteWriter temp(kit::Bytes(headerArea, ' '));
   for (std::size_t k = 0; k < levels.size(); ++k) {
     int level = levels[k];
@@ -96,8 +96,8 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
       std::size_t start = NonNegative(record.planeStart[j], kGameMapsName, what);
       std::size_t stored = record.planeLength[j];
       if (stored < 2)
-        throw kit::FormatError(kGameMapsName, what + " is " + std::to_string(stored) +
-                                                  " bytes long, too short for its length word");
+        throw kit::FormatError(kGameMapsName,
+                               what + " is " + std::to_string(stored) + " bytes long, too short for its length word");
       maps.require(start, stored, what);
       std::uint16_t expanded = maps.u16At(start);
       kit::Bytes plain = Expand(dict, expanded, maps.bytesAt(start + 2, stored - 2), console, what);
@@ -110,8 +110,7 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
     temp.appendString(kPlaneMarker);
   }
 
-  kit::ByteWriter recordArea;
-  AppendSignature(recordArea);
+  kit::ByteWriter recordArea(Signature());
   for (const auto& r : records) r.AppendTo(recordArea);
   kit::Bytes mapTemp = temp.take();
   std::copy(recordArea.bytes().begin(), recordArea.bytes().end(), mapTemp.begin());
@@ -150,8 +149,7 @@ GameFiles BuildGameFiles(std::span<const std::uint8_t> editorHeader, std::span<c
   const EditorHeader header = EditorHeader::Parse(kit::ByteReader(editorHeader, kEditorHeaderName));
   kit::ByteReader temp(mapTemp, kMapTempName);
 
-  kit::ByteWriter maps;
-  AppendSignature(maps);
+  kit::ByteWriter maps(Signature());
   MapDirectory directory;
   directory.rlewTag = kRlewTag;
   for (int level = 0; level < kLevels; ++level) {

@@ -13,8 +13,7 @@ kit::Bytes MakeHuffChunk(std::int32_t expandedLength, std::span<const std::uint8
 }
 
 std::optional<kit::Bytes> ExpandHuffChunk(const kit::HuffmanDictionary& dict, std::span<const std::uint8_t> chunk,
-                                          kit::Console& console, const std::string& fileName,
-                                          std::string_view what) {
+                                          kit::Console& console, const std::string& fileName, std::string_view what) {
   if (!kit::IsHuffContainer(chunk)) {
     console.WriteLine(kInvalidFileMessage);
     return std::nullopt;
