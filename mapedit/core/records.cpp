@@ -131,4 +131,28 @@ GameHeader GameHeader::Parse(const kit::ByteReader& in, int tileInfoPlanes, std:
   return h;
 }
 
+GfxInfo GfxInfo::Parse(const kit::ByteReader& in) {
+  in.require(0, kSize, "the tile counts");
+  GfxInfo g;
+  for (std::size_t i = 0; i < 3; ++i) {
+    g.tiles[i] = in.u16At(4 * i);
+    g.maskedTiles[i] = in.u16At(4 * i + 2);
+    g.firstTile[i] = in.u16At(12 + 4 * i);
+    g.firstMaskedTile[i] = in.u16At(12 + 4 * i + 2);
+  }
+  return g;
+}
+
+void GfxInfo::WriteInto(kit::Bytes& file) const {
+  if (file.size() < kSize) file.resize(kSize, 0);
+  kit::ByteWriter out(std::move(file));
+  for (std::size_t i = 0; i < 3; ++i) {
+    out.putU16At(4 * i, tiles[i]);
+    out.putU16At(4 * i + 2, maskedTiles[i]);
+    out.putU16At(12 + 4 * i, firstTile[i]);
+    out.putU16At(12 + 4 * i + 2, firstMaskedTile[i]);
+  }
+  file = out.take();
+}
+
 }  // namespace qor5

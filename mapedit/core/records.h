@@ -109,4 +109,19 @@ struct GameHeader {
                           std::size_t maskedTiles);
 };
 
+// GFXINFO + graphics letter: the tile counts and first chunks of every tile size, twelve u16
+// written by the tile grabber (and the level converter). Index 0, 1, 2 = 8x8, 16x16, 32x32.
+struct GfxInfo {
+  static constexpr std::size_t kSize = 24;
+
+  std::array<std::uint16_t, 3> tiles{};
+  std::array<std::uint16_t, 3> maskedTiles{};
+  std::array<std::uint16_t, 3> firstTile{};
+  std::array<std::uint16_t, 3> firstMaskedTile{};
+
+  static GfxInfo Parse(const kit::ByteReader& in);
+  // Writes the 24 bytes at the start of `file`, growing it if needed; later bytes are kept.
+  void WriteInto(kit::Bytes& file) const;
+};
+
 }  // namespace qor5

@@ -1,0 +1,27 @@
+#pragma once
+// ZUNDER3 as a whole: chooses the direction by MAPTHEAD.MOX (present and not empty: build
+// the game files, else extract the levels), converts every level, writes the results and
+// reports a failure. Each output is replaced atomically, and only once every input has been
+// read and converted, so an error leaves the user's files as they were.
+
+#include <string>
+
+#include "shared/console.h"
+
+namespace zunder3 {
+
+struct Zunder3Context {
+  kit::Console& console;
+  std::string folder;  // where the game's files are: empty = the current folder, else ending in "/" or "\"
+};
+
+enum class Direction { Extract, Build };
+
+// Build when MAPTHEAD.MOX exists and is longer than 0 bytes.
+Direction ChooseDirection(const Zunder3Context& ctx);
+
+// Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported
+// on the console with what was and was not written).
+int RunZunder3(const Zunder3Context& ctx);
+
+}  // namespace zunder3
