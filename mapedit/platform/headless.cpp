@@ -12,6 +12,7 @@ HeadlessBackend::HeadlessBackend(Script script, std::string shotsFolder)
 
 void HeadlessBackend::Poll(Machine& machine, std::uint64_t waitingFor) {
   std::uint64_t target = waitingFor > now_ ? waitingFor : now_ + kPollStep;
+  target = std::min(target, std::max(now_, machine.NextTimedEvent()));
   if (next_ < script_.events.size()) {
     std::uint64_t due = script_.events[next_].at;
     if (due < target) target = std::max(due, now_);

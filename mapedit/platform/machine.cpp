@@ -73,6 +73,8 @@ void Machine::Typematic(std::uint64_t now) {
   }
 }
 
+std::uint64_t Machine::NextTimedEvent() const { return repeatingKey_ ? nextRepeat_ : UINT64_MAX; }
+
 void Machine::MouseMoveTo(int x, int y) {
   int unitsPerPixel = display_.width() == 320 ? 2 : 1;
   mouse_.MoveTo(x * unitsPerPixel, y);

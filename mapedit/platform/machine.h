@@ -69,6 +69,9 @@ class Machine {
   // The picture as shown, with the pointer when it is shown and `withPointer` is set.
   void Render(Frame& frame, bool withPointer = true) const;
   bool InputExhausted() const { return backend_.InputExhausted(); }
+  // The next moment the machine itself does something (a key repeat), so a virtual clock
+  // stops there; UINT64_MAX when nothing is due.
+  std::uint64_t NextTimedEvent() const;
 
  private:
   void Typematic(std::uint64_t now);
