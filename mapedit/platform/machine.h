@@ -43,6 +43,9 @@ class Machine {
   // Switches the screen mode through the BIOS (display and mouse driver follow).
   bool SetBiosMode(std::uint8_t biosMode);
 
+  // The clock as it stands, without a poll (for working out deadlines).
+  std::uint64_t Now() const { return backend_.Now(); }
+
   // Polls. Each hands over due input before it answers.
   void Poll();
   std::uint64_t Microseconds(std::uint64_t waitingFor = 0);

@@ -3,7 +3,7 @@
 namespace qor5 {
 
 void WaitMicroseconds(Machine& machine, std::uint64_t microseconds) {
-  std::uint64_t until = machine.Microseconds() + microseconds;
+  std::uint64_t until = machine.Now() + microseconds;
   while (machine.Microseconds(until) < until) {
   }
 }
