@@ -61,6 +61,13 @@ constexpr Named kNames[] = {
     {"PADPLUS", 78},
 };
 
+// Prefix and number (built by appending: GCC 12 at -O3 warns wrongly about "x" + string).
+std::string Numbered(char prefix, int n) {
+  std::string out(1, prefix);
+  out.append(std::to_string(n));
+  return out;
+}
+
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -111,7 +118,7 @@ std::optional<std::uint8_t> CodeByName(std::string_view name) {
     if (upper == n.name) return n.code;
   if (upper.size() >= 2 && upper[0] == 'F' && upper.size() <= 3) {
     int f = std::atoi(upper.c_str() + 1);
-    if (f >= 1 && f <= 10 && upper == "F" + std::to_string(f)) return static_cast<std::uint8_t>(kF1 + f - 1);
+    if (f >= 1 && f <= 10 && upper == Numbered('F', f)) return static_cast<std::uint8_t>(kF1 + f - 1);
   }
   if (upper.size() == 1) {
     char c = upper[0];
@@ -126,10 +133,10 @@ std::optional<std::uint8_t> CodeByName(std::string_view name) {
 std::string NameOfCode(std::uint8_t code) {
   for (const auto& n : kNames)
     if (n.code == code) return n.name;
-  if (code >= kF1 && code <= kF10) return "F" + std::to_string(code - kF1 + 1);
+  if (code >= kF1 && code <= kF10) return Numbered('F', code - kF1 + 1);
   if (code < kChars.size() && std::isgraph(static_cast<unsigned char>(kChars[code].normal)))
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(kChars[code].normal))));
-  return "#" + std::to_string(code);
+  return Numbered('#', code);
 }
 
 std::optional<Stroke> StrokeForChar(char c) {
