@@ -41,8 +41,10 @@ int TileBytes(int videoMode, int tileSize, bool masked);
 
 class Screen {
  public:
-  // Where the EGA-family font copy lives in each plane, beyond every visible page.
-  static constexpr std::size_t kFontCopyOffset = 0xFC00;
+  // Where the EGA-family font copy lives in each plane: beyond the visible page of both
+  // modes, past the off-screen page of the map overview (32768..40959), and out of reach of
+  // text drawn at row 100, where a hidden status bar goes.
+  static constexpr std::size_t kFontCopyOffset = 0xA000;
   static constexpr int kMaxSavedBackgrounds = 10;
 
   Screen(Machine& machine, MemoryManager& memory, ExtendedMemory& xms, Mouse& mouse);

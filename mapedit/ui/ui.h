@@ -16,6 +16,7 @@
 namespace qor5 {
 
 struct Ui {
+  // The machine's extended-memory driver must be attached (Machine::SetXms) before.
   explicit Ui(Machine& pc, MemoryLayout layout = {})
       : machine(pc), memory(layout), xms(pc.xms()), keyboard(pc), mouse(pc), screen(pc, memory, xms, mouse) {}
 

@@ -177,6 +177,18 @@ TEST(ScreenBackgrounds, RestoringWithNothingSavedAndAnEleventhSaveEndTheProgram)
             "Can't SaveBackground with 10 areas saved already!");
 }
 
+TEST(ScreenText, TextOffTheScreenLeavesTheFontCopyIntact) {
+  // A hidden status bar is drawn at text rows 100 and 101.
+  for (int mode : {video_mode::kEga, video_mode::kEga640}) {
+    Rig rig;
+    Screen& s = rig.ui.screen;
+    s.SetVideoMode(mode);
+    s.FillChars(0, 100, s.columns() - 1, 101, glyph::kCursorSolid);
+    s.DrawChar(1, 1, 'W');
+    EXPECT_EQ(rig.TextAt(1, 1, 1), "W") << "mode " << mode;
+  }
+}
+
 TEST(ScreenModes, EachModeSetsItsGeometryPaletteAndFontCopy) {
   struct Case {
     int mode, columns, rows, cx, cy, maxX, maxY;
