@@ -1,7 +1,8 @@
 #pragma once
 // Extended memory as the editor uses it: blocks allocated in whole kilobytes, addressed by a
 // handle, filled and read by moves. Every failure is fatal (through Quit) with the message of
-// the driver's error code, so callers never see an error result.
+// the driver's error code, so callers never see an error result. Blocks normally end with the
+// run; a preserved block outlives it until a later run reclaims it.
 
 #include <cstdint>
 #include <span>
@@ -19,12 +20,19 @@ class ExtendedMemory {
   // Total free extended memory in kilobytes.
   virtual std::uint32_t FreeKB() = 0;
   // Moves between conventional memory and a block. An odd length moves one byte more, as the
-  // driver requires even lengths; the conventional span must hold the rounded length.
+  // driver requires even lengths; that extra byte never touches memory outside the span (a
+  // store leaves the block's byte as it was, a fetch drops it), but it must lie inside the
+  // block.
   virtual void Store(XmsHandle handle, std::uint32_t offset, std::span<const std::uint8_t> from) = 0;
   virtual void Fetch(XmsHandle handle, std::uint32_t offset, std::span<std::uint8_t> to) = 0;
   // Block to block.
   virtual void Copy(XmsHandle from, std::uint32_t fromOffset, XmsHandle to, std::uint32_t toOffset,
                     std::uint32_t length) = 0;
+  // A block to survive the end of this run (its handle is recorded for the next run), and,
+  // in that next run, taking such a block over. Reclaim is false when the block is gone.
+  // (Memory that cannot outlive a run keeps these defaults.)
+  virtual void Preserve(XmsHandle /*handle*/) {}
+  virtual bool Reclaim(XmsHandle /*handle*/) { return false; }
 };
 
 }  // namespace qor5

@@ -1,0 +1,93 @@
+#pragma once
+// The virtual PC the editor runs on: display adapter, keyboard with its interrupt, mouse
+// driver, clock ticks, vertical retrace, PC speaker and the extended-memory driver. The
+// editor is a polling program: every question it asks (a key waiting? a button down? the time?
+// in retrace?) is a poll, at which the backend hands over due input. In a headless run each
+// poll also moves the virtual clock on, so the program's own waiting loops run unchanged.
+
+#include <cstdint>
+
+#include "mapedit/platform/backend.h"
+#include "mapedit/platform/display.h"
+#include "mapedit/platform/keyboard_port.h"
+#include "mapedit/platform/mouse_driver.h"
+
+namespace qor5 {
+
+class XmsDriver;
+
+class Machine {
+ public:
+  // Clock ticks: 1193182 / 65536 (about 18.2) per second, counted from midnight.
+  static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+  // Vertical retrace: 70 per second, the retrace itself lasting about a millisecond.
+  static constexpr std::uint64_t kRetracesPerSecond = 70;
+  static constexpr std::uint64_t kRetraceMicroseconds = 1000;
+  // Typematic: a held key repeats after half a second, about 11 times a second.
+  static constexpr std::uint64_t kRepeatDelay = 500000;
+  static constexpr std::uint64_t kRepeatPeriod = 91743;
+
+  explicit Machine(Backend& backend, bool mousePresent = true);
+
+  Display& display() { return display_; }
+  const Display& display() const { return display_; }
+  KeyboardPort& keyboard() { return keyboard_; }
+  // Null when no mouse driver is installed.
+  MouseDriver* mouse() { return mousePresent_ ? &mouse_ : nullptr; }
+  const MouseDriver* mouse() const { return mousePresent_ ? &mouse_ : nullptr; }
+  // Null when no extended-memory driver is installed.
+  XmsDriver* xms() { return xms_; }
+  void SetXms(XmsDriver* driver) { xms_ = driver; }
+  Backend& backend() { return backend_; }
+
+  // Switches the screen mode through the BIOS (display and mouse driver follow).
+  bool SetBiosMode(std::uint8_t biosMode);
+
+  // The clock as it stands, without a poll (for working out deadlines).
+  std::uint64_t Now() const { return backend_.Now(); }
+
+  // Polls. Each hands over due input before it answers.
+  void Poll();
+  std::uint64_t Microseconds(std::uint64_t waitingFor = 0);
+  std::uint32_t Ticks();
+  // The retrace state at this moment; the clock then moves on towards the next change.
+  bool InRetrace();
+
+  // The PC speaker: a square wave of `hz`, or silence.
+  void Sound(std::uint32_t hz);
+  void NoSound() { Sound(0); }
+  std::uint32_t sound() const { return soundHz_; }
+
+  // Input from the backend. Key codes are set-1 make codes; positions are screen pixels of
+  // the current mode (the mouse driver's own units are derived from them).
+  void KeyEvent(std::uint8_t code, bool down);
+  void MouseMoveTo(int x, int y);
+  void MouseButton(int bit, bool down);
+  // Screen pixel of the mouse driver's position.
+  int PointerPixelX() const;
+  int PointerPixelY() const;
+  // The program moved the pointer (tells the backend so a real pointer can follow).
+  void PointerMovedByProgram();
+
+  // The picture as shown, with the pointer when it is shown and `withPointer` is set.
+  void Render(Frame& frame, bool withPointer = true) const;
+  bool InputExhausted() const { return backend_.InputExhausted(); }
+  // The next moment the machine itself does something (a key repeat), so a virtual clock
+  // stops there; UINT64_MAX when nothing is due.
+  std::uint64_t NextTimedEvent() const;
+
+ private:
+  void Typematic(std::uint64_t now);
+
+  Backend& backend_;
+  Display display_;
+  KeyboardPort keyboard_;
+  MouseDriver mouse_;
+  bool mousePresent_;
+  XmsDriver* xms_ = nullptr;
+  std::uint32_t soundHz_ = 0;
+  std::uint8_t repeatingKey_ = 0;
+  std::uint64_t nextRepeat_ = 0;
+};
+
+}  // namespace qor5

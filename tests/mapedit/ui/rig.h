@@ -1,0 +1,96 @@
+#pragma once
+// A headless machine with private extended memory and the editor's primitives on it, plus
+// helpers that read the screen back through a PNG screenshot.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mapedit/platform/headless.h"
+#include "mapedit/platform/png.h"
+#include "mapedit/platform/xms_driver.h"
+#include "mapedit/ui/font.h"
+#include "mapedit/ui/ui.h"
+
+namespace qor5::test {
+
+// The colours real adapters show, written out independently of the code under test.
+constexpr std::uint32_t kEgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::uint32_t kCgaRgb[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+
+// The RGB colour a pixel of colour `index` shows in the editor's video mode.
+inline std::uint32_t ColourOf(int mode, int index) {
+  if (mode == video_mode::kCga) return kCgaRgb[index & 3];
+  if (mode == video_mode::kVga) {
+    const auto& p = Screen::Palette256();
+    auto widen = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
+    std::size_t i = static_cast<std::size_t>(index & 255) * 3;
+    return widen(p[i]) << 16 | widen(p[i + 1]) << 8 | widen(p[i + 2]);
+  }
+  return kEgaRgb[index & 15];
+}
+
+struct Rig {
+  explicit Rig(std::string_view script = {}, MemoryLayout layout = {})
+      : backend(ParseScript(script, "RIG")),
+        driver(MappedXmsDriver::CreatePrivate({4096, 64})),
+        machine(backend, backend.script().mouse),
+        ui((machine.SetXms(driver.get()), machine), layout) {
+    backend.SetIdleLimit(600000000);
+  }
+
+  // The screen as a screenshot shows it (pointer left out).
+  RgbImage Shot() const {
+    Frame f;
+    machine.Render(f, false);
+    return DecodePng(EncodePng(f));
+  }
+
+  // The characters in a row of cells, read back by matching every cell against the font
+  // (paper white, ink black; '?' for a cell that is no glyph; inverse cells match too).
+  std::string TextAt(int col, int row, int count) const {
+    RgbImage img = Shot();
+    std::string out;
+    for (int c = col; c < col + count; ++c) {
+      char found = '?';
+      // Printable characters first, so a blank cell reads as a space.
+      for (int n = 0; n < 128 && found == '?'; ++n) {
+        int code = (n + 32) % 128;
+        for (bool inverse : {false, true}) {
+          bool match = true;
+          for (int y = 0; y < 8 && match; ++y)
+            for (int x = 0; x < 8 && match; ++x) {
+              bool paper = (ProgramFont()[static_cast<std::size_t>(code)][static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+              if (inverse) paper = !paper;
+              match = img.At(c * 8 + x, row * 8 + y) == (paper ? 0xFFFFFFu : 0u);
+            }
+          if (match) {
+            found = static_cast<char>(code);
+            break;
+          }
+        }
+      }
+      out += found;
+    }
+    return out;
+  }
+
+  HeadlessBackend backend;
+  std::unique_ptr<MappedXmsDriver> driver;
+  Machine machine;
+  Ui ui;
+};
+
+// Runs `action` and returns the message of the Quit it ends with ("" when it returns).
+template <typename F>
+std::string QuitMessageOf(F&& action) {
+  try {
+    action();
+  } catch (const QuitRequest& q) {
+    return q.fatal() ? q.message() : std::string("<normal end>");
+  }
+  return "";
+}
+
+}  // namespace qor5::test
