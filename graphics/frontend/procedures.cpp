@@ -10,10 +10,13 @@
 //   extractTextScreen / importTextScreen            command text naming an .EXE / a .BIN file
 #include "graphics/frontend/drivers.h"
 
+#include "graphics/frontend/archive_export.h"
+
 namespace vexilo {
 
 Procedures StandardProcedures() {
   Procedures p;
+  p.exportGraphicsArchive = ExportGraphicsArchive;
   return p;
 }
 
