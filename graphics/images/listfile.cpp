@@ -39,19 +39,27 @@ std::string ArchiveItemLine(std::int64_t chunk, std::string_view fileName) {
   return out;
 }
 
+// Fields are built by appending: GCC 12 at -O3 misreads "literal" + std::string as an
+// overlapping copy.
 std::string OriginField(std::int64_t x, std::int64_t y) {
   if (x == 0 && y == 0) return {};
-  return "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+  std::string out = "[";
+  out.append(std::to_string(x)).append(",").append(std::to_string(y)).append("]");
+  return out;
 }
 
 std::string HitBoxField(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
-  return "(" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
-         std::to_string(bottom) + ")";
+  std::string out = "(";
+  out.append(std::to_string(left)).append(",").append(std::to_string(top)).append(",");
+  out.append(std::to_string(right)).append(",").append(std::to_string(bottom)).append(")");
+  return out;
 }
 
 std::string SpriteItemFields(std::string_view hitBoxField, std::string_view originField, std::int64_t shifts) {
-  std::string out = " " + Fitted(hitBoxField, kHitBoxWidth) + " " + Fitted(originField, kOriginWidth);
-  out += shifts < 0 ? std::to_string(shifts) : " " + std::to_string(shifts);
+  std::string out = " ";
+  out.append(Fitted(hitBoxField, kHitBoxWidth)).append(" ").append(Fitted(originField, kOriginWidth));
+  if (shifts >= 0) out.append(" ");
+  out.append(std::to_string(shifts));
   return out;
 }
 
