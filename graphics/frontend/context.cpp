@@ -36,6 +36,15 @@ void Context::WaitForEnter(std::string_view prompt) {
   midLine_ = false;
 }
 
+std::string Context::ReadAnswer(std::string_view prompt) {
+  Print(prompt);
+  console_.Flush();
+  std::optional<std::string> line = console_.ReadLine();
+  if (!line) EndLine();
+  midLine_ = false;
+  return line.value_or(std::string());
+}
+
 void Context::Warn(int code, std::string_view fileName, const MessageValues& values) {
   if (!settings.warnings) return;
   EndLine();

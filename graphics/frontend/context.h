@@ -42,6 +42,8 @@ class Context {
   void Clear();
   // Shows `prompt` and waits for Enter; at the end of input it goes on.
   void WaitForEnter(std::string_view prompt = {});
+  // Shows `prompt` and reads one line of input; at the end of input the answer is empty.
+  std::string ReadAnswer(std::string_view prompt);
 
   // A nonfatal message (code 101 up): shown in its frame, with a wait for Enter, only when
   // warnings are on; otherwise nothing happens.

@@ -11,10 +11,13 @@
 #include "graphics/frontend/drivers.h"
 #include "graphics/images/textscreen.h"
 
+#include "graphics/frontend/archive_export.h"
+
 namespace vexilo {
 
 Procedures StandardProcedures() {
   Procedures p;
+  p.exportGraphicsArchive = ExportGraphicsArchive;
   p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
   p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;

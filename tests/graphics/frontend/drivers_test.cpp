@@ -94,15 +94,15 @@ TEST(Drivers, ProceduresNotBuiltYetStopBeforeTouchingAnyFile) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
   WriteText(dir / "LIST.TXT", "~Fonts:\n");
-  for (const char* args : {"-EPISODE=04", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
+  for (const char* args : {"-EPISODE=04 -IM", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
     test::Run run = test::RunIn({args});
     EXPECT_EQ(run.status, kExitNotAvailable) << args;
     EXPECT_NE(run.output.find("is not available in this version of Vexilo.\n"), std::string::npos) << run.output;
     EXPECT_EQ(ReadText(dir / "LIST.TXT"), "~Fonts:\n") << args;
     EXPECT_FALSE(fs::exists(dir / "DATA.BAK")) << args;
   }
-  test::Run run = test::RunIn({"-EPISODE=04"});
-  EXPECT_EQ(run.output, "Exporting:\nExporting episode 4 (graphics archive) is not available in this version of Vexilo.\n");
+  test::Run run = test::RunIn({"-EPISODE=10"});
+  EXPECT_EQ(run.output, "Exporting:\nExporting episode 10 (latch files) is not available in this version of Vexilo.\n");
 }
 
 TEST(Drivers, ExportWithNothingToDoLeavesAnEmptyList) {

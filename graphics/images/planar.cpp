@@ -1,0 +1,85 @@
+#include "graphics/images/planar.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vexilo {
+
+namespace {
+
+// For a plane byte b: the bit of each of its 8 pixels placed where a pixel string keeps that
+// pixel's lowest colour bit, so that plane k's contribution is the table value shifted by k.
+// Four-bit pixels: byte m of the 32-bit value holds pixels 2m (bit 4) and 2m + 1 (bit 0).
+constexpr std::array<std::uint32_t, 256> MakeNibbleSpread() {
+  std::array<std::uint32_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint32_t v = 0;
+    for (unsigned p = 0; p < 8; ++p) {
+      if (!(b & (0x80u >> p))) continue;
+      v |= (p % 2 == 0 ? 0x10u : 0x01u) << (8 * (p / 2));
+    }
+    t[b] = v;
+  }
+  return t;
+}
+// Eight-bit pixels: byte p of the 64-bit value holds pixel p (bit 0).
+constexpr std::array<std::uint64_t, 256> MakeByteSpread() {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint64_t v = 0;
+    for (unsigned p = 0; p < 8; ++p)
+      if (b & (0x80u >> p)) v |= std::uint64_t{1} << (8 * p);
+    t[b] = v;
+  }
+  return t;
+}
+constexpr std::array<std::uint32_t, 256> kNibbleSpread = MakeNibbleSpread();
+constexpr std::array<std::uint64_t, 256> kByteSpread = MakeByteSpread();
+
+}  // namespace
+
+kit::Bytes PlanesToPixels(int bits, std::span<const std::uint8_t> source, std::size_t planeSize,
+                          std::size_t planeOffset, std::size_t byteCount) {
+  const int planes = bits == 5 ? 5 : 4;
+  // Each plane copied into a buffer of exactly byteCount bytes, zero where the source ends.
+  std::array<kit::Bytes, 5> plane;
+  for (int k = 0; k < planes; ++k) {
+    plane[static_cast<std::size_t>(k)].assign(byteCount, 0);
+    const std::size_t from = planeOffset + static_cast<std::size_t>(k) * planeSize;
+    if (from >= source.size()) continue;
+    const std::size_t n = std::min(byteCount, source.size() - from);
+    std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(from), n, plane[static_cast<std::size_t>(k)].begin());
+  }
+
+  kit::Bytes out;
+  if (planes == 4) {
+    out.resize(byteCount * 4);
+    for (std::size_t i = 0; i < byteCount; ++i) {
+      std::uint32_t v = kNibbleSpread[plane[0][i]] | kNibbleSpread[plane[1][i]] << 1 |
+                        kNibbleSpread[plane[2][i]] << 2 | kNibbleSpread[plane[3][i]] << 3;
+      for (int m = 0; m < 4; ++m) out[i * 4 + static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(v >> (8 * m));
+    }
+  } else {
+    out.resize(byteCount * 8);
+    for (std::size_t i = 0; i < byteCount; ++i) {
+      std::uint64_t v = kByteSpread[plane[0][i]] | kByteSpread[plane[1][i]] << 1 | kByteSpread[plane[2][i]] << 2 |
+                        kByteSpread[plane[3][i]] << 3 | kByteSpread[plane[4][i]] << 4;
+      for (int p = 0; p < 8; ++p) out[i * 8 + static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(v >> (8 * p));
+    }
+  }
+  return out;
+}
+
+kit::Bytes MoveMaskLast(std::span<const std::uint8_t> picture, std::size_t planeSize) {
+  kit::Bytes out(planeSize * 5, 0);
+  for (std::size_t k = 0; k < 5; ++k) {
+    // Source plane k goes to place k - 1; the mask (k = 0) to place 4.
+    const std::size_t from = k * planeSize, to = (k == 0 ? 4 : k - 1) * planeSize;
+    if (from >= picture.size()) continue;
+    const std::size_t n = std::min(planeSize, picture.size() - from);
+    std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  return out;
+}
+
+}  // namespace vexilo
