@@ -90,7 +90,8 @@ struct BmpPicture {
   // colours one pixel a byte (width bytes a row, width / 2 when split). Empty on a hit and for
   // 2-colour files, which their caller reads from `file` itself.
   kit::Bytes pixels;
-  // SplitHalves: the right half of every row, width / 2 bytes each, top row first.
+  // SplitHalves: the right half of every row, width / 2 bytes each, top row first; unpacked on
+  // a hit too, since a sprite's hit box is read from it.
   kit::Bytes rightHalf;
 
   bool cacheHit() const { return hit.has_value(); }
@@ -105,15 +106,16 @@ struct BmpPicture {
 // file without padding: row y (0 = top) is the R bytes ending (y + 1) * R bytes before the
 // end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
 // stored top row first, or is too short for its rows is a kit::FormatError naming it.
-// Then the cache is consulted under the expectation's slot; on a hit the pixels are left out.
+// Then the cache is consulted under the expectation's slot; on a hit `pixels` stays empty.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
-// cache hit the stored planes and trailer; otherwise PixelsToPlanes of `pixels` (4 bits for 16
-// colours, 5 for 256) and `trailer` (the 8 bytes five-plane records end with). `pixels` is the
-// picture's pixel string or the caller's re-ordering of it.
+// cache hit the stored planes, otherwise PixelsToPlanes of `pixels` (4 bits for 16 colours, 5
+// for 256), `pixels` being the picture's pixel string or the caller's re-ordering of it. The
+// trailer five-plane records end with is `trailer` when given, else the stored one on a hit
+// and zeros on a miss.
 CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
-                            const CacheTrailer& trailer = {});
+                            const std::optional<CacheTrailer>& trailer = std::nullopt);
 // For a picture its caller converts itself (2 colours): its record is the BMP alone.
 void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture);
 
