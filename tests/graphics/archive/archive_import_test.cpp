@@ -447,6 +447,25 @@ TEST(ArchiveImport, BadListContentEndsWithAClearErrorAndNeverCrashes) {
   }
 }
 
+TEST(ArchiveWriter, ThreeByteOffsetsEmptyChunksAndTheFourthHeaderByte) {
+  // Chunk 0 of 256 bytes would make the header's fourth byte 0: it gets a byte more.
+  const std::vector<kit::Bytes> chunks = {kit::Bytes(256, 1), {}, kit::Bytes{7, 7, 7}, {}};
+  const ArchiveFiles files = BuildArchiveFiles(chunks, "EGAGRAPH.VN4");
+  EXPECT_EQ(files.header, (kit::Bytes{0, 0, 0, 1, 1, 0, 1, 1, 0, 4, 1, 0, 4, 1, 0}));
+  ASSERT_EQ(files.graph.size(), 260u);
+  EXPECT_EQ(files.graph[256], 0);
+  EXPECT_EQ(HeaderEntries(files.header, "EGAHEAD.VN4"), (std::vector<std::uint32_t>{0, 257, 257, 260, 260}));
+  EXPECT_EQ(files.dictionary, kit::IdentityDictionaryBytes());
+  EXPECT_EQ(BuildArchiveFiles({kit::Bytes(10, 0)}, "X").header, (kit::Bytes{0, 0, 0, 10, 0, 0}));
+
+  try {
+    BuildArchiveFiles({kit::Bytes(8, 0), kit::Bytes(0xFFFFFF, 0)}, "EGAGRAPH.VN4");
+    ADD_FAILURE() << "an archive past 16 MB was written";
+  } catch (const kit::FormatError& e) {
+    EXPECT_EQ(e.fileName(), "EGAGRAPH.VN4");
+  }
+}
+
 TEST(ArchiveImport, BackupsKeepTheOldHeaderOnly) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
