@@ -105,8 +105,8 @@ std::vector<std::string> MessageLines(int code, const MessageValues& values) {
       return {"Image is too large for the game: " + values.text};
     case 35:
       return {"Sprite origin or hit box out of range: " + values.text,
-              "The sprite table holds values from" + FormatNumber(NumberAt(values, 0)) + "to" +
-                  FormatNumber(NumberAt(values, 1)) + "pixels."};
+              "The sprite table holds values from " + std::to_string(NumberAt(values, 0)) + " to " +
+                  std::to_string(NumberAt(values, 1)) + " pixels."};
     case 36:
       return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
               "picture table has to be. Number the fonts from chunk 3 on."};
