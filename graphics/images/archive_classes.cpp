@@ -362,7 +362,9 @@ struct Sheet {
 Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, std::size_t size, bool masked,
                 std::size_t slotIndex, std::size_t maxTiles) {
   RequiredFile(ctx, name);
-  BmpExpectation expect{0, 0, masked ? 256 : 16, BmpRows::FullWidth, ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
+  const BmpExpectation expect{.colours = masked ? 256 : 16,
+                              .rows = BmpRows::FullWidth,
+                              .slot = ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
   BmpPicture pic = ReadBmp(ctx, cache, name, expect);
   if (pic.width % size != 0 || pic.height % size != 0)
     throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
@@ -420,7 +422,7 @@ kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return kit::Re
 ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                     std::optional<std::size_t> slot) {
   if (!PictureExists(ctx, name)) return {kit::Bytes(4, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{0, 0, 16, BmpRows::FullWidth, slot});
+  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 16, .slot = slot});
   if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
   CheckImportedSize(pic, pic.width);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskLast(), PictureSize{pic.width / 8, pic.height}};
@@ -429,7 +431,7 @@ ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const 
 ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                   std::optional<std::size_t> slot) {
   if (!PictureExists(ctx, name)) return {kit::Bytes(5, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{0, 0, 256, BmpRows::FullWidth, slot});
+  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
   if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
   CheckImportedSize(pic, pic.width);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskFirst(), PictureSize{pic.width / 8, pic.height}};
@@ -438,7 +440,7 @@ ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const st
 ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
                             std::optional<std::size_t> slot) {
   if (!PictureExists(ctx, item.fileName)) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{0, 0, 256, BmpRows::SplitHalves, slot});
+  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
   // The planes hold whole bytes a row: the sprite's width (half the picture's) is a multiple of 8.
   if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
   const std::size_t width = pic.width / 2;
@@ -542,7 +544,7 @@ kit::Bytes MiscImporter::Import(Context& ctx, ConversionCache& cache, const std:
   kit::Bytes file = kit::ReadFile(RequiredFile(ctx, name));
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
     const auto slot = ClassSlot(SlotClass::Fullscreen, terminators_++);
-    BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{0, kTerminatorHeight, 2, BmpRows::FullWidth, slot});
+    BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});
     kit::Bytes chunk = TerminatorChunk(pic.file, pic.width, pic.path);
     RecordBmpOnly(cache, pic);
     return chunk;

@@ -66,7 +66,8 @@ enum class BmpRows {
   FullWidth,    // masked bitmaps and tile sheets: whole rows
 };
 
-// What the picture being imported must be.
+// What the picture being imported must be; written with designated initializers, e.g.
+// BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = ClassSlot(...)}.
 struct BmpExpectation {
   std::size_t width = 0;   // 0: any width
   std::size_t height = 0;  // 0: any height

@@ -113,7 +113,7 @@ std::int64_t NumberAtStart(std::string_view t) {
   return negative ? -v : v;
 }
 
-// `count` comma-separated numbers; when the commas run out the last number read repeats.
+// N comma-separated numbers; when the commas run out the last number read repeats.
 template <std::size_t N>
 std::array<std::int64_t, N> NumberList(std::string_view t) {
   std::array<std::int64_t, N> out{};
