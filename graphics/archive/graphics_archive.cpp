@@ -6,6 +6,7 @@
 #include "graphics/archive/executable.h"
 #include "graphics/frontend/fileops.h"
 #include "graphics/frontend/messages.h"
+#include "shared/files.h"
 
 namespace vexilo {
 
@@ -267,6 +268,41 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   if (entries.back() != archive.size()) ReportError(ctx, headerFile, 104);
 
   return DecodeArchive(ctx, archive, entries, dictionary, archiveFile, headerFile);
+}
+
+ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std::string& archiveFile) {
+  constexpr std::uint64_t kLargest3ByteOffset = 0xFFFFFE;  // FF FF FF marks an empty chunk
+  ArchiveFiles files;
+  kit::ByteWriter header;
+  std::uint64_t length = 0;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    std::uint64_t size = chunks[i].size();
+    if (i == 0 && size % 256 == 0) ++size;
+    if (length + size > kLargest3ByteOffset)
+      throw kit::FormatError(archiveFile, "the new archive would reach past 16 MB, more than its header's 3-byte offsets can address");
+    header.appendU24(static_cast<std::uint32_t>(length));
+    length += size;
+  }
+  header.appendU24(static_cast<std::uint32_t>(length));
+  files.graph.reserve(static_cast<std::size_t>(length));
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    files.graph.insert(files.graph.end(), chunks[i].begin(), chunks[i].end());
+    if (i == 0 && chunks[i].size() % 256 == 0) files.graph.push_back(0);
+  }
+  files.header = header.take();
+  files.dictionary = kit::IdentityDictionaryBytes();
+  return files;
+}
+
+void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks) {
+  const Settings& s = ctx.settings;
+  const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
+  ArchiveFiles files = BuildArchiveFiles(chunks, archiveFile);
+  kit::WriteFile(archiveFile, files.graph);
+  OutputFile header = OpenForWrite(ctx, s.filesFolder + HeaderDataName(s.headerName, s.extension));
+  header.bytes() = std::move(files.header);
+  header.Close();
+  kit::WriteFile(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
 }
 
 }  // namespace vexilo

@@ -4,7 +4,8 @@
 // header and dictionary may instead sit inside the game executable.
 //
 // Reading turns the three into the chunk table (every chunk decoded) and finds where each
-// class of chunk begins. The import's archive writer belongs beside the reader, in this file.
+// class of chunk begins. Writing (the import) stores every chunk as it is under the identity
+// dictionary, so that the games' decoder reads plain data.
 
 #include <cstdint>
 #include <span>
@@ -77,5 +78,24 @@ GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archiv
 // or the executable), the header (its file or the executable) with the length check
 // (warning 104), then DecodeArchive.
 GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
+
+// The three files an import writes.
+struct ArchiveFiles {
+  kit::Bytes graph;       // the chunks one after the other
+  kit::Bytes header;      // 3-byte offsets: one per chunk, then the archive's length
+  kit::Bytes dictionary;  // the identity dictionary
+};
+// Chunks 0..M in stored form (explicit chunks with their u32 length in front, tiles bare).
+// An empty chunk gets the offset of the one after it; no entry is FF FF FF. An archive of
+// 16 MB or more, which 3-byte offsets cannot address, is a kit::FormatError naming
+// `archiveFile`. When chunk 0's stored length has a low byte of 0, the header's fourth byte
+// would be 0, which the reader takes for the sign of 4-byte entries: chunk 0 then gets one
+// zero byte after its data, which its stated length leaves out.
+ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std::string& archiveFile);
+
+// Writes the archive of an import into the files folder: the archive data (`archiveName` as
+// ArchiveDataName makes it) and EGADICT with the extension directly, the header (the header
+// name setting) through OpenForWrite, so that it alone gets a .BAK copy when backups are on.
+void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks);
 
 }  // namespace vexilo

@@ -92,6 +92,24 @@ std::vector<std::string> MessageLines(int code, const MessageValues& values) {
       return {"Unable to identify graphis section header in file: " + values.text};
     case 31:
       return {"The leftmost column of the terminator text bitmaps must be all black!"};
+    // The import's checks of LIST.TXT and of pictures that the game's files cannot hold.
+    case 32:
+      return {"LIST.TXT names a file Vexilo will not use in line: " + values.text,
+              "Names in LIST.TXT stand for files in the graphics folder: no drive, folder, \"..\" or",
+              "control characters."};
+    case 33:
+      return {"Chunk number out of range in LIST.TXT line: " + values.text,
+              "Item chunks run from" + FormatNumber(NumberAt(values, 0)) + "to" + FormatNumber(NumberAt(values, 1)) +
+                  "(the chunks below hold the picture tables)."};
+    case 34:
+      return {"Image is too large for the game: " + values.text};
+    case 35:
+      return {"Sprite origin or hit box out of range: " + values.text,
+              "The sprite table holds values from " + std::to_string(NumberAt(values, 0)) + " to " +
+                  std::to_string(NumberAt(values, 1)) + " pixels."};
+    case 36:
+      return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
+              "picture table has to be. Number the fonts from chunk 3 on."};
     case 101:
       return {"Image file is too complex\\large. Vorn will not be able to read it. Please", "use a simpler image."};
     case 102:

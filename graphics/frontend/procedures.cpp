@@ -12,12 +12,14 @@
 #include "graphics/images/textscreen.h"
 
 #include "graphics/frontend/archive_export.h"
+#include "graphics/frontend/archive_import.h"
 
 namespace vexilo {
 
 Procedures StandardProcedures() {
   Procedures p;
   p.exportGraphicsArchive = ExportGraphicsArchive;
+  p.importGraphicsArchive = ImportGraphicsArchive;
   p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
   p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;

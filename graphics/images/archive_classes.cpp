@@ -1,11 +1,13 @@
 #include "graphics/images/archive_classes.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"
 #include "graphics/images/planar.h"
+#include "shared/files.h"
 
 namespace vexilo {
 
@@ -289,6 +291,266 @@ void MiscExporter::Export(Context& ctx, OutputFile& list, int chunk, std::span<c
       break;
   }
   list.Append(ArchiveItemLine(chunk, name));
+}
+
+// ---- The readers.
+
+namespace {
+
+constexpr std::size_t kMaxTiles8 = 8000 / 32, kMaxMaskedTiles8 = 8000 / 40;  // what an export decodes
+constexpr std::size_t kTable16BitLimit = 0xFFFF;
+constexpr std::int64_t kSpriteValueMin = -32768, kSpriteValueMax = 32767;
+constexpr std::size_t kDosScreenFileBytes = 16000;
+constexpr std::uint8_t kDosScreenEnd = 0x1A;
+
+[[noreturn]] void TooLarge(const std::string& file, const std::string& what) {
+  throw VexiloError::WithText(34, file, what);
+}
+
+// A picture whose table entry or planes the game cannot hold.
+void CheckImportedSize(const BmpPicture& pic, std::size_t width) {
+  const std::size_t widthBytes = width / 8;
+  if (widthBytes > kTable16BitLimit || pic.height > kTable16BitLimit || widthBytes * pic.height > kLargestPlane)
+    TooLarge(pic.path, std::to_string(width) + " x " + std::to_string(pic.height) +
+                           " pixels; an EGA picture plane holds at most 64 KB");
+}
+
+// `value` pixels in game units, which must fit the sprite table's 16 bits.
+std::int64_t SpriteUnits(std::int64_t value, std::int64_t unit, const std::string& file, const char* what) {
+  const std::int64_t v = value * unit;
+  if (v < kSpriteValueMin || v > kSpriteValueMax)
+    throw VexiloError(35, file, MessageValues{std::string(what) + " " + std::to_string(value),
+                                              {kSpriteValueMin / unit, kSpriteValueMax / unit}});
+  return v;
+}
+
+std::int64_t UnitOf(const Context& ctx) { return ctx.settings.spriteUnitDivisor != 0 ? ctx.settings.spriteUnitDivisor : 1; }
+
+// The file of an item when it is there (an empty name is no file).
+bool PictureExists(const Context& ctx, const std::string& name) {
+  return !name.empty() && FileExists(ctx.settings.graphicsFolder + name);
+}
+
+std::string RequiredFile(const Context& ctx, const std::string& name) {
+  const std::string path = ctx.settings.graphicsFolder + name;
+  if (name.empty()) throw VexiloError(2, path);
+  FileExists(path, /*optional=*/false);
+  return path;
+}
+
+// The pixel string of a sheet re-ordered into tile order: tiles left to right, bands top to
+// bottom, each tile's rows top to bottom. `wide`: one pixel a byte (256 colours), else two.
+kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
+                     bool wide) {
+  const std::size_t rowBytes = wide ? width : width / 2, tileRow = wide ? size : size / 2;
+  kit::Bytes out;
+  out.reserve(pixels.size());
+  for (std::size_t band = 0; band < height / size; ++band)
+    for (std::size_t column = 0; column < width / size; ++column)
+      for (std::size_t r = 0; r < size; ++r) {
+        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((band * size + r) * rowBytes + column * tileRow);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(tileRow));
+      }
+  return out;
+}
+
+// The planes of a tile sheet: its BMP checked and converted in tile order.
+struct Sheet {
+  std::size_t tiles = 0;
+  PlaneSet planes;
+};
+Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, std::size_t size, bool masked,
+                std::size_t slotIndex, std::size_t maxTiles) {
+  RequiredFile(ctx, name);
+  const BmpExpectation expect{.colours = masked ? 256 : 16,
+                              .rows = BmpRows::FullWidth,
+                              .slot = ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
+  BmpPicture pic = ReadBmp(ctx, cache, name, expect);
+  if (pic.width % size != 0 || pic.height % size != 0)
+    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
+  Sheet sheet;
+  sheet.tiles = (pic.width / size) * (pic.height / size);
+  if (sheet.tiles > maxTiles)
+    TooLarge(pic.path, std::to_string(sheet.tiles) + " tiles; at most " + std::to_string(maxTiles) + " fit in their chunk");
+  const kit::Bytes ordered = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, size, masked);
+  sheet.planes = PlanesOfPicture(cache, pic, ordered).planes;
+  return sheet;
+}
+
+// Tile t of a sheet's planes: `bytes` of each plane, the mask first.
+void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t bytes) {
+  static constexpr std::size_t kMaskFirst[] = {4, 0, 1, 2, 3}, kColoursOnly[] = {0, 1, 2, 3};
+  const std::span<const std::size_t> order = planes.count == 5 ? std::span<const std::size_t>(kMaskFirst)
+                                                               : std::span<const std::size_t>(kColoursOnly);
+  for (std::size_t k : order) {
+    const auto from = planes.plane[k].begin() + static_cast<std::ptrdiff_t>(t * bytes);
+    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(bytes));
+  }
+}
+
+bool EndsWithBin(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return end == ".BIN";
+}
+
+}  // namespace
+
+kit::Bytes PictureTableBytes(const std::vector<PictureSize>& entries) {
+  kit::ByteWriter w;
+  for (const auto& e : entries) {
+    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
+    w.appendU16(static_cast<std::uint32_t>(e.height));
+  }
+  return w.take();
+}
+
+kit::Bytes SpriteTableBytes(const std::vector<SpriteEntry>& entries) {
+  kit::ByteWriter w;
+  for (const auto& e : entries) {
+    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
+    w.appendU16(static_cast<std::uint32_t>(e.height));
+    for (std::int64_t v : {e.originX, e.originY, e.left, e.top, e.right, e.bottom, e.shifts})
+      w.appendU16(static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)));
+  }
+  return w.take();
+}
+
+kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return kit::ReadFile(RequiredFile(ctx, name)); }
+
+ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
+                                    std::optional<std::size_t> slot) {
+  if (!PictureExists(ctx, name)) return {kit::Bytes(4, 0), PictureSize{1, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 16, .slot = slot});
+  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  CheckImportedSize(pic, pic.width);
+  return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskLast(), PictureSize{pic.width / 8, pic.height}};
+}
+
+ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
+                                  std::optional<std::size_t> slot) {
+  if (!PictureExists(ctx, name)) return {kit::Bytes(5, 0), PictureSize{1, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
+  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  CheckImportedSize(pic, pic.width);
+  return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskFirst(), PictureSize{pic.width / 8, pic.height}};
+}
+
+ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
+                            std::optional<std::size_t> slot) {
+  if (!PictureExists(ctx, item.fileName)) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
+  // The planes hold whole bytes a row: the sprite's width (half the picture's) is a multiple of 8.
+  if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
+  const std::size_t width = pic.width / 2;
+  CheckImportedSize(pic, width);
+
+  // The box around the colour-12 pixels of the right half, else the list's field.
+  std::array<std::int64_t, 4> box = item.hitBox.value_or(std::array<std::int64_t, 4>{});
+  const auto first = std::find(pic.rightHalf.begin(), pic.rightHalf.end(), kHitBoxColour);
+  if (first != pic.rightHalf.end() && width > 0) {
+    const auto last = std::find(pic.rightHalf.rbegin(), pic.rightHalf.rend(), kHitBoxColour);
+    const auto a = static_cast<std::size_t>(first - pic.rightHalf.begin());
+    const auto b = pic.rightHalf.size() - 1 - static_cast<std::size_t>(last - pic.rightHalf.rbegin());
+    box = {static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
+           static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
+  }
+  const std::int64_t unit = UnitOf(ctx);
+  SpriteEntry e;
+  e.widthBytes = width / 8;
+  e.height = pic.height;
+  e.left = SpriteUnits(box[0], unit, pic.path, "hit box left");
+  e.top = SpriteUnits(box[1], unit, pic.path, "hit box top");
+  e.right = SpriteUnits(box[2], unit, pic.path, "hit box right");
+  e.bottom = SpriteUnits(box[3], unit, pic.path, "hit box bottom");
+  const std::array<std::int64_t, 2> origin = item.origin.value_or(std::array<std::int64_t, 2>{});
+  e.originX = SpriteUnits(origin[0], unit, pic.path, "origin x");
+  e.originY = SpriteUnits(origin[1], unit, pic.path, "origin y");
+  e.shifts = item.shifts;
+
+  CacheTrailer trailer{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto v = static_cast<std::uint16_t>(std::array<std::int64_t, 4>{e.left, e.top, e.right, e.bottom}[k]);
+    trailer[2 * k] = static_cast<std::uint8_t>(v);
+    trailer[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return {PlanesOfPicture(cache, pic, pic.pixels, trailer).planes.MaskFirst(), e};
+}
+
+kit::Bytes ImportTiles8(Context& ctx, ConversionCache& cache, const std::string& name, bool masked) {
+  const Sheet sheet = ReadSheet(ctx, cache, name, 8, masked, masked ? 1 : 0, masked ? kMaxMaskedTiles8 : kMaxTiles8);
+  kit::Bytes chunk;
+  for (std::size_t t = 0; t < sheet.tiles; ++t) AppendTile(chunk, sheet.planes, t, kTile8Plane);
+  return chunk;
+}
+
+std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, const std::string& name, bool masked) {
+  const Sheet sheet = ReadSheet(ctx, cache, name, 16, masked, masked ? 3 : 2, std::numeric_limits<std::size_t>::max());
+  std::vector<kit::Bytes> chunks(sheet.tiles);
+  for (std::size_t t = 0; t < sheet.tiles; ++t) AppendTile(chunks[t], sheet.planes, t, kTile16Plane);
+  return chunks;
+}
+
+kit::Bytes TerminatorChunk(std::span<const std::uint8_t> bmp, std::size_t width, const std::string& fileName) {
+  if (width > kTable16BitLimit) TooLarge(fileName, "a terminator picture is at most 65535 pixels wide");
+  const std::size_t stride = (width + 31) / 32 * 4;
+  if (bmp.size() < 54 || kTerminatorHeight * stride > bmp.size() - 54)
+    throw kit::FormatError(fileName, "its 200 rows of " + std::to_string(stride) + " bytes do not fit in the file");
+  kit::ByteWriter head, runs;
+  head.appendU16(kTerminatorHeight);
+  head.appendU16(static_cast<std::uint32_t>(width));
+  for (std::size_t y = 0; y < kTerminatorHeight; ++y) {
+    const std::uint8_t* row = bmp.data() + bmp.size() - (y + 1) * stride;
+    auto pixel = [row](std::size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; };
+    if (width > 0 && pixel(0) != 0) throw VexiloError(31, fileName);
+    const std::size_t offset = 2 * (2 + kTerminatorHeight) + runs.size();
+    if (offset > 0xFFFF) TooLarge(fileName, "the terminator picture has too many black and white stretches for its line table");
+    head.appendU16(static_cast<std::uint32_t>(offset));
+    // Stretches of one colour, black first; the last one runs to the end of the line.
+    int colour = 0;
+    std::uint32_t count = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (pixel(x) == colour) {
+        ++count;
+        continue;
+      }
+      runs.appendU16(count);
+      colour ^= 1;
+      count = 1;
+    }
+    runs.appendU16(count);
+    runs.appendU16(kTerminatorEndOfLine);
+  }
+  kit::Bytes chunk = head.take();
+  chunk.insert(chunk.end(), runs.bytes().begin(), runs.bytes().end());
+  return chunk;
+}
+
+kit::Bytes DosScreenChunk(std::span<const std::uint8_t> file) {
+  if (file.size() == kDosScreenFileBytes) file = file.first(kDosScreenBytes);
+  if (file.size() != kDosScreenBytes) return kit::Bytes(file.begin(), file.end());
+  kit::ByteWriter w;
+  w.appendU8(0xFD);
+  w.appendU16(0xB800);
+  w.appendU16(0);
+  w.appendU16(static_cast<std::uint32_t>(kDosScreenBytes));
+  w.appendBytes(file);
+  w.appendU8(kDosScreenEnd);
+  return w.take();
+}
+
+kit::Bytes MiscImporter::Import(Context& ctx, ConversionCache& cache, const std::string& name) {
+  kit::Bytes file = kit::ReadFile(RequiredFile(ctx, name));
+  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+    const auto slot = ClassSlot(SlotClass::Fullscreen, terminators_++);
+    BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});
+    kit::Bytes chunk = TerminatorChunk(pic.file, pic.width, pic.path);
+    RecordBmpOnly(cache, pic);
+    return chunk;
+  }
+  if (EndsWithBin(name)) return DosScreenChunk(file);
+  return file;
 }
 
 }  // namespace vexilo

@@ -151,15 +151,17 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
   const std::size_t pixelBytes = rowBytes * pic.height;
   pic.hit = cache.Lookup(pic.slot, data, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
   pic.file = std::move(data);
-  if (pic.hit || planes == 0) return pic;
+  if (planes == 0) return pic;
 
+  const bool split = pic.colours == 256 && expect.rows == BmpRows::SplitHalves;
+  const bool unpack = !pic.hit;
+  if (unpack) pic.pixels.reserve(pixelBytes);
+  if (split) pic.rightHalf.reserve(pixelBytes);
   const std::size_t length = pic.file.size();
-  pic.pixels.reserve(pixelBytes);
-  if (expect.rows == BmpRows::SplitHalves && pic.colours == 256) pic.rightHalf.reserve(pixelBytes);
   for (std::size_t y = 0; y < pic.height; ++y) {
     const auto row = pic.file.begin() + static_cast<std::ptrdiff_t>(length - (y + 1) * fileRow);
-    pic.pixels.insert(pic.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
-    if (pic.colours == 256 && expect.rows == BmpRows::SplitHalves)
+    if (unpack) pic.pixels.insert(pic.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    if (split)
       pic.rightHalf.insert(pic.rightHalf.end(), row + static_cast<std::ptrdiff_t>(rowBytes),
                            row + static_cast<std::ptrdiff_t>(2 * rowBytes));
   }
@@ -167,14 +169,13 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
 }
 
 CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
-                            const CacheTrailer& trailer) {
+                            const std::optional<CacheTrailer>& trailer) {
   CacheRecord record;
-  if (picture.hit) {
+  if (picture.hit)
     record = *picture.hit;
-  } else {
+  else
     record.planes = PixelsToPlanes(picture.colours == 256 ? 5 : 4, pixels);
-    record.trailer = trailer;
-  }
+  if (trailer) record.trailer = *trailer;
   cache.Store(picture.slot, picture.file, record, picture.path);
   return record;
 }

@@ -66,7 +66,8 @@ enum class BmpRows {
   FullWidth,    // masked bitmaps and tile sheets: whole rows
 };
 
-// What the picture being imported must be.
+// What the picture being imported must be; written with designated initializers, e.g.
+// BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = ClassSlot(...)}.
 struct BmpExpectation {
   std::size_t width = 0;   // 0: any width
   std::size_t height = 0;  // 0: any height
@@ -90,7 +91,8 @@ struct BmpPicture {
   // colours one pixel a byte (width bytes a row, width / 2 when split). Empty on a hit and for
   // 2-colour files, which their caller reads from `file` itself.
   kit::Bytes pixels;
-  // SplitHalves: the right half of every row, width / 2 bytes each, top row first.
+  // SplitHalves: the right half of every row, width / 2 bytes each, top row first; unpacked on
+  // a hit too, since a sprite's hit box is read from it.
   kit::Bytes rightHalf;
 
   bool cacheHit() const { return hit.has_value(); }
@@ -102,18 +104,21 @@ struct BmpPicture {
 // expectation; when bytes 30..53 are not all zero, a compression field above 0 (RLE) is
 // fatal 20, and an image-size field larger than width * height drops that many bytes more
 // from the end of the file (an editor's trailing bytes). Rows are taken from the end of the
-// file without padding: row y (0 = top) is the R bytes ending (y + 1) * R bytes before the
-// end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
+// file without padding: row y (0 = top) is the R bytes that start (y + 1) * R bytes before
+// the end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
 // stored top row first, or is too short for its rows is a kit::FormatError naming it.
-// Then the cache is consulted under the expectation's slot; on a hit the pixels are left out.
+// Then the cache is consulted under the expectation's slot (records of 16-colour pictures
+// hold four planes, of 256-colour ones five, of 2-colour ones none); on a hit `pixels` stays
+// empty.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
-// cache hit the stored planes and trailer; otherwise PixelsToPlanes of `pixels` (4 bits for 16
-// colours, 5 for 256) and `trailer` (the 8 bytes five-plane records end with). `pixels` is the
-// picture's pixel string or the caller's re-ordering of it.
+// cache hit the stored planes, otherwise PixelsToPlanes of `pixels` (4 bits for 16 colours, 5
+// for 256), `pixels` being the picture's pixel string or the caller's re-ordering of it. The
+// trailer five-plane records end with is `trailer` when given, else the stored one on a hit
+// and zeros on a miss.
 CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
-                            const CacheTrailer& trailer = {});
+                            const std::optional<CacheTrailer>& trailer = std::nullopt);
 // For a picture its caller converts itself (2 colours): its record is the BMP alone.
 void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture);
 

@@ -1,5 +1,7 @@
 #include "graphics/images/listfile.h"
 
+#include <algorithm>
+
 #include "graphics/frontend/error.h"
 #include "graphics/frontend/fileops.h"
 #include "shared/files.h"
@@ -81,6 +83,120 @@ std::string PrepareListFile(const std::string& graphicsFolder) {
   std::string repaired = RepairLineEnds(text);
   if (repaired != text) kit::WriteFile(name, repaired);
   return repaired;
+}
+
+namespace {
+
+constexpr std::string_view kSectionNames[kArchiveSectionCount] = {
+    "Fonts:",           "Unmasked Bitmaps:",  "Masked Bitmaps:",       "Sprites:",           "Unmasked 8x8 tiles:",
+    "Masked 8x8 tiles:", "Unmasked 16x16 tiles:", "Masked 16x16 tiles:", "Misc files:"};
+
+// Far beyond any chunk number or coordinate, far below the int64 range.
+constexpr std::int64_t kLargestNumber = 1'000'000'000'000;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+// A number as far as it goes: blanks, an optional sign, digits. Nothing readable is 0.
+std::int64_t NumberAtStart(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && IsBlank(t[i])) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  std::int64_t v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = std::min(kLargestNumber, v * 10 + (t[i] - '0'));
+  return negative ? -v : v;
+}
+
+// N comma-separated numbers; when the commas run out the last number read repeats.
+template <std::size_t N>
+std::array<std::int64_t, N> NumberList(std::string_view t) {
+  std::array<std::int64_t, N> out{};
+  std::int64_t last = 0;
+  bool more = true;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (more) {
+      const std::size_t comma = t.find(',');
+      last = NumberAtStart(t.substr(0, comma));
+      if (comma == std::string_view::npos) more = false;
+      else t.remove_prefix(comma + 1);
+    }
+    out[k] = last;
+  }
+  return out;
+}
+
+// The text between the first `open` and the first `close` after it, when both are there.
+std::optional<std::string_view> Between(std::string_view t, char open, char close) {
+  const std::size_t a = t.find(open);
+  if (a == std::string_view::npos) return std::nullopt;
+  const std::size_t b = t.find(close, a + 1);
+  if (b == std::string_view::npos) return std::nullopt;
+  return t.substr(a + 1, b - a - 1);
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::vector<std::string_view> SplitListLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string_view ArchiveSectionName(ArchiveSection section) { return kSectionNames[static_cast<std::size_t>(section)]; }
+
+std::optional<ArchiveSection> FindArchiveSection(std::string_view headerLine) {
+  std::string line(headerLine);
+  std::transform(line.begin(), line.end(), line.begin(), Upper);
+  for (std::size_t k = 0; k < kArchiveSectionCount; ++k) {
+    std::string name(kSectionNames[k]);
+    std::transform(name.begin(), name.end(), name.begin(), Upper);
+    if (line.find(name) != std::string::npos) return static_cast<ArchiveSection>(k);
+  }
+  return std::nullopt;
+}
+
+std::optional<ArchiveItem> ParseArchiveItem(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (line.size() < 3 || colon == std::string_view::npos) return std::nullopt;
+  ArchiveItem item;
+  item.chunk = NumberAtStart(line);
+  const std::string_view rest = Trim(line.substr(colon + 1));
+  const std::size_t dot = rest.find('.');
+  std::string_view name;
+  if (dot != std::string_view::npos) {
+    name = rest.substr(0, std::min(rest.size(), dot + 4));
+  } else {
+    name = rest.substr(0, std::min(rest.find(' '), rest.find('\t')));
+  }
+  item.fileName = std::string(Trim(name));
+  if (!rest.empty() && rest.back() >= '0' && rest.back() <= '9') item.shifts = rest.back() - '0';
+  const std::string_view fields = rest.substr(name.size());
+  if (auto box = Between(fields, '(', ')')) item.hitBox = NumberList<4>(*box);
+  if (auto origin = Between(fields, '[', ']')) item.origin = NumberList<2>(*origin);
+  return item;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || u < 0x20 || u == 0x7F;
+  });
 }
 
 }  // namespace vexilo

@@ -1,9 +1,12 @@
 #pragma once
 // LIST.TXT, the export's table of contents that the import reads back.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexilo {
 
@@ -29,5 +32,41 @@ std::string RepairLineEnds(std::string_view text);
 // "~" (fatal 17, the sign of the old list format); its line ends are repaired and the
 // repaired text is written back before anything reads it. Returns the text.
 std::string PrepareListFile(const std::string& graphicsFolder);
+
+// The import's reading of LIST.TXT.
+
+// The lines of a list: split at CR LF, and at a CR or LF standing alone.
+std::vector<std::string_view> SplitListLines(std::string_view text);
+
+// The sections of an archive episode, in the order their names are tried on a header line.
+enum class ArchiveSection { Fonts, Bitmaps, MaskedBitmaps, Sprites, Tiles8, MaskedTiles8, Tiles16, MaskedTiles16, Misc };
+inline constexpr std::size_t kArchiveSectionCount = 9;
+// "Fonts:", "Unmasked Bitmaps:", "Masked Bitmaps:", "Sprites:", "Unmasked 8x8 tiles:",
+// "Masked 8x8 tiles:", "Unmasked 16x16 tiles:", "Masked 16x16 tiles:", "Misc files:".
+std::string_view ArchiveSectionName(ArchiveSection section);
+// The section a header line (one starting with "~") names: the first of the names, in the
+// order above, that the line contains, case aside ("~Unmasked Bitmaps:" is found before
+// "Masked Bitmaps:" could match it). None: nullopt.
+std::optional<ArchiveSection> FindArchiveSection(std::string_view headerLine);
+
+// An item line of an archive section.
+struct ArchiveItem {
+  std::int64_t chunk = 0;  // the number at the start of the line (0 when there is none)
+  std::string fileName;    // the text after the colon up to the third character after its first ".";
+                           // without a "." up to the first blank
+  std::int64_t shifts = 0;  // the value of the last character when it is a digit, else 0
+  // "(left,top,right,bottom)" and "[x,y]" after the file name; when the commas run out the
+  // last number is repeated ("(5)" is 5, 5, 5, 5).
+  std::optional<std::array<std::int64_t, 4>> hitBox;
+  std::optional<std::array<std::int64_t, 2>> origin;
+};
+// The item of a line that holds a ":" and has at least 3 characters; other lines are no items
+// (nullopt). Numbers are read as far as they go: blanks, a sign, digits (absurdly long ones
+// are held at a large value instead of overflowing).
+std::optional<ArchiveItem> ParseArchiveItem(std::string_view line);
+
+// True for a name that stands for a file in the graphics folder itself: not empty, no drive
+// or folder ("\", "/", ":"), not "." or "..", no control characters.
+bool IsPlainFileName(std::string_view name);
 
 }  // namespace vexilo

@@ -352,8 +352,8 @@ SyntheticEpisode MakeSyntheticEpisode(bool maskedBitmaps) {
       l.runs = {90, 20, 0xFFFF};  // runs past the width are cut
     else if (k == 1)
       l.runs = {100, 0xFFFF};  // all black
-    else
-      l.runs = {static_cast<std::uint16_t>(k % 40), static_cast<std::uint16_t>(15 + k % 7), 30, 0xFFFF};
+    else  // every line starts black, as an import requires
+      l.runs = {static_cast<std::uint16_t>(1 + k % 40), static_cast<std::uint16_t>(15 + k % 7), 30, 0xFFFF};
     e.terminator.push_back(l);
   }
 

@@ -94,7 +94,7 @@ TEST(Drivers, ProceduresNotBuiltYetStopBeforeTouchingAnyFile) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
   WriteText(dir / "LIST.TXT", "~Fonts:\n");
-  for (const char* args : {"-EPISODE=04 -IM", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
+  for (const char* args : {"-EPISODE=11 -IM", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
     test::Run run = test::RunIn({args});
     EXPECT_EQ(run.status, kExitNotAvailable) << args;
     EXPECT_NE(run.output.find("is not available in this version of Vexilo.\n"), std::string::npos) << run.output;

@@ -44,13 +44,19 @@ TEST(Messages, TableTextsWithTheirValues) {
                                    "correctly without Dorvik's sprite blitting patch!"}},
       {106, {}, {"File is too large to be patched; unless you have found a way around this it",
                  "will overwrite other important game data!"}},
+      {33, {"9000: X.BMP", {3, 8000}},
+       {"Chunk number out of range in LIST.TXT line: 9000: X.BMP",
+        "Item chunks run from 3 to 8000 (the chunks below hold the picture tables)."}},
+      {35, {"origin x 4000", {-2048, 2047}},
+       {"Sprite origin or hit box out of range: origin x 4000",
+        "The sprite table holds values from -2048 to 2047 pixels."}},
       {19, {}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageLines(c.code, c.values), c.lines) << "code " << c.code;
   // Every code of the table has a text; the gaps have none.
-  for (int code : {3, 4, 7, 9, 10, 11, 14, 16, 18, 25, 26, 27, 29, 31, 102, 104})
+  for (int code : {3, 4, 7, 9, 10, 11, 14, 16, 18, 25, 26, 27, 29, 31, 32, 34, 36, 102, 104})
     EXPECT_FALSE(MessageLines(code).empty()) << code;
-  for (int code : {0, 19, 21, 24, 32, 100, 105, 107}) EXPECT_TRUE(MessageLines(code).empty()) << code;
+  for (int code : {0, 19, 21, 24, 37, 100, 105, 107}) EXPECT_TRUE(MessageLines(code).empty()) << code;
 }
 
 TEST(Messages, FatalFrameClearsPrintsAndWaits) {

@@ -1,0 +1,26 @@
+// vexilo_sample: writes the kit's sample game, pictures and LIST.TXT ready for a Vexilo import.
+//   vexilo_sample [FOLDER]   the game's folder (default: the current one); the pictures go
+//                            into its subfolder ART
+#include <iostream>
+#include <string>
+
+#include "graphics/sample/sample_game.h"
+#include "shared/files.h"
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::cerr << "usage: vexilo_sample [FOLDER]\n";
+    return 2;
+  }
+  std::string game = argc == 2 ? argv[1] : "";
+  if (!game.empty() && game.back() != '/' && game.back() != '\\') game += '/';
+  try {
+    vexilo::sample::WriteSampleGame(game, game + "ART");
+  } catch (const std::exception& e) {
+    std::cerr << "vexilo_sample: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "Sample game written: pictures and LIST.TXT in " << game << "ART/, stand-in "
+            << vexilo::sample::kStandInExecutable << " in " << (game.empty() ? "./" : game) << "\n";
+  return 0;
+}
