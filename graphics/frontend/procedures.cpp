@@ -12,12 +12,18 @@
 #include "graphics/images/textscreen.h"
 
 #include "graphics/frontend/archive_export.h"
+#include "graphics/frontend/own_files.h"
 
 namespace vexilo {
 
 Procedures StandardProcedures() {
   Procedures p;
   p.exportGraphicsArchive = ExportGraphicsArchive;
+  p.exportLatchFiles = ExportLatchFiles;
+  p.exportMx2Files = ExportMx2Files;
+  p.exportOmbFiles = ExportOmbFiles;
+  p.exportSinglePictureFile = ExportSinglePictureFile;
+  p.exportFndFiles = ExportFndFiles;
   p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
   p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;
