@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "graphics/frontend/messages.h"
+#include "graphics/images/planar.h"
+#include "shared/files.h"
 
 namespace vexilo {
 
@@ -76,6 +78,109 @@ BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t heig
   // run without a settled palette.
   const Palette palette = ctx.settings.palette ? *ctx.settings.palette : BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
   return BmpFile(OpenForWrite(ctx, path), layout, palette);
+}
+
+namespace {
+
+constexpr std::size_t kWidthAt = 18, kHeightAt = 22, kBitCountAt = 28, kCompressionAt = 30, kImageSizeAt = 34;
+constexpr std::size_t kExtraFieldsFrom = 30, kExtraFieldsTo = 54;
+
+int PlaneCountOf(int colours) { return colours == 16 ? 4 : colours == 256 ? 5 : 0; }
+
+// Bytes of the pixel string of one row, and how many of them make one byte of each plane.
+std::size_t PixelRowBytes(int colours, std::size_t width, BmpRows rows) {
+  if (colours == 16) return width / 2;
+  if (colours == 256) return rows == BmpRows::SplitHalves ? width / 2 : width;
+  return 0;
+}
+
+}  // namespace
+
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+  BmpPicture pic;
+  pic.path = ctx.settings.graphicsFolder + name;
+  pic.slot = expect.slot;
+  kit::Bytes data = kit::ReadFile(pic.path);
+  if (data.size() < kHeaderBytes || data[0] != 'B' || data[1] != 'M')
+    throw kit::FormatError(pic.path, "it is not a BMP file (no \"BM\" and 54-byte header at its start)");
+  kit::ByteReader r(data, pic.path);
+  const std::uint32_t width = r.u32At(kWidthAt);
+  const std::int32_t height = static_cast<std::int32_t>(r.u32At(kHeightAt));
+  const unsigned bitCount = data[kBitCountAt];
+  const std::uint64_t colours = bitCount < 32 ? std::uint64_t{1} << bitCount : 0;
+  // A negative height stores the rows top first; it cannot match an expected height either.
+  if (height < 0)
+    throw kit::FormatError(pic.path, "its rows are stored top row first (a negative height); save it again as an "
+                                     "ordinary bottom-up BMP");
+  if (expect.width > 0 && width != expect.width) throw VexiloError(3, pic.path);
+  if (expect.height > 0 && static_cast<std::size_t>(height) != expect.height) throw VexiloError(4, pic.path);
+  if (colours != static_cast<std::uint64_t>(expect.colours)) throw VexiloError(5, pic.path);
+
+  const bool extraFields = std::any_of(data.begin() + kExtraFieldsFrom, data.begin() + kExtraFieldsTo,
+                                       [](std::uint8_t b) { return b != 0; });
+  if (extraFields) {
+    if (r.u32At(kCompressionAt) > 0) throw VexiloError(20, pic.path);
+    const std::uint64_t imageSize = r.u32At(kImageSizeAt);
+    const std::uint64_t pixels = std::uint64_t{width} * static_cast<std::uint64_t>(height);
+    if (imageSize > pixels) {
+      const std::uint64_t drop = imageSize - pixels;
+      if (drop > data.size() - kHeaderBytes)
+        throw kit::FormatError(pic.path, "its image-size field (" + std::to_string(imageSize) +
+                                             ") asks to drop more trailing bytes than the file holds");
+      data.resize(data.size() - static_cast<std::size_t>(drop));
+    }
+  }
+  // DATA.BAK finds a record's end by the BMP's own size field: keep it true.
+  if (data.size() > 0xFFFFFFFFu) throw kit::FormatError(pic.path, "it is larger than 4 GB");
+  for (std::size_t b = 0; b < 4; ++b) data[2 + b] = static_cast<std::uint8_t>(data.size() >> (8 * b));
+
+  pic.width = width;
+  pic.height = static_cast<std::size_t>(height);
+  pic.colours = expect.colours;
+  const std::size_t rowBytes = PixelRowBytes(pic.colours, pic.width, expect.rows);
+  const std::size_t fileRow = pic.colours == 256 ? pic.width : rowBytes;  // bytes of one row in the file
+  // The rows must lie after the header; height < 2^31 and width < 2^32 keep this in range.
+  const std::uint64_t needed = std::uint64_t{fileRow} * pic.height;
+  if (needed > data.size() - kHeaderBytes)
+    throw kit::FormatError(pic.path, "its " + std::to_string(pic.height) + " pixel rows need " + std::to_string(needed) +
+                                         " bytes, but it holds only " + std::to_string(data.size() - kHeaderBytes) +
+                                         " after its header");
+
+  const int planes = PlaneCountOf(pic.colours);
+  const std::size_t group = planes == 5 ? 8 : 4;
+  const std::size_t pixelBytes = rowBytes * pic.height;
+  pic.hit = cache.Lookup(pic.slot, data, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
+  pic.file = std::move(data);
+  if (pic.hit || planes == 0) return pic;
+
+  const std::size_t length = pic.file.size();
+  pic.pixels.reserve(pixelBytes);
+  if (expect.rows == BmpRows::SplitHalves && pic.colours == 256) pic.rightHalf.reserve(pixelBytes);
+  for (std::size_t y = 0; y < pic.height; ++y) {
+    const auto row = pic.file.begin() + static_cast<std::ptrdiff_t>(length - (y + 1) * fileRow);
+    pic.pixels.insert(pic.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    if (pic.colours == 256 && expect.rows == BmpRows::SplitHalves)
+      pic.rightHalf.insert(pic.rightHalf.end(), row + static_cast<std::ptrdiff_t>(rowBytes),
+                           row + static_cast<std::ptrdiff_t>(2 * rowBytes));
+  }
+  return pic;
+}
+
+CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
+                            const CacheTrailer& trailer) {
+  CacheRecord record;
+  if (picture.hit) {
+    record = *picture.hit;
+  } else {
+    record.planes = PixelsToPlanes(picture.colours == 256 ? 5 : 4, pixels);
+    record.trailer = trailer;
+  }
+  cache.Store(picture.slot, picture.file, record, picture.path);
+  return record;
+}
+
+void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture) {
+  cache.Store(picture.slot, picture.file, CacheRecord{}, picture.path);
 }
 
 }  // namespace vexilo

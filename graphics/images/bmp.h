@@ -8,15 +8,18 @@
 //              half is the low half of the compression field), 22 zero bytes
 //   offset 54  palette, 4 bytes per colour (blue, green, red, 0)
 //
-// The import's ReadBmp belongs beside the writer, in this file.
+// CreateBmp writes them on export; ReadBmp reads the edited pictures back on import, consulting
+// the conversion cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "graphics/frontend/context.h"
 #include "graphics/frontend/fileops.h"
+#include "graphics/images/conversion_cache.h"
 #include "graphics/images/palette.h"
 #include "shared/bytes.h"
 
@@ -56,5 +59,62 @@ class BmpFile {
 
 // Starts graphics folder + `name` as a BMP of the given size.
 BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t height, const std::string& name);
+
+// How ReadBmp unpacks the rows of a 256-colour file.
+enum class BmpRows {
+  SplitHalves,  // sprites: the left half of each row is the picture, the right half its hit box
+  FullWidth,    // masked bitmaps and tile sheets: whole rows
+};
+
+// What the picture being imported must be.
+struct BmpExpectation {
+  std::size_t width = 0;   // 0: any width
+  std::size_t height = 0;  // 0: any height
+  int colours = 16;        // 2, 16 or 256
+  BmpRows rows = BmpRows::SplitHalves;  // 256 colours only
+  std::optional<std::size_t> slot;      // the backup slot (ClassSlot); none: kept out of DATA.BAK
+};
+
+// A picture as ReadBmp found it.
+struct BmpPicture {
+  std::string path;  // graphics folder + name, as messages name it
+  std::size_t width = 0, height = 0;
+  int colours = 0;
+  std::optional<std::size_t> slot;
+  // The file after the image-size trim, with its file-size field set to its length: what
+  // DATA.BAK keeps and compares.
+  kit::Bytes file;
+  // On a cache hit: the stored planes and trailer. The pixels are then not unpacked.
+  std::optional<CacheRecord> hit;
+  // The pixel string, top row first: 16 colours two pixels a byte (width / 2 bytes a row), 256
+  // colours one pixel a byte (width bytes a row, width / 2 when split). Empty on a hit and for
+  // 2-colour files, which their caller reads from `file` itself.
+  kit::Bytes pixels;
+  // SplitHalves: the right half of every row, width / 2 bytes each, top row first.
+  kit::Bytes rightHalf;
+
+  bool cacheHit() const { return hit.has_value(); }
+};
+
+// Reads graphics folder + `name` (its caller has made sure it exists) and checks, in this
+// order: width (fatal 3), height (fatal 4) and colour count (fatal 5; the colour count is 2 to
+// the power of the bit count at offset 28, so a 24-bit file is fatal 5 too) against the
+// expectation; when bytes 30..53 are not all zero, a compression field above 0 (RLE) is
+// fatal 20, and an image-size field larger than width * height drops that many bytes more
+// from the end of the file (an editor's trailing bytes). Rows are taken from the end of the
+// file without padding: row y (0 = top) is the R bytes ending (y + 1) * R bytes before the
+// end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
+// stored top row first, or is too short for its rows is a kit::FormatError naming it.
+// Then the cache is consulted under the expectation's slot; on a hit the pixels are left out.
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
+
+// The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
+// cache hit the stored planes and trailer; otherwise PixelsToPlanes of `pixels` (4 bits for 16
+// colours, 5 for 256) and `trailer` (the 8 bytes five-plane records end with). `pixels` is the
+// picture's pixel string or the caller's re-ordering of it.
+CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
+                            const CacheTrailer& trailer = {});
+// For a picture its caller converts itself (2 colours): its record is the BMP alone.
+void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture);
 
 }  // namespace vexilo

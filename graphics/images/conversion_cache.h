@@ -8,6 +8,16 @@
 //   offset 7996  u32 episode number
 //   offset 8000  body: "BM", u32 (LIST.TXT length + 6), LIST.TXT; then one record per BMP,
 //                each starting with the whole BMP file (its size at record offset 2)
+//
+// A picture's record: the BMP file, then (for pictures converted to planes) a u32 plane length
+// n, the planes blue, green, red, intensity of n bytes each, and for five-plane pictures the
+// mask plane of n bytes and an 8-byte trailer (a sprite's hit box, zeros for other pictures).
+// Pictures a class converts itself (2-colour files) are stored as the BMP alone.
+//
+// During an import a picture's slot is looked up in the old file: when its record holds the
+// same BMP bytes the stored planes are taken instead of converting the picture again. Hit or
+// miss, the picture's record is then added to the new body and its slot pointed at it, so that
+// every slot of the new file points at the record of the picture that claimed it.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/images/planar.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -38,6 +49,36 @@ struct SlotCategory {
 // The class of slot 0..1996; nullopt for the unused slots 1980..1996 and beyond.
 std::optional<SlotCategory> CategoryOfSlot(std::size_t slot);
 
+// The picture classes that own a range of slots.
+enum class SlotClass {
+  Fullscreen,    // slots 0..19 (the archive's terminator pictures use them in order)
+  Font,          // 20..39
+  TileSheet,     // 40..59 (the archive's four tile sheets: 40, 41, 42, 43)
+  MiscPicture,   // 60..99
+  MaskedBitmap,  // 100..979
+  Bitmap,        // 980..1479
+  Sprite,        // 1480..1979
+};
+// The slot of picture `index` of a class, counted from the class's first slot; nullopt when the
+// index lies outside the class's range. Such a picture gets no record: it is converted on
+// every import and a restore cannot give it back.
+std::optional<std::size_t> ClassSlot(SlotClass cls, std::int64_t index);
+
+// A cache record's trailer: 8 bytes after the planes of a five-plane picture.
+using CacheTrailer = std::array<std::uint8_t, 8>;
+
+// What a record holds besides its BMP file.
+struct CacheRecord {
+  PlaneSet planes{0, {}};  // count 0: the record is the BMP alone
+  CacheTrailer trailer{};
+};
+
+// How the lookups of one import went.
+struct CacheStats {
+  std::size_t hits = 0;
+  std::size_t misses = 0;  // pictures converted (slotless ones included)
+};
+
 // The old DATA.BAK read at the start of an import and the new one assembled during it.
 class ConversionCache {
  public:
@@ -47,6 +88,21 @@ class ConversionCache {
   // The old file's slot entry (0 when the file is too short to hold it).
   std::uint32_t OldSlot(std::size_t slot) const;
   std::span<const std::uint8_t> oldFile() const { return oldFile_; }
+
+  // The record of `slot` in the old file when it begins with exactly `bmp` and holds
+  // `planeCount` planes (4 or 5; 0 for a BMP stored alone) of `planeLength` bytes each. An old
+  // file without the DATA.BAK signature, an empty slot, other bytes, other plane lengths or a
+  // record that does not fit in the file are a miss; without a slot it is always a miss.
+  // Every call counts as a hit or a miss.
+  std::optional<CacheRecord> Lookup(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp,
+                                    int planeCount, std::size_t planeLength);
+  // Appends a picture's record to the new body and points `slot` at it (no slot: nothing is
+  // stored). A later picture with the same slot takes it over. A BMP whose own file-size
+  // field differs from its length is a kit::FormatError naming `fileName`: the record's length
+  // is read from that field.
+  void Store(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp, const CacheRecord& record,
+             const std::string& fileName);
+  const CacheStats& stats() const { return stats_; }
 
   // The new slot table and body. The body starts with the LIST.TXT record.
   void StartBody(std::string_view listText);
@@ -60,6 +116,8 @@ class ConversionCache {
 
  private:
   kit::Bytes oldFile_;
+  bool oldSigned_ = false;  // the old file carries the DATA.BAK signature
+  CacheStats stats_;
   std::array<std::uint32_t, databak::kSlotCount> newSlots_{};
   kit::Bytes body_;
 };

@@ -36,6 +36,34 @@ constexpr std::array<std::uint64_t, 256> MakeByteSpread() {
 constexpr std::array<std::uint32_t, 256> kNibbleSpread = MakeNibbleSpread();
 constexpr std::array<std::uint64_t, 256> kByteSpread = MakeByteSpread();
 
+// The reverse direction. For a byte of two 4-bit pixels: byte k of the value holds bit k of
+// the left pixel in bit 1 and bit k of the right pixel in bit 0, so that four such values,
+// shifted by 6, 4, 2 and 0, add up to one byte of each plane.
+constexpr std::array<std::uint32_t, 256> MakeNibbleGather() {
+  std::array<std::uint32_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint32_t v = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned left = (b >> (4 + k)) & 1, right = (b >> k) & 1;
+      v |= (left << 1 | right) << (8 * k);
+    }
+    t[b] = v;
+  }
+  return t;
+}
+// For an 8-bit pixel: byte k of the value holds bit k of the pixel (k = 0..4) in bit 0.
+constexpr std::array<std::uint64_t, 256> MakeByteGather() {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint64_t v = 0;
+    for (unsigned k = 0; k < 5; ++k) v |= std::uint64_t{(b >> k) & 1u} << (8 * k);
+    t[b] = v;
+  }
+  return t;
+}
+constexpr std::array<std::uint32_t, 256> kNibbleGather = MakeNibbleGather();
+constexpr std::array<std::uint64_t, 256> kByteGather = MakeByteGather();
+
 }  // namespace
 
 kit::Bytes PlanesToPixels(int bits, std::span<const std::uint8_t> source, std::size_t planeSize,
@@ -79,6 +107,71 @@ kit::Bytes MoveMaskLast(std::span<const std::uint8_t> picture, std::size_t plane
     const std::size_t n = std::min(planeSize, picture.size() - from);
     std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin() + static_cast<std::ptrdiff_t>(to));
   }
+  return out;
+}
+
+kit::Bytes PlaneSet::MaskLast() const {
+  kit::Bytes out;
+  out.reserve(length() * static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) out.insert(out.end(), plane[static_cast<std::size_t>(k)].begin(), plane[static_cast<std::size_t>(k)].end());
+  return out;
+}
+
+kit::Bytes PlaneSet::MaskFirst() const {
+  if (count != 5) return MaskLast();
+  kit::Bytes out;
+  out.reserve(length() * 5);
+  for (std::size_t k : {4, 0, 1, 2, 3}) out.insert(out.end(), plane[k].begin(), plane[k].end());
+  return out;
+}
+
+PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels) {
+  PlaneSet result;
+  result.count = bits == 5 ? 5 : 4;
+  const std::size_t group = bits == 5 ? 8 : 4;  // pixel-string bytes per plane byte
+  const std::size_t length = (pixels.size() + group - 1) / group;
+  for (int k = 0; k < result.count; ++k) result.plane[static_cast<std::size_t>(k)].resize(length);
+  auto at = [&](std::size_t i) -> std::uint8_t { return i < pixels.size() ? pixels[i] : 0; };
+
+  if (result.count == 4) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t p = i * 4;
+      const std::uint32_t v = kNibbleGather[at(p)] << 6 | kNibbleGather[at(p + 1)] << 4 |
+                              kNibbleGather[at(p + 2)] << 2 | kNibbleGather[at(p + 3)];
+      for (std::size_t k = 0; k < 4; ++k) result.plane[k][i] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+  } else {
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t p = i * 8;
+      std::uint64_t v = 0;
+      for (std::size_t s = 0; s < 8; ++s) v |= kByteGather[at(p + s)] << (7 - s);
+      for (std::size_t k = 0; k < 5; ++k) result.plane[k][i] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+  }
+  return result;
+}
+
+void PlaneBuffers::Clear() {
+  for (auto& p : plane) p.clear();
+}
+
+void PlaneBuffers::Append(const PlaneSet& picture) {
+  for (int k = 0; k < picture.count; ++k) {
+    const kit::Bytes& from = picture.plane[static_cast<std::size_t>(k)];
+    plane[static_cast<std::size_t>(k)].insert(plane[static_cast<std::size_t>(k)].end(), from.begin(), from.end());
+  }
+}
+
+std::size_t PlaneBuffers::RoundedPlaneSize() const { return (plane[2].size() + 15) / 16 * 16; }
+
+void PlaneBuffers::PadTo(std::size_t planeSize, bool withMask) {
+  for (std::size_t k = 0; k < (withMask ? 5u : 4u); ++k)
+    if (plane[k].size() < planeSize) plane[k].resize(planeSize, 0);
+}
+
+kit::Bytes PlaneBuffers::Joined(bool withMask) const {
+  kit::Bytes out;
+  for (std::size_t k = 0; k < (withMask ? 5u : 4u); ++k) out.insert(out.end(), plane[k].begin(), plane[k].end());
   return out;
 }
 

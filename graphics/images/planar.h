@@ -5,8 +5,10 @@
 // transparent. A pixel string holds two 16-colour pixels per byte (the left one in the high
 // nibble) or one pixel per byte when a fifth plane is converted.
 //
-// The import's PixelsToPlanes belongs beside PlanesToPixels, in this file.
+// PlanesToPixels serves the export, PixelsToPlanes the import; PlaneBuffers collects the planes of
+// several pictures that one game file holds one after the other.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,5 +28,45 @@ kit::Bytes PlanesToPixels(int bits, std::span<const std::uint8_t> source, std::s
 // `planeSize` bytes) with the mask moved behind the colour planes, so that it lands in bit 4
 // of the pixel. Bytes the source lacks are 0.
 kit::Bytes MoveMaskLast(std::span<const std::uint8_t> picture, std::size_t planeSize);
+
+// The planes of one picture: plane[0..3] blue, green, red, intensity and, when `count` is 5,
+// plane[4] the mask. All planes have the same length.
+struct PlaneSet {
+  int count = 4;
+  std::array<kit::Bytes, 5> plane;
+
+  std::size_t length() const { return plane[0].size(); }
+  // The planes one after the other: blue, green, red, intensity, then the mask.
+  kit::Bytes MaskLast() const;
+  // The mask first, then blue, green, red, intensity: the order of the archive's five-plane
+  // chunks. Four planes come out as by MaskLast.
+  kit::Bytes MaskFirst() const;
+};
+
+// The reverse of PlanesToPixels. `bits` 4: `pixels` holds two pixels a byte (the left one in
+// the high nibble), every 4 bytes give one byte of each of four planes. `bits` 5: one pixel a
+// byte, every 8 bytes give one byte of each of five planes, bit 4 of the pixel (16) going to
+// the mask plane and bits above it being ignored. Pixels fill plane bytes one after the other
+// without regard to rows, so rows must be a multiple of 8 pixels wide; a short last group
+// counts its missing bytes as 0.
+PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels);
+
+// Plane buffers that several pictures are appended to, for game files that keep each plane of
+// all their pictures together.
+struct PlaneBuffers {
+  std::array<kit::Bytes, 5> plane;  // blue, green, red, intensity, mask
+
+  void Clear();
+  // Appends the planes of `picture` (its mask only when it has one).
+  void Append(const PlaneSet& picture);
+  // The red buffer's length rounded up to a multiple of 16: the plane size of a file whose
+  // planes start on paragraph boundaries.
+  std::size_t RoundedPlaneSize() const;
+  // Pads every buffer (the mask only `withMask`) with zero bytes up to `planeSize`; longer
+  // buffers stay as they are.
+  void PadTo(std::size_t planeSize, bool withMask);
+  // Blue, green, red, intensity and, `withMask`, the mask, one after the other.
+  kit::Bytes Joined(bool withMask) const;
+};
 
 }  // namespace vexilo
