@@ -15,4 +15,11 @@ void ExportOmbFiles(Context& ctx, ExportJob& job);
 void ExportSinglePictureFile(Context& ctx, ExportJob& job);
 void ExportFndFiles(Context& ctx, ExportJob& job);
 
+// The imports rebuild the header from nothing and write every game file only when the whole
+// import has succeeded.
+void ImportLatchFiles(Context& ctx, ImportJob& job);
+void ImportMx2Files(Context& ctx, ImportJob& job);
+void ImportOmbFiles(Context& ctx, ImportJob& job);
+void ImportFndFiles(Context& ctx, ImportJob& job);
+
 }  // namespace vexilo

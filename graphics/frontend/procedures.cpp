@@ -24,6 +24,10 @@ Procedures StandardProcedures() {
   p.exportOmbFiles = ExportOmbFiles;
   p.exportSinglePictureFile = ExportSinglePictureFile;
   p.exportFndFiles = ExportFndFiles;
+  p.importLatchFiles = ImportLatchFiles;
+  p.importMx2Files = ImportMx2Files;
+  p.importOmbFiles = ImportOmbFiles;
+  p.importFndFiles = ImportFndFiles;
   p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
   p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;

@@ -21,6 +21,8 @@ constexpr std::size_t kScreenPlane = kScreenWidth / 8 * kScreenHeight;  // 8000
 constexpr std::string_view kPictureMark{"PIC\0", 4};
 constexpr std::size_t kMoxyTilePicture = 128;
 constexpr std::size_t kIntroWidth = 256, kIntroHeight = 64;
+constexpr std::size_t kPaddedScreenPlane = 8192;
+constexpr std::size_t kVornPackedLimit = 32768;
 
 // Four planes of a `width` x `height` picture at `offset` of `data`, one after the other.
 PlanarPicture PlanesAt(kit::Bytes data, std::size_t offset, std::size_t widthBytes, std::size_t height,
@@ -164,6 +166,91 @@ void ExportIntroPicture(Context& ctx) {
   kit::Bytes data = RleFeDecode(kit::ReadFile(path), path);
   PlanarPicture p = PlanesAt(std::move(data), 0, kIntroWidth / 8, kIntroHeight, path);
   WritePlanarPictureBmp(ctx, p, ChunkFileName(ctx.settings.episode, "MSC", 0, "BMP"));
+  ctx.PrintLine("done.");
+}
+
+// ---- Import
+
+namespace {
+
+// The planes of a 16-colour picture, its width a multiple of 8 (fatal 7).
+PlaneSet PicturePlanes(OwnFilesImport& in, const BmpPicture& pic) {
+  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  if (pic.width / 8 > 0xFFFF || pic.height > 0xFFFF)
+    RefuseTooLarge(pic.path, "picture files hold widths and heights below 65536 bytes and rows");
+  return PlanesOfPicture(in.cache, pic, pic.pixels).planes;
+}
+
+kit::Bytes JoinedPlanes(const PlaneSet& planes, std::size_t padTo) {
+  kit::Bytes out;
+  for (std::size_t k = 0; k < 4; ++k) {
+    kit::Bytes plane = planes.plane[k];
+    if (plane.size() < padTo) plane.resize(padTo, 0);
+    out.insert(out.end(), plane.begin(), plane.end());
+  }
+  return out;
+}
+
+// "PIC", a zero byte, or nothing; then u16 width in bytes, u16 height and the planes.
+kit::Bytes PictureData(const BmpPicture& pic, const PlaneSet& planes, bool marked) {
+  kit::ByteWriter w;
+  if (marked) w.appendString(kPictureMark);
+  w.appendU16(static_cast<std::uint32_t>(pic.width / 8));
+  w.appendU16(static_cast<std::uint32_t>(pic.height));
+  w.appendBytes(JoinedPlanes(planes, 0));
+  return w.take();
+}
+
+}  // namespace
+
+void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileList) {
+  ctx.Print("Importing fullscreen images");
+  const int episode = ctx.settings.episode;
+  std::string names = fileList + "?";
+  for (std::int64_t k = 0; names.size() > 4; ++k) {
+    const std::string name = NextListName(names);
+    const std::string bmpName = ChunkFileName(episode, "EXT", k, "BMP");
+    if (!FileExists(ctx.settings.graphicsFolder + bmpName)) continue;
+    const std::string path = ctx.settings.filesFolder + name;
+    OutputFile& file = in.Open(ctx, path);
+    ctx.Print("...");
+    const std::size_t expected = episode == 10 ? 320 : 0, expectedHeight = episode == 10 ? 200 : 0;
+    const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
+                                   BmpExpectation{expected, expectedHeight, 16, BmpRows::FullWidth, ClassSlot(SlotClass::Fullscreen, k)});
+    const PlaneSet planes = PicturePlanes(in, pic);
+    switch (episode) {
+      case 1:
+      case 2:
+      case 3:
+        file.bytes() = RleVornEncode(JoinedPlanes(planes, kPaddedScreenPlane));
+        if (file.bytes().size() > kVornPackedLimit) ReportError(ctx, path, 101);
+        break;
+      case 9:
+        file.bytes() = kit::MakeHuffContainer(PictureData(pic, planes, true));
+        break;
+      case 11:
+        file.bytes() = RleFeEncode(PictureData(pic, planes, false));
+        break;
+      case 13:
+        file.bytes() = RleFeEncode(PictureData(pic, planes, true));
+        file.bytes().push_back(0);
+        break;
+      default:  // episode 10
+        file.bytes() = JoinedPlanes(planes, kPaddedScreenPlane);
+        break;
+    }
+  }
+  ctx.PrintLine("done.");
+}
+
+void ImportIntroPicture(Context& ctx, OwnFilesImport& in) {
+  const std::string bmpName = ChunkFileName(ctx.settings.episode, "MSC", 0, "BMP");
+  if (!FileExists(ctx.settings.graphicsFolder + bmpName)) return;
+  OutputFile& file = in.Open(ctx, ctx.settings.filesFolder + "INTRO.MX2");
+  ctx.Print("Importing INTRO image...");
+  const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
+                                 BmpExpectation{kIntroWidth, kIntroHeight, 16, BmpRows::FullWidth, ClassSlot(SlotClass::MiscPicture, 0)});
+  file.bytes() = RleFeEncode(JoinedPlanes(PicturePlanes(in, pic), 0));
   ctx.PrintLine("done.");
 }
 

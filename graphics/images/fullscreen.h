@@ -13,7 +13,7 @@
 // u16 height - 1, rows of the planes intensity, blue, green, red) and the 256 x 64 INTRO
 // picture of episode 9 (the 0xFE coding of four planes of 2048 bytes).
 //
-// The importers belong beside the exporters, in this file.
+// The importers are beside the exporters.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@
 
 #include "graphics/frontend/context.h"
 #include "graphics/frontend/fileops.h"
+#include "graphics/images/latch_pictures.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -51,5 +52,14 @@ void ExportIntroPicture(Context& ctx);
 
 // The 16-colour BMP of a picture (rows of width / 2 bytes).
 void WritePlanarPictureBmp(Context& ctx, const PlanarPicture& picture, const std::string& bmpName);
+
+// Every xEXTnnnn.BMP of the list's places back into its game file (files folder + the list's
+// name), packed for the episode; a missing BMP leaves its game file alone. A width not a
+// multiple of 8 is fatal 7; an episode 1-3 picture packing to more than 32768 bytes warning
+// 101.
+void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileList);
+
+// 9MSC0000.BMP, when the graphics folder holds it, back into INTRO.MX2 (256 x 64).
+void ImportIntroPicture(Context& ctx, OwnFilesImport& in);
 
 }  // namespace vexilo

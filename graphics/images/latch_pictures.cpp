@@ -6,6 +6,7 @@
 #include "graphics/frontend/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
+#include "graphics/images/list_sections.h"
 #include "graphics/images/listfile.h"
 #include "graphics/images/planar.h"
 #include "shared/files.h"
@@ -195,6 +196,137 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource) {
   }
   bmp.Close();
   ctx.PrintLine("done.");
+}
+
+// ---- Import
+
+void RefuseTooLarge(const std::string& file, const std::string& why) {
+  throw kit::FileError(kit::FileError::Kind::Io, file, "it is too large for the game: " + why);
+}
+
+std::size_t TableIndex(std::int64_t index, const std::string& listPath, const std::string& line) {
+  if (index < 0 || index > 0xFFFE)
+    throw kit::FileError(kit::FileError::Kind::Io, listPath,
+                         "the number " + std::to_string(index) + " of the line \"" + line +
+                             "\" is outside 0..65534, the numbers the game's table can hold");
+  return static_cast<std::size_t>(index);
+}
+
+OwnFilesImport::OwnFilesImport(Context& ctx, ConversionCache& c, std::string text)
+    : cache(c), listText(std::move(text)), listPath(ctx.settings.graphicsFolder + "LIST.TXT") {}
+
+void OwnFilesImport::PutU16(std::size_t at, std::uint32_t value) {
+  if (header.size() < at + 2) header.resize(at + 2, 0);
+  header[at] = static_cast<std::uint8_t>(value);
+  header[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void OwnFilesImport::PutU32(std::size_t at, std::uint32_t value) {
+  PutU16(at, value & 0xFFFF);
+  PutU16(at + 2, value >> 16);
+}
+
+OutputFile& OwnFilesImport::Open(Context& ctx, const std::string& name) {
+  outputs_.push_back(OpenForWrite(ctx, name));
+  return outputs_.back();
+}
+
+void OwnFilesImport::Finish() {
+  for (OutputFile& f : outputs_) f.Close();
+}
+
+void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile) {
+  const std::string name = TileSheetName(ctx, p.prefix);
+  FileExists(ctx.settings.graphicsFolder + name, /*optional=*/false);
+  const BmpPicture pic = ReadBmp(ctx, in.cache, name, BmpExpectation{0, 0, 16, BmpRows::FullWidth, p.slot});
+  const std::size_t ts = p.tileSize;
+  if (pic.width % ts != 0 || pic.height % ts != 0)
+    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
+  const std::size_t across = pic.width / ts, count = across * (pic.height / ts);
+  if (count > 0xFFFF) RefuseTooLarge(pic.path, std::to_string(count) + " tiles; the header counts at most 65535");
+  if (ts == 8 && count > 256) ReportError(ctx, pic.path, 102);
+  ctx.Print("Importing " + p.description + "," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
+
+  // Tile order: tiles left to right, tile rows top to bottom, each tile's rows top to bottom.
+  kit::Bytes tiles;
+  if (!pic.cacheHit()) {
+    const std::size_t rowBytes = pic.width / 2, tileRow = ts / 2;
+    tiles.reserve(pic.pixels.size());
+    for (std::size_t t = 0; t < count; ++t)
+      for (std::size_t r = 0; r < ts; ++r) {
+        const std::size_t at = ((t / across) * ts + r) * rowBytes + (t % across) * tileRow;
+        tiles.insert(tiles.end(), pic.pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                     pic.pixels.begin() + static_cast<std::ptrdiff_t>(at + tileRow));
+      }
+  }
+
+  in.PutU16(static_cast<std::size_t>(p.countOffset), static_cast<std::uint32_t>(count));
+  if (p.locationOffset < 1) {
+    const std::size_t to = static_cast<std::size_t>(p.countOffset) + 2;
+    if (in.header.size() < to + 4) in.header.resize(to + 4, 0);
+    std::copy_n(in.header.begin(), 4, in.header.begin() + static_cast<std::ptrdiff_t>(to));
+  } else {
+    in.PutU32(static_cast<std::size_t>(p.locationOffset), static_cast<std::uint32_t>(in.redLength()));
+  }
+  if (p.startFresh) in.planes.Clear();
+  in.planes.Append(PlanesOfPicture(in.cache, pic, tiles).planes);
+
+  if (tileFile) {
+    kit::Bytes& out = tileFile->bytes();
+    out.clear();
+    const std::size_t block = in.planeSize;
+    for (std::size_t at = 0; block > 0 && at < in.redLength(); at += block)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const kit::Bytes& plane = in.planes.plane[k];
+        out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(at),
+                   plane.begin() + static_cast<std::ptrdiff_t>(std::min(at + block, plane.size())));
+      }
+    if (ctx.settings.episode == kMx2Episode) tileFile->Append("MsDos");
+  }
+  ctx.PrintLine("done.");
+}
+
+void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset) {
+  ctx.Print("Importing unmasked images...");
+  const std::size_t tablePosition = in.header.size();
+  const std::size_t dataStart = in.redLength();
+  in.PutU32(static_cast<std::size_t>(countOffset) + 2, static_cast<std::uint32_t>(dataStart));
+  std::int64_t largest = -1;
+  for (const std::string& line : ListSectionLines(in.listText, "~UNMASKED IMAGES:")) {
+    const std::optional<ListPictureItem> item = ParseListPictureItem(line);
+    if (!item) continue;
+    const std::size_t index = TableIndex(item->index, in.listPath, line);
+    std::string name8 = item->gameName.substr(0, kImageNameBytes);
+    name8.resize(kImageNameBytes, '\0');
+    const std::size_t offset = in.redLength() - dataStart;
+    std::size_t widthBytes = 0, height = 0;
+    if (!item->bmpName.empty()) RequirePlainFileName(item->bmpName, in.listPath);
+    if (!item->bmpName.empty() && FileExists(ctx.settings.graphicsFolder + item->bmpName)) {
+      const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
+                                     BmpExpectation{0, 0, 16, BmpRows::FullWidth, ClassSlot(SlotClass::Bitmap, item->index)});
+      if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+      widthBytes = pic.width / 8;
+      height = pic.height;
+      if (widthBytes > 0xFFFF || height > 0xFFFF)
+        RefuseTooLarge(pic.path, "the image table holds widths and heights below 65536");
+      in.planes.Append(PlanesOfPicture(in.cache, pic, pic.pixels).planes);
+    }
+    const std::size_t at = tablePosition + index * kImageEntryBytes;
+    if (in.header.size() < at + kImageEntryBytes) in.header.resize(at + kImageEntryBytes, 0);
+    in.PutU16(at, static_cast<std::uint32_t>(widthBytes));
+    in.PutU16(at + 2, static_cast<std::uint32_t>(height));
+    in.PutU32(at + 4, static_cast<std::uint32_t>(offset));
+    std::copy(name8.begin(), name8.end(), in.header.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    largest = std::max(largest, static_cast<std::int64_t>(index));
+  }
+  in.PutU16(static_cast<std::size_t>(countOffset), static_cast<std::uint32_t>(largest + 1));
+  ctx.PrintLine("done.");
+}
+
+void WritePlaneFile(OwnFilesImport& in, OutputFile& file) {
+  in.planeSize = in.planes.RoundedPlaneSize();
+  in.planes.PadTo(in.planeSize, /*withMask=*/false);
+  file.bytes() = in.planes.Joined(/*withMask=*/false);
 }
 
 }  // namespace vexilo

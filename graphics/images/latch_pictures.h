@@ -11,7 +11,8 @@
 //   mono font     u16 height, 256 u16 glyph offsets, 256 u8 widths (at 514), glyph rows of
 //                 ceil(width / 8) bytes, each glyph followed by its mask
 //
-// The importers belong beside the exporters, in this file.
+// The importers are beside the exporters: they rebuild the header from nothing and assemble
+// the plane file in plane buffers that several of them append to.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,12 @@
 #include <string>
 #include <string_view>
 
+#include <list>
+
 #include "graphics/frontend/context.h"
 #include "graphics/frontend/fileops.h"
+#include "graphics/images/conversion_cache.h"
+#include "graphics/images/planar.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -75,5 +80,62 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource);
 // The start of a font inside an executable: one byte before 65 zero bytes followed by the
 // u16 770; npos when there is none.
 std::size_t FindMonoFont(std::span<const std::uint8_t> executable);
+
+// ---- Import
+
+// A picture or table too large for the game's fields: a kit::FileError naming `file`.
+[[noreturn]] void RefuseTooLarge(const std::string& file, const std::string& why);
+// An index read from LIST.TXT for a table whose count is a u16: 0..65534, else refused.
+std::size_t TableIndex(std::int64_t index, const std::string& listPath, const std::string& line);
+
+// What the importers of one episode share.
+class OwnFilesImport {
+ public:
+  OwnFilesImport(Context& ctx, ConversionCache& cache, std::string listText);
+
+  ConversionCache& cache;
+  const std::string listText;  // LIST.TXT after the line-end repair
+  const std::string listPath;  // graphics folder + "LIST.TXT", as errors name it
+  kit::Bytes header;           // the header being rebuilt
+  PlaneBuffers planes;         // the plane file (or tile or sprite file) being assembled
+  std::size_t planeSize = 0;   // one tile plane of a tile file; the plane size once written
+
+  void PutU16(std::size_t at, std::uint32_t value);  // the header grows as needed
+  void PutU32(std::size_t at, std::uint32_t value);
+  std::size_t redLength() const { return planes.plane[2].size(); }
+
+  // A game file to be written. Every file of an import is written when the whole import has
+  // succeeded (Finish), so a failed import leaves the game as it was.
+  OutputFile& Open(Context& ctx, const std::string& name);
+  void Finish();
+
+ private:
+  std::list<OutputFile> outputs_;
+};
+
+struct TileSheetImportParams {
+  int countOffset = 0;
+  int locationOffset = 0;  // below 1: the header's first 4 bytes are copied to countOffset + 2
+  std::size_t tileSize = 8;
+  std::size_t slot = 0;    // the backup slot
+  bool startFresh = false; // empty the plane buffers first
+  std::string prefix;
+  std::string description;
+};
+// The sheet (episode digit + prefix + "0000.BMP", it must exist: fatal 2) back into the plane
+// buffers, every tile place a tile: width and height a multiple of the tile size (fatal 6),
+// more than 256 8x8 tiles warning 102. The count and where the set begins go into the header.
+// With `tileFile`, the tiles (larger than 8 pixels, episodes 9, 11, 13) go into it instead,
+// each its four planes of planeSize bytes in turn, "MsDos" after them for episode 9.
+void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile = nullptr);
+
+// The "~UNMASKED IMAGES:" section back into the plane buffers and the image table, which goes
+// to the end of the header. A missing BMP leaves an empty entry; a width not a multiple of 8
+// is fatal 7.
+void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset);
+
+// The plane file: the plane size is the red buffer's length rounded up to 16, every plane is
+// padded to it, and the four planes are written one after the other.
+void WritePlaneFile(OwnFilesImport& in, OutputFile& file);
 
 }  // namespace vexilo

@@ -5,6 +5,7 @@
 #include "graphics/frontend/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
+#include "graphics/images/list_sections.h"
 #include "graphics/images/listfile.h"
 #include "graphics/images/planar.h"
 #include "graphics/images/runlength.h"
@@ -19,6 +20,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kSpriteEntryBytes = 128, kSpriteNameBytes = 12;
 constexpr std::uint8_t kHitBoxColour = 12, kOutsideHitBoxColour = 8;
 constexpr std::int64_t kBlankOrigin = 514;  // two blanks (0x2020) divided by 16
+constexpr std::size_t kWidestSprite = 56;
+constexpr std::int64_t kSpriteValueMin = -32768, kSpriteValueMax = 32767;
 
 std::string NameUpToZero(std::span<const std::uint8_t> bytes) {
   auto end = std::find(bytes.begin(), bytes.end(), 0);
@@ -150,6 +153,158 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
   }
   list.Append(lines);
   ctx.PrintLine("done.");
+}
+
+// ---- Import
+
+namespace {
+
+bool PadsSpritePlanes(const Context& ctx) { return ctx.settings.episode != 11; }
+
+// A value of the sprite table in game units; one the table's 16 bits cannot hold is refused.
+std::int64_t GameUnits(std::int64_t pixels, std::int64_t unit, const std::string& listPath, const std::string& line) {
+  const std::int64_t v = pixels * unit;
+  if (v < kSpriteValueMin || v > kSpriteValueMax)
+    throw kit::FileError(kit::FileError::Kind::Io, listPath,
+                         "the line \"" + line + "\" gives a value the sprite table cannot hold (" +
+                             std::to_string(kSpriteValueMin / unit) + " to " + std::to_string(kSpriteValueMax / unit) +
+                             " pixels)");
+  return v;
+}
+
+}  // namespace
+
+kit::Bytes PackageSpriteFile(const Context& ctx, const PlaneBuffers& planes, std::size_t planeSize,
+                             const std::string& fileName) {
+  switch (ctx.settings.episode) {
+    case 9:
+    case 11:
+    case 13: {
+      if (planeSize > 0xFFFF) RefuseTooLarge(fileName, "its planes of " + std::to_string(planeSize) +
+                                                           " bytes do not fit the 16-bit plane size of the file");
+      kit::ByteWriter w;
+      w.appendU16(static_cast<std::uint32_t>(planeSize));
+      w.appendBytes(planes.Joined(/*withMask=*/true));
+      if (ctx.settings.episode == 9) return kit::MakeHuffContainer(w.bytes());
+      kit::Bytes out = RleFeEncode(w.bytes());
+      out.push_back(0);
+      return out;
+    }
+    default:
+      return planes.Joined(/*withMask=*/true);
+  }
+}
+
+void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& offsets, const std::string& firstFile) {
+  in.planes.Clear();
+  ctx.Print("Importing masked sprites...");
+  const std::size_t tablePosition = in.header.size();
+  in.PutU32(static_cast<std::size_t>(offsets.table), static_cast<std::uint32_t>(tablePosition));
+  const std::int64_t unit = Unit(ctx);
+  const std::string& folder = ctx.settings.filesFolder;
+
+  std::string current = firstFile;
+  auto closeFile = [&] {
+    if (in.redLength() == 0) return;
+    const std::size_t planeSize = PadsSpritePlanes(ctx) ? in.planes.RoundedPlaneSize() : in.redLength();
+    in.planes.PadTo(planeSize, /*withMask=*/true);
+    OutputFile& file = in.Open(ctx, folder + current);
+    file.bytes() = PackageSpriteFile(ctx, in.planes, planeSize, folder + current);
+    if (offsets.planeSize > 0) in.PutU32(static_cast<std::size_t>(offsets.planeSize), static_cast<std::uint32_t>(planeSize));
+    in.planes.Clear();
+  };
+
+  std::int64_t largest = -1;
+  for (const std::string& line : ListSectionLines(in.listText, "~MASKED SPRITES:")) {
+    if (!line.empty() && line.front() == ':') {
+      closeFile();
+      current = RequirePlainFileName(std::string(line.substr(1)), in.listPath);
+      continue;
+    }
+    const std::optional<ListPictureItem> item = ParseListPictureItem(line);
+    if (!item) continue;
+    const std::size_t index = TableIndex(item->index, in.listPath, line);
+    std::string name12 = item->gameName.substr(0, kSpriteNameBytes);
+    name12.resize(kSpriteNameBytes, '\0');
+    bool comma = false;
+    const auto origin = ListField(item->fields, '[', ']', 2, &comma);
+    if (origin && !comma) throw VexiloError(11, line);
+    const auto field = ListField(item->fields, '(', ')', 4);
+    std::array<std::int64_t, 4> box{};
+    if (field) std::copy(field->begin(), field->end(), box.begin());
+
+    const std::size_t location = in.redLength();
+    std::size_t widthBytes = 0, height = 1;
+    if (!item->bmpName.empty()) RequirePlainFileName(item->bmpName, in.listPath);
+    const bool present = !item->bmpName.empty() && FileExists(ctx.settings.graphicsFolder + item->bmpName);
+    std::array<std::int64_t, 4> units{};
+    if (present) {
+      const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
+                                     BmpExpectation{0, 0, 256, BmpRows::SplitHalves, ClassSlot(SlotClass::Sprite, item->index)});
+      const std::size_t width = pic.width / 2;
+      if (pic.cacheHit()) {
+        for (std::size_t k = 0; k < 4; ++k)
+          units[k] = static_cast<std::int16_t>(pic.hit->trailer[2 * k] | pic.hit->trailer[2 * k + 1] << 8);
+      } else {
+        if (width > kWidestSprite) ReportError(ctx, pic.path, 103, MessageValues{item->bmpName, {}});
+        if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
+        // The box around the colour-12 pixels of the right half, else the line's field.
+        const auto first = std::find(pic.rightHalf.begin(), pic.rightHalf.end(), kHitBoxColour);
+        if (first != pic.rightHalf.end()) {
+          const auto last = std::find(pic.rightHalf.rbegin(), pic.rightHalf.rend(), kHitBoxColour);
+          const auto a = static_cast<std::size_t>(first - pic.rightHalf.begin());
+          const auto b = pic.rightHalf.size() - 1 - static_cast<std::size_t>(last - pic.rightHalf.rbegin());
+          box = {static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
+                 static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
+        }
+        for (std::size_t k = 0; k < 4; ++k) units[k] = GameUnits(box[k], unit, in.listPath, line);
+      }
+      widthBytes = width / 8;
+      height = pic.height;
+      if (widthBytes > 0xFFFF || height > 0xFFFF) RefuseTooLarge(pic.path, "the sprite table holds sizes below 65536");
+      CacheTrailer trailer{};
+      for (std::size_t k = 0; k < 4; ++k) {
+        trailer[2 * k] = static_cast<std::uint8_t>(units[k]);
+        trailer[2 * k + 1] = static_cast<std::uint8_t>(units[k] >> 8);
+      }
+      in.planes.Append(PlanesOfPicture(in.cache, pic, pic.pixels, trailer).planes);
+    } else {
+      // No picture: the entry keeps what its line gives.
+      for (std::size_t k = 0; k < 4; ++k) units[k] = GameUnits(box[k], unit, in.listPath, line);
+    }
+    if (location / 16 > 0xFFFF) RefuseTooLarge(folder + current, "sprites lie beyond the 1 MB a segment can reach");
+
+    kit::ByteWriter r0;
+    r0.appendU16(static_cast<std::uint32_t>(widthBytes));
+    r0.appendU16(static_cast<std::uint32_t>(height));
+    r0.appendU16(static_cast<std::uint32_t>(location % 16));
+    r0.appendU16(static_cast<std::uint32_t>(location / 16));
+    for (std::int64_t v : units) r0.appendU16(static_cast<std::uint32_t>(v));
+    r0.appendString(name12);
+    const std::array<std::int64_t, 2> o = origin ? std::array<std::int64_t, 2>{(*origin)[0], (*origin)[1]}
+                                                 : std::array<std::int64_t, 2>{};
+    r0.appendU16(static_cast<std::uint32_t>(GameUnits(o[0], unit, in.listPath, line)));
+    r0.appendU16(static_cast<std::uint32_t>(GameUnits(o[1], unit, in.listPath, line)));
+    kit::Bytes entry = r0.take();
+    // The shifted copies: one byte wider, no location (a missing picture: width 1, the rest
+    // of record 0).
+    kit::Bytes shifted = entry;
+    shifted[0] = static_cast<std::uint8_t>(widthBytes + 1);
+    shifted[1] = static_cast<std::uint8_t>((widthBytes + 1) >> 8);
+    if (present) std::fill_n(shifted.begin() + 4, 4, 0);
+    for (int k = 0; k < 3; ++k) entry.insert(entry.end(), shifted.begin(), shifted.end());
+
+    const std::size_t at = tablePosition + index * kSpriteEntryBytes;
+    if (in.header.size() < at + kSpriteEntryBytes) in.header.resize(at + kSpriteEntryBytes, 0);
+    std::copy(entry.begin(), entry.end(), in.header.begin() + static_cast<std::ptrdiff_t>(at));
+    largest = std::max(largest, static_cast<std::int64_t>(index));
+  }
+  closeFile();
+  in.PutU16(static_cast<std::size_t>(offsets.count), static_cast<std::uint32_t>(largest + 1));
+  ctx.PrintLine("done.");
+  const std::int64_t limit = ctx.settings.locationValues[1];
+  if (limit > 0 && static_cast<std::int64_t>(in.header.size()) > limit)
+    ReportError(ctx, ctx.settings.filesFolder + ctx.settings.headerName + ctx.settings.extension, 106);
 }
 
 }  // namespace vexilo

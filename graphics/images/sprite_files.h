@@ -12,7 +12,7 @@
 //                 file of u16 plane size + planes, episodes 11 and 13 the 0xFE coding of u16
 //                 plane size + planes followed by one zero byte.
 //
-// The importer belongs beside the exporter, in this file.
+// The importer is beside the exporter.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,5 +57,18 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
 // The origin field of a sprite line for raw origin values: empty for 0, 0 and for the blank
 // filler of an unused field (both values 514 after division by 16).
 std::string SpriteOriginField(std::int64_t rawX, std::int64_t rawY, std::int64_t unit);
+
+// The "~MASKED SPRITES:" section back into sprite files and the sprite table, which goes to
+// the end of the header (its position at offsets.table, the count at offsets.count, each
+// file's plane size at offsets.planeSize when that is positive). A ":" line switches to the
+// sprite file it names; sprites before the first one go to `firstFile`. A missing BMP keeps
+// the line's origin and hit box; a sprite picture wider than 56 pixels is warning 103, a BMP
+// width not a multiple of 16 fatal 7, an origin field without a comma fatal 11. A header
+// longer than the episode's limit is warning 106.
+void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& offsets, const std::string& firstFile);
+
+// A sprite file's planes (blue, green, red, intensity, mask) packaged for the episode.
+kit::Bytes PackageSpriteFile(const Context& ctx, const PlaneBuffers& planes, std::size_t planeSize,
+                             const std::string& fileName);
 
 }  // namespace vexilo

@@ -452,10 +452,10 @@ OwnGame BuildLatchGame(int episode, const LatchOptions& options) {
   g.files["EGASPRIT" + ext] = options.lzw ? LzwEncode(s.planes[0]) : s.planes[0];
 
   if (options.tilehead) {
-    // Two sets; level 2 uses the first again, level 5 names a file that is not there.
+    // Two sets; level 1 names a file that is not there, level 2 uses the first set again.
     kit::Bytes tilehead(1456, 0);
     const std::vector<std::pair<std::size_t, std::string>> slots = {
-        {0, "TILES" + ext}, {1, "OTHER" + ext}, {2, "TILES" + ext}, {5, "GONE" + ext}};
+        {0, "TILES" + ext}, {1, "GONE" + ext}, {2, "TILES" + ext}, {5, "OTHER" + ext}};
     for (const auto& [level, name] : slots) PutText(tilehead, 16 * level, name, 15);
     g.files["TILEHEAD" + ext] = tilehead;
     for (const auto& [level, name] : slots) {
