@@ -125,3 +125,179 @@ TEST(OwnFilesImport, TheSinglePictureEpisodeHasNothingToImport) {
 
 }  // namespace
 }  // namespace vexilo
+
+namespace vexilo {
+namespace {
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// An exported episode ready for edits in GFX\.
+struct Exported1 {
+  GameFolder f;
+  OwnGame g;
+  explicit Exported1(OwnGame game) : g(std::move(game)) {
+    f.Put(g);
+    EXPECT_EQ(test::RunOn(g.episode).status, 0);
+  }
+  std::string List() const { return ReadText(f.gfx() / "LIST.TXT"); }
+  void SetList(const std::string& text) const { kit::test::WriteText(f.gfx() / "LIST.TXT", text); }
+  void PutBmp(const std::string& name, const kit::Bytes& bmp) const { kit::test::WriteBytes(f.gfx() / name, bmp); }
+};
+
+TEST(OwnFilesImport, SpriteWidthsWarnAboveFiftySixPixelsAndMustBeWholeBytes) {
+  struct Case {
+    std::size_t bmpWidth;
+    bool warns;
+    int status;
+  };
+  for (const Case& c : {Case{112, false, 0}, Case{120, true, kExitFatal}, Case{128, true, 0}}) {
+    SCOPED_TRACE(c.bmpWidth);
+    Exported1 e(test::BuildLatchGame(1));
+    e.PutBmp("1SPR0000.BMP", test::MakeBmp(256, c.bmpWidth, 4, [](std::size_t x, std::size_t) { return int(x % 32); }));
+    test::Outcome o = test::RunOn(1, "-IMPORT -WARNINGS");
+    EXPECT_EQ(o.status, c.status) << o.output;
+    EXPECT_EQ(o.output.find("Sprite 1SPR0000.BMP exceeds maximum width of 56 pixels") != std::string::npos, c.warns)
+        << o.output;
+    if (c.status == kExitFatal) {
+      EXPECT_NE(o.output.find("ERROR WITH FILE GFX\\1SPR0000.BMP\n"), std::string::npos) << o.output;
+      EXPECT_NE(o.output.find("Image width not divisible by 8!"), std::string::npos) << o.output;
+    }
+  }
+}
+
+TEST(OwnFilesImport, AnOriginWithoutACommaIsErrorElevenNamingTheLine) {
+  Exported1 e(test::BuildLatchGame(1));
+  e.SetList(Replace(e.List(), "\"SPRITE1\" [3,-2]", "\"SPRITE1\" [16]"));
+  test::Outcome o = test::RunOn(1, "-IMPORT");
+  EXPECT_EQ(o.status, kExitFatal);
+  EXPECT_NE(o.output.find("ERROR WITH FILE    1: 1SPR0001.BMP \"SPRITE1\" [16] \n" + test::Stars() +
+                          "\n\nIncorrect LIST format; sprite offset entry should be [offh,offv], e.g. '[16,-8]'"),
+            std::string::npos)
+      << o.output;
+  EXPECT_EQ(e.f.Game("EGAHEAD.VN1"), e.g.files["EGAHEAD.VN1"]);  // nothing written
+}
+
+TEST(OwnFilesImport, WarningsOfLargeFontsAndPictures) {
+  Exported1 e(test::BuildLatchGame(1));
+  // 16 x 17 font tiles; a fullscreen picture of noise taller than the screen packs to more
+  // than 32768 bytes (a 320 x 200 one cannot).
+  e.PutBmp("1FON0000.BMP", test::MakeBmp(16, 128, 136, [](std::size_t x, std::size_t y) { return int((x + y) % 16); }));
+  e.PutBmp("1EXT0000.BMP", test::MakeBmp(16, 320, 240, [](std::size_t x, std::size_t y) { return int(((x * 2654435761u) ^ (y * 40503u)) >> 9 & 15); }));
+  test::Outcome o = test::RunOn(1, "-IMPORT -WARNINGS");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("Nonfatal error with file GFX\\1FON0000.BMP\n*"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Too many 8x8 font entries!"), std::string::npos);
+  EXPECT_NE(o.output.find("Nonfatal error with file GAME\\FINALE.VN1\n*"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("Image file is too complex\\large."), std::string::npos);
+  const kit::Bytes header = e.f.Game("EGAHEAD.VN1");
+  EXPECT_EQ(header[16] | header[17] << 8, 272);
+  EXPECT_GT(e.f.Game("FINALE.VN1").size(), 32768u);
+  // Without the switch the same import is silent.
+  o = test::RunOn(1, "-IMPORT");
+  EXPECT_EQ(o.output.find("Nonfatal"), std::string::npos) << o.output;
+}
+
+TEST(OwnFilesImport, Mx2LimitsStopTheImportBeforeAnyFileIsWritten) {
+  {
+    Exported1 e(test::BuildMx2Game());
+    e.PutBmp("9BMP0000.BMP", test::MakeBmp(16, 640, 200, [](std::size_t x, std::size_t) { return int(x % 16); }));
+    test::Outcome o = test::RunOn(9, "-IMPORT");
+    EXPECT_EQ(o.status, kExitFatal);
+    EXPECT_NE(o.output.find("ERROR WITH FILE EGALATCH should be 13232B\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("Current size is 16278 "), std::string::npos) << o.output;
+    EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
+  }
+  {
+    Exported1 e(test::BuildMx2Game());
+    e.SetList(Replace(e.List(), "   9: 9SPR0009.BMP", " 250: 9SPR0009.BMP"));
+    test::Outcome o = test::RunOn(9, "-IMPORT -WARNINGS");
+    EXPECT_EQ(o.status, kExitFatal);
+    EXPECT_NE(o.output.find("Nonfatal error with file GAME\\EGAHEAD.MX2\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("ERROR WITH FILE EGAHEAD should be 26192B\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("Current size is 32256 "), std::string::npos) << o.output;
+    EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
+  }
+}
+
+TEST(OwnFilesImport, NamesThatReachOutsideTheirFolderAreRefused) {
+  struct Case {
+    const char* what;
+    int episode;
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {"a sprite file", 9, ":S_CHUNK1.MX2", ":..\\S_CHUNK1.MX2"},
+      {"a sprite picture", 1, "1SPR0001.BMP", "C:\\1SPR0001.BMP"},
+      {"an image picture", 13, "1BMP0000.BMP", "../1BMP0000.BMP"},
+      {"a tile set", 3, "LEVEL005: \"OTHER", "LEVEL005: \"..\\OTHER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exported1 e(c.episode == 9   ? test::BuildMx2Game()
+                : c.episode == 3 ? test::BuildLatchGame(3, {.tilehead = true})
+                : c.episode == 13 ? test::BuildFndGame()
+                                  : test::BuildLatchGame(c.episode));
+    e.SetList(Replace(e.List(), c.from, c.to));
+    test::Outcome o = test::RunOn(c.episode, "-IMPORT");
+    EXPECT_EQ(o.status, kExitFatal);
+    EXPECT_NE(o.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("it is refused"), std::string::npos) << o.output;
+    EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
+  }
+}
+
+TEST(OwnFilesImport, MissingPicturesLeaveEmptyEntriesAndUntouchedGameFiles) {
+  Exported1 e(test::BuildLatchGame(1));
+  const std::string list = e.List();
+  fs::remove(e.f.gfx() / "1BMP0001.BMP");
+  fs::remove(e.f.gfx() / "1SPR0002.BMP");  // its hit box is in the list
+  fs::remove(e.f.gfx() / "1EXT0000.BMP");
+  kit::test::WriteBytes(e.f.game() / "FINALE.VN1", kit::Bytes{1, 2, 3});
+  ASSERT_EQ(test::RunOn(1, "-IMPORT").status, 0);
+  EXPECT_EQ(e.f.Game("FINALE.VN1"), (kit::Bytes{1, 2, 3}));
+  fs::remove(e.f.game() / "FINALE.VN1");
+  ASSERT_EQ(test::RunOn(1).status, 0);
+  // The image is an empty picture now, the sprite has none; the lines stay as they were.
+  EXPECT_EQ(e.f.Gfx("1BMP0001.BMP").size(), 118u);
+  EXPECT_FALSE(fs::exists(e.f.gfx() / "1SPR0002.BMP"));
+  EXPECT_NE(e.List().find("   2: 1SPR0002.BMP \"SPRITE2\"  (1,0,28,4)\r\n"), std::string::npos) << e.List();
+  EXPECT_EQ(e.List(), Replace(list, "   0: 1EXT0000.BMP \"FINALE\"\r\n", ""));
+}
+
+TEST(OwnFilesImport, EditsReachTheGameAndCommentsAndFileSwitchesMayGo) {
+  Exported1 e(test::BuildLatchGame(10));
+  // A new 16x16 tile sheet, a sprite with its hit box redrawn, a comment, no ":" line.
+  auto sheet = [](std::size_t x, std::size_t y) { return int((x / 16 + y / 16 * 3) % 16); };
+  e.PutBmp("1TIL0000.BMP", test::MakeBmp(16, 208, 48, sheet));
+  auto sprite = [](std::size_t x, std::size_t y) {
+    if (x < 16) return int((x + y) % 32);
+    return x - 16 >= 2 && x - 16 <= 5 && y >= 1 && y <= 2 ? 12 : 8;
+  };
+  e.PutBmp("1SPR0000.BMP", test::MakeBmp(256, 32, 3, sprite));
+  std::string list = Replace(e.List(), "\r\n:EGASPRIT.QNT\r\n", "\r\n");
+  list = Replace(list, "\"KEY\"", "\"KEY\"  # the key picture");
+  e.SetList(list);
+  ASSERT_EQ(test::RunOn(10, "-IMPORT").status, 0);
+  ASSERT_EQ(test::RunOn(10).status, 0);
+  test::ExpectBmp(e.f.Gfx("1TIL0000.BMP"), "sheet", 4, 208, 48, sheet);
+  test::ExpectBmp(e.f.Gfx("1SPR0000.BMP"), "sprite", 8, 32, 3, sprite);
+  EXPECT_NE(e.List().find("   1: 1BMP0001.BMP \"KEY\"\r\n"), std::string::npos);
+  EXPECT_NE(e.List().find("\r\n:EGASPRIT.QNT\r\n"), std::string::npos);
+  const kit::Bytes header = e.f.Game("EGAHEAD.QNT");
+  EXPECT_EQ(header[28] | header[29] << 8, 39);
+  // Sprite 0's hit box in game units (1 per pixel).
+  const std::size_t table = header[12] | header[13] << 8;
+  EXPECT_EQ(header[table + 8], 2);
+  EXPECT_EQ(header[table + 10], 1);
+  EXPECT_EQ(header[table + 12], 5);
+  EXPECT_EQ(header[table + 14], 2);
+  EXPECT_EQ(header[table + 32], 3);  // record 1: one byte wider
+}
+
+}  // namespace
+}  // namespace vexilo

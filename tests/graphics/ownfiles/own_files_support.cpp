@@ -79,6 +79,34 @@ void ExpectBmp(const kit::Bytes& file, const std::string& what, int bits, std::s
   EXPECT_EQ(wrong, 0);
 }
 
+kit::Bytes MakeBmp(int colours, std::size_t width, std::size_t height, const std::function<int(std::size_t, std::size_t)>& pixel) {
+  const std::size_t stride = colours == 16 ? width / 2 : width;
+  const std::size_t offset = 54 + 4 * static_cast<std::size_t>(colours);
+  kit::Bytes f(offset + stride * height, 0);
+  auto put32 = [&](std::size_t at, std::size_t v) {
+    for (int b = 0; b < 4; ++b) f[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, f.size());
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  f[26] = 1;
+  f[28] = colours == 16 ? 4 : 8;
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t row = offset + (height - 1 - y) * stride;
+      const int c = pixel(x, y);
+      if (colours == 16)
+        f[row + x / 2] |= static_cast<std::uint8_t>(x % 2 ? c : c << 4);
+      else
+        f[row + x] = static_cast<std::uint8_t>(c);
+    }
+  return f;
+}
+
 std::string ExpectExportedPictures(const OwnGame& g, const GameFolder& folder) {
   const std::string d = Digit(g.episode);
   std::set<std::string> expectedFiles;

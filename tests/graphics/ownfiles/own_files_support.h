@@ -51,6 +51,10 @@ Outcome RunOn(int episode, const std::string& extra = {}, const std::vector<std:
 void ExpectBmp(const kit::Bytes& file, const std::string& what, int bits, std::size_t width, std::size_t height,
                const std::function<int(std::size_t, std::size_t)>& expected);
 
+// A BMP of the tests' own making: 16 or 256 colours, rows bottom first, no padding needed
+// (widths a multiple of 8).
+kit::Bytes MakeBmp(int colours, std::size_t width, std::size_t height, const std::function<int(std::size_t, std::size_t)>& pixel);
+
 // Checks every picture file the export of `g` must write in `folder`, and that it wrote no
 // other picture file; returns the LIST.TXT the export must write.
 std::string ExpectExportedPictures(const OwnGame& g, const GameFolder& folder);
