@@ -387,23 +387,27 @@ kit::Bytes PackLzwCodes(const std::vector<std::uint32_t>& codes) {
 }
 
 kit::Bytes LzwEncode(const kit::Bytes& data) {
-  std::map<kit::Bytes, std::uint32_t> dict;
-  for (std::uint32_t c = 0; c < 256; ++c) dict[kit::Bytes{static_cast<std::uint8_t>(c)}] = c;
+  // The dictionary by (code of the string, next byte).
+  std::map<std::uint32_t, std::uint32_t> dict;
   std::uint32_t nextFree = 258;
   std::vector<std::uint32_t> codes;
-  kit::Bytes w;
+  std::optional<std::uint32_t> w;
   for (std::uint8_t b : data) {
-    kit::Bytes wb = w;
-    wb.push_back(b);
-    if (dict.count(wb)) {
-      w = std::move(wb);
+    if (!w) {
+      w = b;
       continue;
     }
-    codes.push_back(dict[w]);
-    if (nextFree < 4096) dict[wb] = nextFree++;
-    w = kit::Bytes{b};
+    const std::uint32_t key = *w << 8 | b;
+    auto found = dict.find(key);
+    if (found != dict.end()) {
+      w = found->second;
+      continue;
+    }
+    codes.push_back(*w);
+    if (nextFree < 4096) dict[key] = nextFree++;
+    w = b;
   }
-  if (!w.empty()) codes.push_back(dict[w]);
+  if (w) codes.push_back(*w);
   codes.push_back(257);
   kit::Bytes out = PackLzwCodes(codes);
   PutU32(out, 0, static_cast<std::uint32_t>(data.size()));
