@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/graphics/frontend/vexilo_run.h"
+#include "graphics/images/latch_pictures.h"
 #include "graphics/images/runlength.h"
 #include "shared/huffman.h"
 #include "tests/graphics/ownfiles/own_files_support.h"
@@ -172,6 +173,37 @@ TEST(OwnFilesExport, DamagedFilesEndWithAnErrorNamingThem) {
     EXPECT_NE(o.output.find("ERROR WITH FILE " + c.file + "\n"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
   }
+}
+
+}  // namespace
+}  // namespace vexilo
+
+namespace vexilo {
+namespace {
+
+TEST(OwnFilesExport, A611TileSetWithThirteenTilesARowMakesA208By752Sheet) {
+  kit::test::TempDir dir;
+  kit::test::ScopedChdir cd(dir.path());
+  kit::CaptureConsole console;
+  Context ctx(console);
+  ctx.settings.episode = 11;
+  kit::Bytes header(64, 0);
+  header[28] = 611 & 0xFF;
+  header[29] = 611 >> 8;
+  kit::Bytes tiles(611 * 128);
+  for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = static_cast<std::uint8_t>(i * 37 / 5);
+  ExportTileSheet(ctx, GameData{header, "EGAHEAD.OMB"}, PlanarSource{GameData{tiles, "EGATILES.OMB"}, 32},
+                  TileSheetParams{28, tiles::kTileFile, 16, 13, "1TIL0000.BMP", "16x16 tiles"});
+  EXPECT_EQ(console.output(), "Exporting 16x16 tiles, 611 entries...done.\n");
+  const test::DecodedBmp bmp = test::DecodeBmp(kit::test::ReadBytes(dir / "1TIL0000.BMP"));
+  ASSERT_EQ(bmp.error, "");
+  EXPECT_EQ(bmp.width, 208u);
+  EXPECT_EQ(bmp.height, 752u);
+  // Tile 610, the last one, at the sheet's bottom right: its first pixel from the tile's
+  // four plane pieces.
+  int colour = 0;
+  for (int k = 0; k < 4; ++k) colour |= ((tiles[610 * 128 + static_cast<std::size_t>(k) * 32] >> 7) & 1) << k;
+  EXPECT_EQ(bmp.at(192, 736), colour);
 }
 
 }  // namespace
