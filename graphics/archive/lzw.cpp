@@ -104,6 +104,10 @@ LzwResult LzwDecode(std::span<const std::uint8_t> file) {
       current = defined[code] ? appendEntry(code) : appendStretch(previous, 0);
     }
     previous = current;
+    if (out.size() > lzw::kLargestOutput) {
+      r.tooLarge = true;
+      break;
+    }
   }
   return r;
 }
@@ -131,6 +135,9 @@ std::string LzwUnpackFile(Context& ctx, const std::string& name) {
     kit::WriteFile("ERROR.DAT", r.output);
     throw RunStopped("LZW code 256 in " + path);
   }
+  if (r.tooLarge)
+    throw kit::FormatError(path, "it unpacks to more than " + std::to_string(lzw::kLargestOutput >> 20) +
+                                     " MB, more than any latch or sprite file holds");
   ctx.PrintLine(r.ended ? "done" : "out of data.");
   kit::WriteFile(folder + copy, r.output);
   return copy;

@@ -22,6 +22,8 @@ constexpr std::uint32_t kUnsupported = 256;
 constexpr std::uint32_t kEnd = 257;
 constexpr std::uint32_t kFirstFree = 258;
 constexpr std::uint32_t kDictionarySize = 4096;
+// More than any latch or sprite file holds; a stream that unpacks to more is no such file.
+constexpr std::size_t kLargestOutput = 16u << 20;
 }  // namespace lzw
 
 struct LzwResult {
@@ -29,6 +31,7 @@ struct LzwResult {
   bool ended = false;        // the last code read was 257
   bool unsupported = false;  // code 256 stopped decoding
   int disrupts = 0;          // codes that named an undefined entry other than the next free one
+  bool tooLarge = false;     // decoding stopped at lzw::kLargestOutput bytes
 };
 
 // Decodes a whole packed file (header included).
@@ -41,7 +44,8 @@ std::string LzwCopyName(std::string_view name, std::string_view extension);
 // "<name> is LZW compressed, decompressing..." and "done" or "out of data.". Returns the
 // copy's name (without the folder). Code 256 prints "LZW error in Vorn data!", writes what
 // was decoded to ERROR.DAT in the current folder and ends the run (RunStopped). A copy that
-// would replace the packed file itself is refused before anything is written.
+// would replace the packed file itself, and a stream unpacking to more than 16 MB, are refused
+// (kit::FileError, kit::FormatError) before anything is written.
 std::string LzwUnpackFile(Context& ctx, const std::string& name);
 
 }  // namespace vexilo

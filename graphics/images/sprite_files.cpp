@@ -218,7 +218,10 @@ void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& o
   for (const std::string& line : ListSectionLines(in.listText, "~MASKED SPRITES:")) {
     if (!line.empty() && line.front() == ':') {
       closeFile();
-      current = RequirePlainFileName(std::string(line.substr(1)), in.listPath);
+      std::string name = line.substr(1);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      current = RequirePlainFileName(name, in.listPath);
       continue;
     }
     const std::optional<ListPictureItem> item = ParseListPictureItem(line);

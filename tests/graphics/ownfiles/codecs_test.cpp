@@ -69,6 +69,16 @@ TEST(Lzw, CodesWidenAfter253EntriesAndTheDictionaryFillsUp) {
   }
 }
 
+TEST(Lzw, AStreamThatUnpacksToMoreThanAnyGameFileIsRefused) {
+  // After the dictionary is full, every code repeats the longest entry (a run of one byte).
+  std::vector<std::uint32_t> codes = {0};
+  for (std::uint32_t c = 258; c < 4096; ++c) codes.push_back(c);
+  codes.resize(codes.size() + 6000, 4095);
+  LzwResult r = LzwDecode(PackLzwCodes(codes));
+  EXPECT_TRUE(r.tooLarge);
+  EXPECT_LE(r.output.size(), lzw::kLargestOutput + 4096);
+}
+
 TEST(Lzw, ALastCodeCutShortReadsItsMissingBitsAsZero) {
   Bytes packed = PackLzwCodes({65, 66});  // 6 + 3 bytes: 18 bits of codes
   packed.pop_back();                       // 16 bits: the second code has 7 of its 9 bits

@@ -58,6 +58,14 @@ TEST(OwnFilesExport, SpriteBaseMovesEveryLocation) {
 
 TEST(OwnFilesExport, Mx2FilesWithAndWithoutHeaderFiles) {
   ExpectExport(test::BuildMx2Game());
+  {
+    // With both files present the executable is not needed (its monochrome font is then not
+    // exported).
+    OwnGame g = test::BuildMx2Game();
+    g.files.erase("GLOOMIN.EXE");
+    g.monoFont.reset();
+    ExpectExport(g);
+  }
   GameFolder f;
   OwnGame g = test::BuildMx2Game({.inExecutable = true});
   f.Put(g);
