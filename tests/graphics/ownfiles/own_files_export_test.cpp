@@ -6,6 +6,7 @@
 #include "tests/graphics/frontend/vexilo_run.h"
 #include "graphics/images/latch_pictures.h"
 #include "graphics/images/runlength.h"
+#include "graphics/images/sprite_files.h"
 #include "shared/huffman.h"
 #include "tests/graphics/ownfiles/own_files_support.h"
 
@@ -212,6 +213,29 @@ TEST(OwnFilesExport, A611TileSetWithThirteenTilesARowMakesA208By752Sheet) {
   int colour = 0;
   for (int k = 0; k < 4; ++k) colour |= ((tiles[610 * 128 + static_cast<std::size_t>(k) * 32] >> 7) & 1) << k;
   EXPECT_EQ(bmp.at(192, 736), colour);
+}
+
+}  // namespace
+}  // namespace vexilo
+
+namespace vexilo {
+namespace {
+
+TEST(OwnFilesExport, SpriteOriginFields) {
+  struct Case {
+    std::int64_t x, y, unit;
+    std::string field;
+  };
+  const Case cases[] = {
+      {0, 0, 16, ""},
+      {48, -32, 16, "[3,-2]"},
+      {0x2020, 0x202F, 16, ""},  // two blanks: an unused field
+      {0x2020, 0x2020, 256, ""},
+      {0x2020, 0x2120, 256, "[32,33]"},
+      {5, 3, 256, ""},  // less than a pixel
+      {7, -1, 1, "[7,-1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SpriteOriginField(c.x, c.y, c.unit), c.field) << c.x << "," << c.y;
 }
 
 }  // namespace
