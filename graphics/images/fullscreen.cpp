@@ -214,9 +214,13 @@ void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileL
     const std::string path = ctx.settings.filesFolder + name;
     OutputFile& file = in.Open(ctx, path);
     ctx.Print("...");
-    const std::size_t expected = episode == 10 ? 320 : 0, expectedHeight = episode == 10 ? 200 : 0;
+    // Episode 10's pictures must fill the screen; the others' files say their size.
+    const bool screen = episode == 10;
     const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
-                                   BmpExpectation{expected, expectedHeight, 16, BmpRows::FullWidth, ClassSlot(SlotClass::Fullscreen, k)});
+                                   BmpExpectation{.width = screen ? kScreenWidth : 0,
+                                                  .height = screen ? kScreenHeight : 0,
+                                                  .colours = 16,
+                                                  .slot = ClassSlot(SlotClass::Fullscreen, k)});
     const PlaneSet planes = PicturePlanes(in, pic);
     switch (episode) {
       case 1:
@@ -249,7 +253,10 @@ void ImportIntroPicture(Context& ctx, OwnFilesImport& in) {
   OutputFile& file = in.Open(ctx, ctx.settings.filesFolder + "INTRO.MX2");
   ctx.Print("Importing INTRO image...");
   const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
-                                 BmpExpectation{kIntroWidth, kIntroHeight, 16, BmpRows::FullWidth, ClassSlot(SlotClass::MiscPicture, 0)});
+                                 BmpExpectation{.width = kIntroWidth,
+                                                .height = kIntroHeight,
+                                                .colours = 16,
+                                                .slot = ClassSlot(SlotClass::MiscPicture, 0)});
   file.bytes() = RleFeEncode(JoinedPlanes(PicturePlanes(in, pic), 0));
   ctx.PrintLine("done.");
 }

@@ -238,7 +238,7 @@ void OwnFilesImport::Finish() {
 void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile) {
   const std::string name = TileSheetName(ctx, p.prefix);
   FileExists(ctx.settings.graphicsFolder + name, /*optional=*/false);
-  const BmpPicture pic = ReadBmp(ctx, in.cache, name, BmpExpectation{0, 0, 16, BmpRows::FullWidth, p.slot});
+  const BmpPicture pic = ReadBmp(ctx, in.cache, name, BmpExpectation{.colours = 16, .slot = p.slot});
   const std::size_t ts = p.tileSize;
   if (pic.width % ts != 0 || pic.height % ts != 0)
     throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
@@ -303,7 +303,7 @@ void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset) {
     if (!item->bmpName.empty()) RequirePlainFileName(item->bmpName, in.listPath);
     if (!item->bmpName.empty() && FileExists(ctx.settings.graphicsFolder + item->bmpName)) {
       const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
-                                     BmpExpectation{0, 0, 16, BmpRows::FullWidth, ClassSlot(SlotClass::Bitmap, item->index)});
+                                     BmpExpectation{.colours = 16, .slot = ClassSlot(SlotClass::Bitmap, item->index)});
       if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
       widthBytes = pic.width / 8;
       height = pic.height;

@@ -141,9 +141,8 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
         if (!drawn) continue;
         const std::int64_t yy = static_cast<std::int64_t>(y);
         std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(width), width, kOutsideHitBoxColour);
-        if (yy >= top && yy <= bottom)
-          std::fill(row.begin() + static_cast<std::ptrdiff_t>(width) + left, row.begin() + static_cast<std::ptrdiff_t>(width) + right + 1,
-                    kHitBoxColour);
+        const auto half = row.begin() + static_cast<std::ptrdiff_t>(width);
+        if (yy >= top && yy <= bottom) std::fill(half + left, half + right + 1, kHitBoxColour);
       }
       bmp.Close();
     }
@@ -243,7 +242,9 @@ void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& o
     std::array<std::int64_t, 4> units{};
     if (present) {
       const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
-                                     BmpExpectation{0, 0, 256, BmpRows::SplitHalves, ClassSlot(SlotClass::Sprite, item->index)});
+                                     BmpExpectation{.colours = 256,
+                                                    .rows = BmpRows::SplitHalves,
+                                                    .slot = ClassSlot(SlotClass::Sprite, item->index)});
       const std::size_t width = pic.width / 2;
       if (pic.cacheHit()) {
         for (std::size_t k = 0; k < 4; ++k)
