@@ -44,4 +44,11 @@ class NotAvailable : public std::runtime_error {
   explicit NotAvailable(const std::string& what) : std::runtime_error(what) {}
 };
 
+// A job that ended after printing its own message (the LZW decoder's "LZW error in Vorn
+// data!"). The outer layer adds nothing and ends with the fatal status.
+class RunStopped : public std::runtime_error {
+ public:
+  explicit RunStopped(const std::string& why) : std::runtime_error(why) {}
+};
+
 }  // namespace vexilo

@@ -71,4 +71,14 @@ std::string NextListName(std::string& list) {
   return name;
 }
 
+const std::string& RequirePlainFileName(const std::string& name, const std::string& source) {
+  bool plain = !name.empty() && name != "." && name != "..";
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 32) plain = false;
+  if (!plain)
+    throw kit::FileError(kit::FileError::Kind::Io, source,
+                         "the name \"" + name + "\" it gives is not a file of the folder it belongs in; it is refused");
+  return name;
+}
+
 }  // namespace vexilo

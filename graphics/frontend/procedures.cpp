@@ -13,6 +13,7 @@
 
 #include "graphics/frontend/archive_export.h"
 #include "graphics/frontend/archive_import.h"
+#include "graphics/frontend/own_files.h"
 
 namespace vexilo {
 
@@ -20,6 +21,15 @@ Procedures StandardProcedures() {
   Procedures p;
   p.exportGraphicsArchive = ExportGraphicsArchive;
   p.importGraphicsArchive = ImportGraphicsArchive;
+  p.exportLatchFiles = ExportLatchFiles;
+  p.exportMx2Files = ExportMx2Files;
+  p.exportOmbFiles = ExportOmbFiles;
+  p.exportSinglePictureFile = ExportSinglePictureFile;
+  p.exportFndFiles = ExportFndFiles;
+  p.importLatchFiles = ImportLatchFiles;
+  p.importMx2Files = ImportMx2Files;
+  p.importOmbFiles = ImportOmbFiles;
+  p.importFndFiles = ImportFndFiles;
   p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
   p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
   return p;

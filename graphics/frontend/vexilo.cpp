@@ -77,6 +77,8 @@ int RunVexilo(const std::vector<std::string>& args, kit::Console& console, const
     return kExitSuccess;
   } catch (const VexiloError& e) {
     ShowFatalFrame(ctx, e.fileName(), MessageLines(e.code(), e.values()));
+  } catch (const RunStopped&) {
+    ctx.EndLine();
   } catch (const NotAvailable& e) {
     ctx.EndLine();
     ctx.PrintLine(e.what());

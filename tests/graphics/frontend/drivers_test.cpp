@@ -94,14 +94,22 @@ TEST(Drivers, ProceduresNotBuiltYetStopBeforeTouchingAnyFile) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
   WriteText(dir / "LIST.TXT", "~Fonts:\n");
-  for (const char* args : {"-EPISODE=11 -IM", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
-    test::Run run = test::RunIn({args});
+  // A build without these procedures.
+  Procedures missing = StandardProcedures();
+  missing.importGraphicsArchive = nullptr;
+  missing.importLatchFiles = nullptr;
+  missing.exportSinglePictureFile = nullptr;
+  missing.importFndFiles = nullptr;
+  missing.exportMx2Files = nullptr;
+  missing.exportLatchFiles = nullptr;
+  for (const char* args : {"-EPISODE=04 -IM", "-EPISODE=01 -IM", "-EPISODE=12", "-EPISODE=13 -IM", "-EPISODE=09"}) {
+    test::Run run = test::RunIn({args}, missing);
     EXPECT_EQ(run.status, kExitNotAvailable) << args;
     EXPECT_NE(run.output.find("is not available in this version of Vexilo.\n"), std::string::npos) << run.output;
     EXPECT_EQ(ReadText(dir / "LIST.TXT"), "~Fonts:\n") << args;
     EXPECT_FALSE(fs::exists(dir / "DATA.BAK")) << args;
   }
-  test::Run run = test::RunIn({"-EPISODE=10"});
+  test::Run run = test::RunIn({"-EPISODE=10"}, missing);
   EXPECT_EQ(run.output, "Exporting:\nExporting episode 10 (latch files) is not available in this version of Vexilo.\n");
 }
 
