@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/archive/graphics_archive.h"
+#include "graphics/frontend/fileops.h"
 #include "graphics/frontend/messages.h"
 #include "graphics/images/archive_classes.h"
 #include "graphics/images/listfile.h"

@@ -1,5 +1,7 @@
 #include "graphics/frontend/fileops.h"
 
+#include <algorithm>
+
 #include "shared/files.h"
 
 namespace vexilo {
@@ -71,11 +73,16 @@ std::string NextListName(std::string& list) {
   return name;
 }
 
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '\\' || c == '/' || c == ':' || u < 0x20 || u == 0x7F;
+  });
+}
+
 const std::string& RequirePlainFileName(const std::string& name, const std::string& source) {
-  bool plain = !name.empty() && name != "." && name != "..";
-  for (char c : name)
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 32) plain = false;
-  if (!plain)
+  if (!IsPlainFileName(name))
     throw kit::FileError(kit::FileError::Kind::Io, source,
                          "the name \"" + name + "\" it gives is not a file of the folder it belongs in; it is refused");
   return name;

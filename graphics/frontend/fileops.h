@@ -55,9 +55,11 @@ std::string BackupName(std::string_view name);
 std::string NextListName(std::string& list);
 
 // A file name read from a game file or LIST.TXT must name a file inside the folder it is looked
-// up in: a name with a folder part ("\\", "/", ":"), ".", "..", an empty name or one with
-// control characters is refused (a kit::FileError naming `source`, the file the name came
-// from). Returns the name.
+// up in: not empty, not "." or "..", no drive or folder part ("\\", "/", ":"), no control
+// characters.
+bool IsPlainFileName(std::string_view name);
+// Refuses any other name with a kit::FileError naming `source`, the file the name came from.
+// Returns the name.
 const std::string& RequirePlainFileName(const std::string& name, const std::string& source);
 
 }  // namespace vexilo

@@ -191,12 +191,5 @@ std::optional<ArchiveItem> ParseArchiveItem(std::string_view line) {
   return item;
 }
 
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return c == '\\' || c == '/' || c == ':' || u < 0x20 || u == 0x7F;
-  });
-}
 
 }  // namespace vexilo

@@ -65,8 +65,4 @@ struct ArchiveItem {
 // are held at a large value instead of overflowing).
 std::optional<ArchiveItem> ParseArchiveItem(std::string_view line);
 
-// True for a name that stands for a file in the graphics folder itself: not empty, no drive
-// or folder ("\", "/", ":"), not "." or "..", no control characters.
-bool IsPlainFileName(std::string_view name);
-
 }  // namespace vexilo
