@@ -1,7 +1,10 @@
 #include "mapedit/core/torvicize.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace qor5 {
@@ -10,158 +13,270 @@ namespace {
 
 constexpr std::size_t kMaxCopy = 255;
 constexpr std::size_t kMaxNear = 255;
+constexpr std::size_t kMaxWords = 65535;
 
 void AppendWord(kit::Bytes& out, std::uint32_t w) {
   out.push_back(static_cast<std::uint8_t>(w));
   out.push_back(static_cast<std::uint8_t>(w >> 8));
 }
 
-// Earlier positions chained by a hash of the k words that start there, for a few window
-// lengths k. A match longer than the best so far must repeat the best length plus one word,
-// so the search moves to the chain of the longest window that allows as soon as the best
-// grows: in repetitive planes the candidates left there are few. Chains run from the nearest
-// position backwards, and every candidate is compared word by word, so hash collisions cost
-// time but never change the result. Two-word matches count only when near and are looked up
-// in a chain of their own.
-class MatchIndex {
+// Finds, for a position c, the match the exhaustive search takes: the largest
+// min(common length, c - p, words remaining, 255) over every earlier p, the nearest p among
+// equal lengths.
+//
+// The plane is seen as runs of one word. Let c start rc equal words v (the rest of its run).
+// An earlier p holding v matches min(the rest of p's run, rc) words, unless the rest of p's
+// run is exactly rc words too: only then can the match go on past rc words. So:
+//  - Matches of at most rc words come from c's own run or the earlier runs of v and depend
+//    only on their lengths. Each run is linked to the nearest earlier run of its word that
+//    is longer; the first long enough along those links is the nearest that gives the most.
+//  - A match longer than the best so far must agree with c on every run boundary it covers
+//    (the last word of a run and the word after it). Boundaries are chained nearest first by
+//    that word pair, and where the whole run before the boundary lies in the match and is
+//    longer than one word, also by the run's length. Each time the best grows, the rarest
+//    covered boundary is chosen.
+// Every candidate is compared word by word, so colliding table entries only cost time.
+//
+// The index is kept small so that it stays in the processor's second-level cache: positions
+// and run numbers are 16-bit (a plane has at most 65535 words), a link and the position it
+// leads to sit side by side, and all tables share one allocation, of which only the tables
+// are cleared.
+class MatchFinder {
  public:
-  explicit MatchIndex(std::span<const std::uint16_t> w) : w_(w), run_(w.size()), prefix_(w.size() + 1), power_(kMaxWindow + 1) {
-    // run_[i]: how many words from i on equal w[i], so equal stretches are compared at once.
-    for (std::size_t i = w.size(); i-- > 0;) run_[i] = (i + 1 < w.size() && w[i + 1] == w[i]) ? run_[i + 1] + 1 : 1;
-    runStart_.resize(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i) runStart_[i] = (i > 0 && w[i - 1] == w[i]) ? runStart_[i - 1] : static_cast<std::uint32_t>(i);
-    power_[0] = 1;
-    for (std::size_t k = 1; k <= kMaxWindow; ++k) power_[k] = power_[k - 1] * kBase;
-    for (std::size_t i = 0; i < w.size(); ++i) prefix_[i + 1] = prefix_[i] * kBase + w[i] + 1;
-    for (auto& level : levels_) {
-      level.heads.assign(kTableSize, -1);
-      level.prev.assign(w.size(), -1);
+  explicit MatchFinder(std::span<const std::uint16_t> w) : w_(w) {
+    const std::size_t size = w.size();
+    // Runs, and runs of more than one word (their second word follows a different one).
+    std::size_t runs = size > 0, longRuns = size > 1 && w[1] == w[0];
+    for (std::size_t i = 1; i < size; ++i) runs += w[i] != w[i - 1];
+    for (std::size_t i = 2; i < size; ++i) longRuns += (w[i] == w[i - 1]) & (w[i - 1] != w[i - 2]);
+    const unsigned pairBits = TableBits(runs), lengthBits = TableBits(longRuns);
+    const std::size_t pairTable = std::size_t{2} << pairBits, lengthTable = std::size_t{2} << lengthBits;
+
+    arena_.reset(new std::uint16_t[(runs + 1) + runs + kWords + 2 * runs + 2 * longRuns + pairTable + lengthTable]);
+    std::uint16_t* next = arena_.get();
+    auto take = [&next](std::size_t n) {
+      std::uint16_t* part = next;
+      next += n;
+      return part;
+    };
+    runStart_ = take(runs + 1);
+    longerPrev_ = take(runs);
+    lastRun_ = take(kWords);
+    std::fill(lastRun_, lastRun_ + kWords, kNone);
+    pairs_.Init(take(2 * runs), take(pairTable), pairBits);
+    lengths_.Init(take(2 * longRuns), take(lengthTable), lengthBits);
+
+    runStart_[0] = 0;
+    std::size_t j = size > 0;
+    for (std::size_t i = 1; i < size; ++i) {
+      runStart_[j] = static_cast<std::uint16_t>(i);
+      j += w[i] != w[i - 1];
     }
-    pairHeads_.assign(kTableSize, -1);
-    pairPrev_.assign(w.size(), -1);
+    runStart_[runs] = static_cast<std::uint16_t>(size);
   }
 
-  // Adds every position below `end`.
-  void AddUpTo(std::size_t end) {
-    for (; added_ < end; ++added_) {
-      std::size_t p = added_;
-      if (p + 2 > w_.size()) continue;
-      Link(pairHeads_, pairPrev_, Bucket(p, 2), p);
-      for (std::size_t l = 0; l < kLevels && p + kWindow[l] <= w_.size(); ++l)
-        Link(levels_[l].heads, levels_[l].prev, Bucket(p, kWindow[l]), p);
+  // Moves to position c; positions only move forward. Every run that ends at or before c
+  // becomes searchable.
+  void MoveTo(std::size_t c) {
+    for (std::size_t end; (end = runStart_[run_ + 1]) <= c; ++run_) {
+      const std::size_t j = run_;
+      const std::size_t start = runStart_[j];
+      const std::size_t len = end - start;
+      // The run is followed by another one (it ends at or before c < size).
+      const std::uint32_t pair = PairKey(end);
+      pairs_.Link(pair, end - 1);
+      if (len > 1) {
+        // Only runs of two words or more can give a copy from within a run.
+        std::uint16_t& last = lastRun_[w_[start]];
+        std::uint16_t q = last;
+        while (q != kNone && Length(q) <= len) q = longerPrev_[q];
+        longerPrev_[j] = q;
+        last = static_cast<std::uint16_t>(j);
+        lengths_.Link(LengthKey(pair, len), end - 1);
+      }
     }
+    c_ = c;
   }
 
-  // Longest match for position c over all earlier positions, capped by the distance, the
-  // words remaining and 255; the nearest among equal lengths. A length below 2 means none.
-  std::pair<std::size_t, std::size_t> Best(std::size_t c) const {
+  // The best match at the current position: {length, position}; a length below 2 means none.
+  std::pair<std::size_t, std::size_t> Best() const {
+    const std::size_t c = c_;
     const std::size_t cap = std::min(kMaxCopy, w_.size() - c);
-    std::size_t bestLen = 2, bestPos = 0;  // only lengths of 3 and more count here
-    std::size_t level = 0;
-    bool restart = true;
-    std::int32_t q = -1;
-    while (cap >= 3) {
-      if (restart) {
-        // The longest window that a better match must repeat.
-        while (level + 1 < kLevels && kWindow[level + 1] <= bestLen + 1 && kWindow[level + 1] <= cap) ++level;
-        q = levels_[level].heads[Bucket(c, kWindow[level])];
-        restart = false;
-      }
-      if (q < 0) break;
-      std::size_t p = static_cast<std::size_t>(q);
-      const std::size_t k = kWindow[level];
-      if (run_[p] >= k && run_[c] >= k && w_[p] == w_[c]) {
-        // Both windows lie inside runs of the same word. The chain holds the positions of
-        // p's run one after the other; only one of them can be the best, so the run is
-        // weighed at once and skipped whole.
-        std::size_t start = runStart_[p];
-        q = levels_[level].prev[start];
-        p = RunCandidate(start, p + run_[p], c, cap);
-      } else {
-        q = levels_[level].prev[p];
-      }
-      std::size_t dist = c - p;
-      if (dist <= bestLen) continue;  // the distance caps the length
-      if (w_[p + bestLen] != w_[c + bestLen] || w_[p] != w_[c]) continue;
-      std::size_t m = Extend(p, c, 0, std::min(dist, cap));
-      if (m > bestLen) {
-        bestLen = m;
-        bestPos = p;
-        if (bestLen == cap) break;
-        restart = level + 1 < kLevels && kWindow[level + 1] <= bestLen + 1 && kWindow[level + 1] <= cap;
-      }
+    const std::size_t rc = runStart_[run_ + 1] - c;
+    if (cap > rc) {
+      auto longer = LongerThanRun(c, rc, cap);
+      if (longer.first > rc) return longer;
     }
-    if (bestLen >= 3) return {bestLen, bestPos};
-    if (cap >= 2) {
-      // Only a two-word match remains possible; it is used only when near, and the nearest
-      // one decides.
-      for (std::int32_t r = pairHeads_[Bucket(c, 2)]; r >= 0; r = pairPrev_[static_cast<std::size_t>(r)]) {
-        std::size_t p = static_cast<std::size_t>(r);
-        if (c - p > kMaxNear) break;
-        if (c - p >= 2 && w_[p] == w_[c] && w_[p + 1] == w_[c + 1]) return {2, p};
-      }
-    }
-    return {0, 0};
+    return WithinRun(c, std::min(rc, cap));
   }
 
  private:
-  static constexpr std::size_t kLevels = 3;
-  static constexpr std::size_t kWindow[kLevels] = {3, 12, 64};
-  static constexpr std::size_t kMaxWindow = 64;
-  static constexpr std::size_t kTableBits = 14;
-  static constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
-  static constexpr std::uint64_t kBase = 0x100000001B3ull;
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  static constexpr std::size_t kWords = std::size_t{1} << 16;
 
-  struct Level {
-    std::vector<std::int32_t> heads, prev;
+  // Boundaries chained by a hash, newest first. links[2k] is the entry before entry k in
+  // its chain, links[2k + 1] the boundary's position (the last word of its run); table[2b]
+  // the newest entry of bucket b, table[2b + 1] how many it holds (that only guides the
+  // choice of boundary, so it may saturate).
+  struct Chains {
+    std::uint16_t* links = nullptr;
+    std::uint16_t* table = nullptr;
+    unsigned shift = 0;
+    std::uint16_t entries = 0;
+
+    void Init(std::uint16_t* l, std::uint16_t* t, unsigned bits) {
+      links = l;
+      table = t;
+      shift = 32 - bits;
+      for (std::size_t b = 0; b < (std::size_t{1} << bits); ++b) {
+        table[2 * b] = kNone;
+        table[2 * b + 1] = 0;
+      }
+    }
+    const std::uint16_t* Bucket(std::uint32_t key) const { return table + 2 * ((key * 0x9E3779B1u) >> shift); }
+    void Link(std::uint32_t key, std::size_t last) {
+      std::uint16_t* b = table + 2 * ((key * 0x9E3779B1u) >> shift);
+      links[2 * entries] = b[0];
+      links[2 * entries + 1] = static_cast<std::uint16_t>(last);
+      b[0] = entries++;
+      if (b[1] != kNone) ++b[1];
+    }
   };
 
-  // Length of the common prefix of the words at p and c, from `m` known equal words up to
-  // `limit`. Where both sides sit in a run of the same word, the shorter run is skipped whole.
-  std::size_t Extend(std::size_t p, std::size_t c, std::size_t m, std::size_t limit) const {
-    while (m < limit && w_[p + m] == w_[c + m]) m += std::min(run_[p + m], run_[c + m]);
-    return std::min(m, limit);
+  static unsigned TableBits(std::size_t entries) {
+    unsigned bits = 6;
+    while (bits < 16 && (std::size_t{1} << bits) < entries) ++bits;
+    return bits;
   }
-  // The one position of the run [start, end) of c's word that can give the longest match for
-  // c (nearest among equals), where c itself starts rc equal words. In c's own run the match
-  // is limited by the distance; in an earlier run a position with exactly rc words left
-  // matches the whole run of c and possibly more, any other position less or no further.
-  std::size_t RunCandidate(std::size_t start, std::size_t end, std::size_t c, std::size_t cap) const {
-    const std::size_t rc = run_[c];
-    const std::size_t r = std::min(rc, cap);
-    if (start <= c && c < end) return c - start >= r ? c - r : start;
-    return end - start >= r ? end - r : start;
+  std::size_t Length(std::size_t j) const { return static_cast<std::size_t>(runStart_[j + 1] - runStart_[j]); }
+  // The boundary before position `end` (the last word of a run and the next word), and the
+  // same with the run's length.
+  std::uint32_t PairKey(std::size_t end) const { return static_cast<std::uint32_t>(w_[end - 1]) << 16 | w_[end]; }
+  static std::uint32_t LengthKey(std::uint32_t pair, std::size_t len) {
+    return pair ^ (static_cast<std::uint32_t>(std::min<std::size_t>(len, 255)) * 0x2545F491u);
   }
 
-  std::uint32_t Bucket(std::size_t p, std::size_t k) const {
-    std::uint64_t h = prefix_[p + k] - prefix_[p] * power_[k];
-    return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+  // Best of the matches of at most t = min(rc, cap) words: min(rest of p's run, c - p, t).
+  // Lengths below 2 give a literal whatever their position, so runs of one word are left out.
+  std::pair<std::size_t, std::size_t> WithinRun(std::size_t c, std::size_t t) const {
+    if (t < 2) return {0, 0};
+    const std::size_t start = runStart_[run_];
+    // In c's own run every earlier p matches all rc words, limited by the distance.
+    std::size_t bestLen = std::min(c - start, t);
+    std::size_t bestPos = c - bestLen;
+    if (bestLen == t) return {bestLen, bestPos};
+    // An earlier run of v of length l gives min(l, t), nearest at its end minus that length.
+    for (std::uint16_t q = lastRun_[w_[c]]; q != kNone; q = longerPrev_[q]) {
+      std::size_t len = std::min(Length(q), t);
+      if (len > bestLen) {
+        bestLen = len;
+        bestPos = runStart_[q + 1] - len;
+        if (len == t) break;
+      }
+    }
+    return {bestLen, bestPos};
   }
-  static void Link(std::vector<std::int32_t>& heads, std::vector<std::int32_t>& prev, std::uint32_t bucket,
-                   std::size_t p) {
-    prev[p] = heads[bucket];
-    heads[bucket] = static_cast<std::int32_t>(p);
+
+  // Best of the matches longer than rc words (rc < cap), or a length of rc if none.
+  std::pair<std::size_t, std::size_t> LongerThanRun(std::size_t c, std::size_t rc, std::size_t cap) const {
+    std::size_t bestLen = rc, bestPos = 0;
+    // Boundaries that a match one word longer than the best covers: the run r ends at
+    // offset o with o + 1 <= best. The first one (c's own run) is met by a run of v of any
+    // length of at least rc, a later one by a run of the same length.
+    std::size_t r = run_;
+    std::size_t anchor = 0, anchorCount = SIZE_MAX;
+    const std::uint16_t* links = nullptr;
+    const std::uint16_t* anchorBucket = nullptr;
+    auto cover = [&]() {
+      bool changed = false;
+      for (std::size_t end; (end = runStart_[r + 1]) <= c + bestLen; ++r) {
+        const std::uint32_t pair = PairKey(end);
+        const std::size_t len = end - runStart_[r];
+        const bool byLength = r != run_ && len > 1;
+        const Chains& chains = byLength ? lengths_ : pairs_;
+        const std::uint16_t* bucket = chains.Bucket(byLength ? LengthKey(pair, len) : pair);
+        if (bucket[1] < anchorCount) {
+          anchorCount = bucket[1];
+          anchorBucket = bucket;
+          links = chains.links;
+          anchor = end - 1 - c;
+          changed = true;
+        }
+      }
+      return changed;
+    };
+    cover();
+    const std::uint16_t first = w_[c], runEnd = w_[c + rc];
+    std::uint16_t after = w_[c + bestLen];
+    std::uint16_t k = anchorBucket[0];
+    while (k != kNone) {
+      const std::size_t x = links[2 * k + 1];  // the candidate's word at the boundary's offset
+      k = links[2 * k];
+      if (x < anchor) break;  // the chain only goes further back
+      const std::size_t p = x - anchor;
+      const std::size_t dist = c - p;
+      // A candidate no further than the best is limited to it by the distance. A longer
+      // match has the same word after the best, and the same first run (of v, ending rc
+      // words on); every word read here lies before p + bestLen < size.
+      if ((dist > bestLen) & (w_[p + bestLen] == after) & (w_[p] == first) & (w_[p + rc] == runEnd)) {
+        const std::size_t m = CommonLength(p, c, std::min(dist, cap));
+        if (m > bestLen) {
+          bestLen = m;
+          bestPos = p;
+          if (bestLen == cap) break;
+          after = w_[c + bestLen];
+          if (cover()) k = anchorBucket[0];  // a rarer boundary: walk it from the nearest
+        }
+      }
+    }
+    return {bestLen, bestPos};
+  }
+
+  // Number of equal words at p and c, at most limit (p + limit <= c, c + limit <= size).
+  // Four words are compared at a time; the first differing one is found from the lowest
+  // differing bits of the little-endian load.
+  std::size_t CommonLength(std::size_t p, std::size_t c, std::size_t limit) const {
+    const std::uint16_t* a = w_.data() + p;
+    const std::uint16_t* b = w_.data() + c;
+    std::size_t m = 0;
+    for (; m + 4 <= limit; m += 4) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + m, 8);
+      std::memcpy(&y, b + m, 8);
+      if (x != y) {
+        if constexpr (std::endian::native == std::endian::little)
+          return m + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 16;
+        break;
+      }
+    }
+    while (m < limit && a[m] == b[m]) ++m;
+    return m;
   }
 
   std::span<const std::uint16_t> w_;
-  std::vector<std::uint32_t> run_, runStart_;
-  std::vector<std::uint64_t> prefix_, power_;
-  std::array<Level, kLevels> levels_;
-  std::vector<std::int32_t> pairHeads_, pairPrev_;
-  std::size_t added_ = 0;
+  std::unique_ptr<std::uint16_t[]> arena_;
+  std::uint16_t* runStart_ = nullptr;    // first position of each run, then the plane's size
+  // Among runs of two words or more: the nearest earlier one of the same word that is longer,
+  // and the newest searchable one of each word.
+  std::uint16_t* longerPrev_ = nullptr;
+  std::uint16_t* lastRun_ = nullptr;
+  Chains pairs_, lengths_;
+  std::size_t run_ = 0;  // run holding the current position
+  std::size_t c_ = 0;
 };
 
 }  // namespace
 
 std::optional<kit::Bytes> TorvicizePlane(std::span<const std::uint16_t> words, TorvicizeProgress* progress) {
+  if (words.size() > kMaxWords) throw std::invalid_argument("a map plane to compress has at most 65535 words");
   kit::Bytes out;
   out.reserve(words.size() * 2 + 16);
-  MatchIndex index(words);
+  MatchFinder finder(words);
   std::size_t c = 0;
   std::size_t tokens = 0;
   while (c < words.size()) {
-    index.AddUpTo(c);
-    auto [n, p] = index.Best(c);
+    finder.MoveTo(c);
+    auto [n, p] = finder.Best();
     if (n >= 2 && c - p <= kMaxNear) {
       AppendWord(out, 0xA700 + static_cast<std::uint32_t>(n));
       out.push_back(static_cast<std::uint8_t>(c - p));

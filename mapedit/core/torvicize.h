@@ -31,7 +31,8 @@ class TorvicizeProgress {
   char current_ = '-';
 };
 
-// The token bytes for `words` (at most 65535 words), or nothing when escape was pressed.
+// The token bytes for `words`, or nothing when escape was pressed. Positions are 16-bit, as
+// in a far copy, so a plane has at most 65535 words; more are a std::invalid_argument.
 std::optional<kit::Bytes> TorvicizePlane(std::span<const std::uint16_t> words, TorvicizeProgress* progress = nullptr);
 
 // Decodes tokens into exactly `wordCount` words. A stream that ends early, a copy that

@@ -113,4 +113,35 @@ inline std::vector<std::uint16_t> RepeatHeavyPlane(std::size_t n, std::uint32_t 
   return w;
 }
 
+// Runs of one word with random lengths from 1 to 300 (so some pass the 255-word copy limit),
+// drawn from a tiny alphabet, so that runs of the same word and length recur, end-aligned
+// with one another or not, and are followed by the same word or not.
+inline std::vector<std::uint16_t> RunsPlane(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint16_t> w;
+  while (w.size() < n) {
+    unsigned r = rng() % 8;
+    std::size_t len = r < 4 ? 1 + rng() % 4 : r < 7 ? 1 + rng() % 40 : 1 + rng() % 300;
+    w.insert(w.end(), len, static_cast<std::uint16_t>(rng() % 3));
+  }
+  w.resize(n);
+  return w;
+}
+
+// Stretches repeating a pattern of 1 to 5 words (like patterned tiles), each broken off
+// after a random length, with now and then a single other word inside a stretch.
+inline std::vector<std::uint16_t> PeriodicPlane(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint16_t> w;
+  while (w.size() < n) {
+    std::vector<std::uint16_t> pattern(1 + rng() % 5);
+    for (auto& v : pattern) v = static_cast<std::uint16_t>(0x10 + rng() % 6);
+    std::size_t len = 1 + rng() % 120;
+    for (std::size_t k = 0; k < len; ++k)
+      w.push_back(rng() % 60 == 0 ? static_cast<std::uint16_t>(0x80 + rng() % 4) : pattern[k % pattern.size()]);
+  }
+  w.resize(n);
+  return w;
+}
+
 }  // namespace qor5::test
