@@ -1,5 +1,6 @@
 #include "graphics/archive/lzw.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -58,7 +59,8 @@ LzwResult LzwDecode(std::span<const std::uint8_t> file) {
   // Writes out a stretch of the output again and returns where the copy lies.
   auto appendStretch = [&](const Stretch& e, std::size_t extra) {
     Stretch s{out.size(), e.length + extra};
-    out.reserve(out.size() + s.length);
+    // Grow geometrically: an exact reserve per string would copy the whole output every time.
+    if (out.capacity() < out.size() + s.length) out.reserve(std::max(out.capacity() * 2, out.size() + s.length));
     for (std::size_t i = 0; i < e.length; ++i) out.push_back(out[e.start + i]);
     if (extra) out.push_back(out[e.start]);
     return s;
