@@ -158,7 +158,9 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
   if (unpack) pic.pixels.reserve(pixelBytes);
   if (split) pic.rightHalf.reserve(pixelBytes);
   const std::size_t length = pic.file.size();
-  for (std::size_t y = 0; y < pic.height; ++y) {
+  // Rows without bytes (a width of 0, or 1 at 16 colours) add nothing: a stated height of
+  // two billion must not cost as many turns of the loop.
+  for (std::size_t y = 0; fileRow > 0 && y < pic.height; ++y) {
     const auto row = pic.file.begin() + static_cast<std::ptrdiff_t>(length - (y + 1) * fileRow);
     if (unpack) pic.pixels.insert(pic.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
     if (split)
