@@ -74,6 +74,12 @@ BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t heig
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument(std::string(e.what()) + " in " + path);
   }
+  ctx.pictureBytesCreated += layout.fileSize;
+  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
+    throw kit::FormatError(path, "the pictures of this run would pass " +
+                                     std::to_string(ctx.pictureBytesLimit >> 20) +
+                                     " MB, far more than any episode holds: the game's picture tables ask for more "
+                                     "and larger pictures than their data can fill");
   // The palette is settled before any export starts; the built-in one serves callers that
   // run without a settled palette.
   const Palette palette = ctx.settings.palette ? *ctx.settings.palette : BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
