@@ -270,16 +270,18 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   return DecodeArchive(ctx, archive, entries, dictionary, archiveFile, headerFile);
 }
 
+kit::FormatError ArchiveTooLarge(const std::string& archiveFile) {
+  return kit::FormatError(archiveFile, "the new archive would reach past 16 MB, more than its header's 3-byte offsets can address");
+}
+
 ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std::string& archiveFile) {
-  constexpr std::uint64_t kLargest3ByteOffset = 0xFFFFFE;  // FF FF FF marks an empty chunk
   ArchiveFiles files;
   kit::ByteWriter header;
   std::uint64_t length = 0;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     std::uint64_t size = chunks[i].size();
     if (i == 0 && size % 256 == 0) ++size;
-    if (length + size > kLargest3ByteOffset)
-      throw kit::FormatError(archiveFile, "the new archive would reach past 16 MB, more than its header's 3-byte offsets can address");
+    if (length + size > archive::kLargestLength) throw ArchiveTooLarge(archiveFile);
     header.appendU24(static_cast<std::uint32_t>(length));
     length += size;
   }

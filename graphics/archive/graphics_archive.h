@@ -23,6 +23,7 @@ namespace archive {
 constexpr std::uint32_t kEmptyEntry = 0xFFFFFFFF;  // a header entry for a chunk without data
 constexpr int kMaxLastEntry = 8000;                // chunk numbers 0..8000 can be held
 constexpr std::size_t kImplicitCount = 8000;       // the most bytes an implicit chunk decodes to
+constexpr std::uint64_t kLargestLength = 0xFFFFFE;  // 3-byte offsets; FF FF FF marks an empty chunk
 }  // namespace archive
 
 // Where each class of chunk begins (chunk numbers; 0 while not found) and the number L of
@@ -91,6 +92,8 @@ struct ArchiveFiles {
 // `archiveFile`. When chunk 0's stored length has a low byte of 0, the header's fourth byte
 // would be 0, which the reader takes for the sign of 4-byte entries: chunk 0 then gets one
 // zero byte after its data, which its stated length leaves out.
+// The error of an import whose chunks would not fit the archive's 3-byte offsets.
+kit::FormatError ArchiveTooLarge(const std::string& archiveFile);
 ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std::string& archiveFile);
 
 // Writes the archive of an import into the files folder: the archive data (`archiveName` as

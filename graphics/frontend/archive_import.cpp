@@ -115,8 +115,14 @@ class ArchiveImport {
 
   std::int64_t FirstOf(ArchiveSection s) const { return first_[static_cast<std::size_t>(s)]; }
 
+  // The archive's size limit holds for the chunks as they come in, so that a LIST.TXT naming
+  // one large picture under thousands of chunk numbers stops there and not when memory ends.
   void Put(std::int64_t chunk, kit::Bytes stored) {
-    chunks_[static_cast<std::size_t>(chunk)] = std::move(stored);
+    kit::Bytes& place = chunks_[static_cast<std::size_t>(chunk)];
+    storedBytes_ = storedBytes_ - place.size() + stored.size();
+    if (storedBytes_ > archive::kLargestLength)
+      throw ArchiveTooLarge(ctx_.settings.filesFolder + ArchiveDataName(job_.archiveName, ctx_.settings.extension));
+    place = std::move(stored);
     assigned_[static_cast<std::size_t>(chunk)] = true;
   }
 
@@ -229,6 +235,7 @@ class ArchiveImport {
   const std::string listFile_;
   std::vector<kit::Bytes> chunks_;
   std::vector<bool> assigned_;
+  std::uint64_t storedBytes_ = 0;
   std::array<std::int64_t, kArchiveSectionCount> first_{};
   std::int64_t tables_ = 3;
   std::int64_t highest_ = 0;

@@ -33,6 +33,13 @@ class Context {
   Settings settings;
   WorkStrings work;
 
+  // The BMP files one run may create in all. Any real episode's pictures come to a few
+  // megabytes, but a damaged or hostile picture table can ask for thousands of the largest
+  // pictures from a few bytes of data (or all from the same bytes).
+  static constexpr std::uint64_t kPictureBytesLimit = std::uint64_t{256} << 20;
+  std::uint64_t pictureBytesLimit = kPictureBytesLimit;
+  std::uint64_t pictureBytesCreated = 0;
+
   // Console output. The context knows whether the cursor stands inside a line, so that
   // messages can start on a fresh one.
   void Print(std::string_view text);

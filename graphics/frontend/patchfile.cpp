@@ -92,6 +92,14 @@ class NumberText {
   std::string out_;
 };
 
+// The names a patch file gives are data files of the files folder (the extension is part of
+// every such name): one with a drive or folder part, or "..", would make an import write
+// outside it. An empty value stays as it was read.
+std::string PlainName(const Context& ctx, std::string name) {
+  if (!name.empty()) RequirePlainFileName(name, ctx.settings.filesFolder + ctx.settings.patchFileName);
+  return name;
+}
+
 void Apply(Context& ctx, std::string_view text, std::size_t at, Field field, const DoubleQuotes& quotes,
            const QuotedValues& blankQuoted) {
   Settings& s = ctx.settings;
@@ -107,31 +115,31 @@ void Apply(Context& ctx, std::string_view text, std::size_t at, Field field, con
       break;
     }
     case Field::Extension:
-      s.extension = ExtensionOf(quotes.ValueFrom(at + 1));
+      s.extension = ExtensionOf(PlainName(ctx, quotes.ValueFrom(at + 1)));
       ctx.PrintLine("Extension is " + s.extension);
       break;
     case Field::Header:
-      s.headerName = quotes.ValueFrom(at + 1);
+      s.headerName = PlainName(ctx, quotes.ValueFrom(at + 1));
       ctx.PrintLine("Header file is " + s.headerName);
       break;
     case Field::Latch:
-      s.latchName = quotes.ValueFrom(at + 1);
+      s.latchName = PlainName(ctx, quotes.ValueFrom(at + 1));
       ctx.PrintLine("Egalatch file is " + s.latchName);
       break;
     case Field::Sprite:
-      s.spriteName = quotes.ValueFrom(at + 1);
+      s.spriteName = PlainName(ctx, quotes.ValueFrom(at + 1));
       ctx.PrintLine("Sprite file is " + s.spriteName);
       break;
     case Field::FirstPreview:
-      s.firstPreviewName = quotes.ValueFrom(at + 1);
+      s.firstPreviewName = PlainName(ctx, quotes.ValueFrom(at + 1));
       ctx.PrintLine("1st preview image file is " + s.firstPreviewName);
       break;
     case Field::SecondPreview:
-      s.secondPreviewName = quotes.ValueFrom(at + 1);
+      s.secondPreviewName = PlainName(ctx, quotes.ValueFrom(at + 1));
       ctx.PrintLine("2nd preview image file is " + s.secondPreviewName);
       break;
     case Field::HeaderByName:
-      s.headerName = blankQuoted.At(at + 8);
+      s.headerName = PlainName(ctx, blankQuoted.At(at + 8));
       ctx.PrintLine("EGAHEAD file is " + s.headerName);
       break;
   }

@@ -20,6 +20,7 @@ void RestoreFromBackup(Context& ctx, std::string_view dataBakName) {
   kit::CreateFolder(folder);
   ctx.Print("Restoring graphics from backup...");
   kit::dos::ListingCacheScope listings;
+  std::uint64_t restored = 0;
   for (std::size_t slot = 0; slot <= databak::kListSlot; ++slot) {
     const std::uint32_t offset = reader.u32At(slot * 4);
     if (offset < databak::kBodyOffset) continue;
@@ -33,6 +34,11 @@ void RestoreFromBackup(Context& ctx, std::string_view dataBakName) {
     }
     const std::uint32_t length = reader.u32At(std::size_t{offset} + 2);
     auto data = reader.bytesAt(offset, length);
+    // The records of a real backup never overlap, so together they fit the file; slots that
+    // share one large record would write it out over and over.
+    restored += length;
+    if (restored > file.size())
+      throw kit::FormatError(fileName, "its records overlap: they would restore more bytes than the backup holds");
     if (isList) {
       if (length < databak::kListRecordHeader)
         throw kit::FormatError(fileName, "the stored LIST.TXT is shorter than its own header");

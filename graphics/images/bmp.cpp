@@ -74,6 +74,12 @@ BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t heig
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument(std::string(e.what()) + " in " + path);
   }
+  ctx.pictureBytesCreated += layout.fileSize;
+  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
+    throw kit::FormatError(path, "the pictures of this run would pass " +
+                                     std::to_string(ctx.pictureBytesLimit >> 20) +
+                                     " MB, far more than any episode holds: the game's picture tables ask for more "
+                                     "and larger pictures than their data can fill");
   // The palette is settled before any export starts; the built-in one serves callers that
   // run without a settled palette.
   const Palette palette = ctx.settings.palette ? *ctx.settings.palette : BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
@@ -158,7 +164,9 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
   if (unpack) pic.pixels.reserve(pixelBytes);
   if (split) pic.rightHalf.reserve(pixelBytes);
   const std::size_t length = pic.file.size();
-  for (std::size_t y = 0; y < pic.height; ++y) {
+  // Rows without bytes (a width of 0, or 1 at 16 colours) add nothing: a stated height of
+  // two billion must not cost as many turns of the loop.
+  for (std::size_t y = 0; fileRow > 0 && y < pic.height; ++y) {
     const auto row = pic.file.begin() + static_cast<std::ptrdiff_t>(length - (y + 1) * fileRow);
     if (unpack) pic.pixels.insert(pic.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
     if (split)

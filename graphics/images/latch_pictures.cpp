@@ -200,6 +200,10 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource) {
 
 // ---- Import
 
+// The most a plane file may hold: far more than any game's, far less than a LIST.TXT naming
+// one large picture thousands of times would make.
+constexpr std::uint64_t kLargestPlaneFile = std::uint64_t{16} << 20;
+
 void RefuseTooLarge(const std::string& file, const std::string& why) {
   throw kit::FileError(kit::FileError::Kind::Io, file, "it is too large for the game: " + why);
 }
@@ -310,6 +314,9 @@ void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset) {
       if (widthBytes > 0xFFFF || height > 0xFFFF)
         RefuseTooLarge(pic.path, "the image table holds widths and heights below 65536");
       in.planes.Append(PlanesOfPicture(in.cache, pic, pic.pixels).planes);
+      if (4 * std::uint64_t{in.redLength()} > kLargestPlaneFile)
+        RefuseTooLarge(in.listPath, "the images it lists need more than " + std::to_string(kLargestPlaneFile >> 20) +
+                                        " MB of planes, more than any game's plane file holds");
     }
     const std::size_t at = tablePosition + index * kImageEntryBytes;
     if (in.header.size() < at + kImageEntryBytes) in.header.resize(at + kImageEntryBytes, 0);

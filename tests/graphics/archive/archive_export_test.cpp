@@ -429,6 +429,39 @@ TEST(ArchiveExport, DamagedFilesEndWithAnErrorNamingTheFile) {
   }
 }
 
+// A picture table can ask for the largest pictures from a few bytes of data: the run stops
+// once its BMP files would pass its limit (lowered here to keep the test small), before the
+// file that would pass it is written.
+TEST(ArchiveExport, PictureTablesAskingForHugePicturesStopAtTheRunsLimit) {
+  SyntheticEpisode e = test::MakeSyntheticEpisode(true);
+  // Every bitmap and masked bitmap 2040 x 257 pixels, from four bytes of data each.
+  auto hugePictures = [&](std::size_t tableChunk, std::size_t count, int first) {
+    kit::Bytes table;
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::uint8_t b : {255, 0, 1, 1}) table.push_back(b);
+    e.chunks[tableChunk] = test::Explicit(table);
+    for (std::size_t i = 0; i < count; ++i)
+      e.chunks[static_cast<std::size_t>(first) + i] = test::Explicit({1, 2, 3, 4});
+  };
+  hugePictures(0, e.bitmaps.size(), e.bitmapsStart);
+  hugePictures(1, e.maskedBitmaps.size(), e.maskedStart);
+  Game g;
+  PutArchive(g, BuildArchive(e.chunks));
+  kit::CaptureConsole console;
+  Context ctx(console);
+  EXPECT_EQ(ctx.pictureBytesLimit, std::uint64_t{256} << 20);
+  ctx.pictureBytesLimit = 1 << 20;  // the three bitmaps (790 KB), not the first masked one (525 KB more)
+  try {
+    RunJob(ctx, kExportArgs, StandardProcedures());
+    ADD_FAILURE() << "no error";
+  } catch (const kit::FormatError& err) {
+    EXPECT_EQ(err.fileName(), "GFX\\4MBMP0008.BMP");
+    EXPECT_NE(err.detail().find("would pass 1 MB"), std::string::npos) << err.detail();
+  }
+  EXPECT_EQ(g.Gfx("4BMP0007.BMP").size(), 118u + 2040 / 2 * 257);
+  EXPECT_FALSE(fs::exists(g.gfx() / "4MBMP0008.BMP"));
+}
+
 TEST(ArchiveExport, ExecutableWithoutDictionaryOrHeaderIsErrorEighteen) {
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
   const BuiltArchive a = BuildArchive(e.chunks);

@@ -447,6 +447,54 @@ TEST(ArchiveImport, BadListContentEndsWithAClearErrorAndNeverCrashes) {
   }
 }
 
+// One large file listed under many chunk numbers: the archive's 16 MB limit stops the import
+// at the chunk that passes it, before the rest is converted and held in memory (a LIST.TXT of
+// 8000 such lines would otherwise need gigabytes). Fifteen 1 MB fonts come close to the limit,
+// then the fourth large masked bitmap passes it.
+TEST(ArchiveImport, OneFileUnderManyChunksStopsAtTheArchiveLimit) {
+  Game g;
+  PutArchive(g, test::BuildArchive(test::MakeSyntheticEpisode(true).chunks));
+  fs::create_directory(g.dir / "GFX");
+  const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
+  constexpr std::uint32_t kWidth = 2040, kHeight = 257;  // 327675 bytes of planes
+  kit::ByteWriter bmp;
+  bmp.appendString("BM");
+  bmp.appendU32(54 + 1024 + kWidth * kHeight);
+  bmp.appendU32(0);
+  bmp.appendU32(54 + 1024);
+  for (std::uint32_t v : {40u, kWidth, kHeight}) bmp.appendU32(v);
+  bmp.appendU16(1);
+  bmp.appendU16(8);
+  bmp.appendZeros(54 - bmp.size() + 1024);
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) bmp.appendU8(i % 7 * 3 % 32);
+  WriteBytes(g.dir / "GFX" / "BIG.BMP", bmp.bytes());
+  WriteBytes(g.dir / "GFX" / "BIG.000", kit::Bytes(1 << 20, 0x55));
+  std::string list = "~Fonts:\r\n";
+  for (int chunk = 3; chunk < 18; ++chunk) list += std::to_string(chunk) + ": BIG.000\r\n";
+  list += "~Masked Bitmaps:\r\n";
+  for (int chunk = 30; chunk < 40; ++chunk) list += std::to_string(chunk) + ": BIG.BMP\r\n";
+  WriteText(g.dir / "GFX" / "LIST.TXT", list);
+
+  CacheStats stats;
+  Procedures p = StandardProcedures();
+  p.importGraphicsArchive = [&stats](Context& ctx, ImportJob& job) {
+    try {
+      ImportGraphicsArchive(ctx, job);
+    } catch (...) {
+      stats = job.cache.stats();
+      throw;
+    }
+  };
+  test::Run run = test::RunIn(Args("GFX", true), p);
+  EXPECT_EQ(run.status, kExitFatal);
+  EXPECT_NE(run.output.find("ERROR WITH FILE GAME\\EGAGRAPH.VN4\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the new archive would reach past 16 MB"), std::string::npos) << run.output;
+  // Stored with their 4-byte lengths: 15 x 1048580 + 4 x 327679 bytes pass 16777214.
+  EXPECT_EQ(stats.misses, 4u);
+  EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
+  EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
+}
+
 TEST(ArchiveWriter, ThreeByteOffsetsEmptyChunksAndTheFourthHeaderByte) {
   // Chunk 0 of 256 bytes would make the header's fourth byte 0: it gets a byte more.
   const std::vector<kit::Bytes> chunks = {kit::Bytes(256, 1), {}, kit::Bytes{7, 7, 7}, {}};

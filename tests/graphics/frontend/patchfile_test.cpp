@@ -2,6 +2,7 @@
 
 #include "graphics/frontend/error.h"
 #include "graphics/frontend/patchfile.h"
+#include "shared/files.h"
 #include "tests/support/testsupport.h"
 
 namespace vexilo {
@@ -164,6 +165,37 @@ TEST(PatchFile, OnlyTheTextBeforeTheFirstEndCounts) {
     EXPECT_EQ(ctx.settings.extension, c.extension) << c.name;
     EXPECT_EQ(ctx.settings.headerName, c.header) << c.name;
     EXPECT_EQ(ctx.settings.quoteCharacter, '\'') << c.name;
+  }
+}
+
+// A patch file names data files of the files folder: a name that reaches elsewhere would make
+// an import write there, so it is refused with the patch file named.
+TEST(PatchFile, NamesOutsideTheFilesFolderAreRefused) {
+  TempDir dir;
+  kit::test::ScopedChdir cd(dir.path());
+  std::filesystem::create_directory(dir / "games");
+  const std::string cases[] = {
+      "%PATCH $19EB8 \"..\\..\\OUTSIDE\"\r\n%END",  // header
+      "%PATCH $1C05D \"/TMP/LATCH\"\r\n%END",         // latch
+      "%PATCH $158D4 \"C:SPRITE\"\r\n%END",           // sprite
+      "%PATCH $16166 \"..\"\r\n%END",                 // first preview
+      "%PATCH $1C4FC \"A\\B.VN4\"\r\n%END",          // second preview
+      "%PATCH $14F15 \"\\..\\X\"\r\n%END",           // the extension every name ends in
+      "%EGAHEAD ..\\EGAHEAD.MX3\r\n%END",              // header by name
+  };
+  for (const std::string& text : cases) {
+    WriteText(dir / "games" / "my.pat", text);
+    kit::CaptureConsole console;
+    Context ctx(console);
+    ctx.settings.filesFolder = "GAMES\\";
+    ctx.settings.patchFileName = "MY.PAT";
+    try {
+      ApplyPatchFile(ctx);
+      ADD_FAILURE() << text << ": accepted";
+    } catch (const kit::FileError& e) {
+      EXPECT_EQ(e.fileName(), "GAMES\\MY.PAT") << text;
+      EXPECT_NE(std::string(e.what()).find("it is refused"), std::string::npos) << e.what();
+    }
   }
 }
 

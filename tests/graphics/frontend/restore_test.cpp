@@ -104,5 +104,24 @@ TEST(Restore, DamagedBackupsStopWithAMessage) {
   }
 }
 
+// Slots sharing one record would write it once per slot: a backup of a few kilobytes could
+// fill gigabytes. The restore stops once the records it wrote pass the file's size.
+TEST(Restore, OverlappingRecordsStopWithAMessage) {
+  TempDir dir;
+  kit::test::ScopedChdir cd(dir.path());
+  kit::Bytes file = DataBak(4, "", {{0, Record(3000, 1)}});
+  kit::ByteWriter w(file);
+  const std::uint32_t record = kit::ByteReader(file, "DATA.BAK").u32At(0);
+  for (std::size_t slot = 1; slot < 100; ++slot) w.putU32At(slot * 4, record);
+  kit::test::WriteBytes(dir / "DATA.BAK", w.take());
+  test::Run run = test::RunIn({"DATA.BAK"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("ERROR WITH FILE DATA.BAK\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("its records overlap"), std::string::npos) << run.output;
+  std::size_t files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "BACKUP")) ++files;
+  EXPECT_LE(files * 3000, file.size());
+}
+
 }  // namespace
 }  // namespace vexilo

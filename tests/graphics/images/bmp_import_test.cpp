@@ -172,6 +172,10 @@ TEST(ReadBmp, ChecksSizeColoursCompressionAndShape) {
       {"absurd width", with(18, {0xFF, 0xFF, 0xFF, 0x7F}), Expect(0, 0, 16), -1},
       {"image size beyond the file", with(34, {0xFF, 0xFF, 0, 0}), Expect(0, 0, 16), -1},
       {"header cut short", kit::Bytes(good.begin(), good.begin() + 40), Expect(0, 0, 16), -1},
+      // Rows of no bytes cost nothing, however many the header states (the size check
+      // that refuses them comes later).
+      {"no width, two billion rows", with(18, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), Expect(0, 0, 16), 0},
+      {"one pixel wide, two billion rows", with(18, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), Expect(0, 0, 16), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CodeOf(g, c.file, c.expect), c.code) << c.what;
 }

@@ -224,6 +224,33 @@ TEST(OwnFilesImport, Mx2LimitsStopTheImportBeforeAnyFileIsWritten) {
   }
 }
 
+// One large image listed many times: the plane file stops at 16 MB, at the image that passes
+// it, instead of growing with every line (8000 lines would need gigabytes).
+TEST(OwnFilesImport, OneImageListedManyTimesStopsAtThePlaneFileLimit) {
+  Exported1 e(test::BuildLatchGame(1));
+  // 2040 x 257 pixels: 65535 bytes a plane, 262140 in all; the 65th passes 16 MB.
+  e.PutBmp("1BMP0000.BMP", test::MakeBmp(16, 2040, 257, [](std::size_t x, std::size_t y) { return int((x + y) % 16); }));
+  std::string lines;
+  for (int i = 0; i < 80; ++i) lines += "  " + std::to_string(i) + ": 1BMP0000.BMP \"TITLE\"\r\n";
+  e.SetList(Replace(e.List(), "   0: 1BMP0000.BMP \"TITLE\"\r\n", lines));
+  CacheStats stats;
+  Procedures p = StandardProcedures();
+  p.importLatchFiles = [&stats, inner = p.importLatchFiles](Context& ctx, ImportJob& job) {
+    try {
+      inner(ctx, job);
+    } catch (...) {
+      stats = job.cache.stats();
+      throw;
+    }
+  };
+  test::Run run = test::RunIn({"-IMPORT", "-EPISODE=01", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"}, p);
+  EXPECT_EQ(run.status, kExitFatal);
+  EXPECT_NE(run.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("more than 16 MB of planes"), std::string::npos) << run.output;
+  EXPECT_LE(stats.misses + stats.hits, 70u);
+  EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
+}
+
 TEST(OwnFilesImport, NamesThatReachOutsideTheirFolderAreRefused) {
   struct Case {
     const char* what;
