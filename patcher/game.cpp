@@ -1,6 +1,7 @@
 #include "patcher/game.h"
 
 #include "patcher/lzexe.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 
 namespace splicer {
@@ -54,7 +55,8 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
                     std::to_string(length) + " to file " + path);
   auto separator = path.find_last_of("\\/");
   std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-  if ((!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(path)) return OpStatus::FileCreationError;
+  if (!kit::dos::IsUsableName(path) || (!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(path))
+    return OpStatus::FileCreationError;
   try {
     kit::WriteFile(path, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
   } catch (const kit::FileError&) {

@@ -103,6 +103,8 @@ TEST_F(ScriptTest, ErrorReportsShowLineColumnTextAndCaret) {
        e + "3:1: File not found\n%end\n^\n"},
       {"dump into a missing folder", "%ext MX3\n%dump nowhere\\out.bin 0 1\n%end\n",
        e + "2:25: File creation error\n%dump nowhere\\out.bin 0 1\n                        ^\n"},
+      {"dump to a name no file can have", "%ext MX3\n%dump \"a\\0b\" 0 1\n%end\n",
+       e + "2:16: File creation error\n%dump \"a\\0b\" 0 1\n               ^\n"},
   };
   kit::test::WriteText(dir_.path() / "data.bin", "ABCDEFGH");
   for (const auto& c : cases) {
