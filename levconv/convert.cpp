@@ -32,15 +32,6 @@ std::size_t NonNegative(std::int64_t offset, const std::string& fileName, const 
 
 kit::Bytes Signature() { return kit::Bytes(qor5::kMapFileSignature, qor5::kMapFileSignature + kSignatureSize); }
 
-// The expander is only ever given chunks made here, so "INVALID FILE!" cannot occur; the
-// check stays as a guard against a broken chunk builder.
-kit::Bytes Expand(const kit::HuffmanDictionary& dict, std::int32_t length, std::span<const std::uint8_t> packed,
-                  kit::Console& console, const std::string& what) {
-  auto out = ExpandHuffChunk(dict, MakeHuffChunk(length, packed), console, kGameMapsName, what);
-  if (!out) throw std::logic_error("a packed chunk without its mark");
-  return std::move(*out);
-}
-
 }  // namespace
 
 void CheckGameExecutable(std::span<const std::uint8_t> executable) {
@@ -77,8 +68,7 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
     std::string what = "the packed header of " + LevelText(level);
     std::size_t at = NonNegative(directory.offset[li], kGameExecutable, "the directory entry of " + LevelText(level));
     maps.require(at, length, what);
-    kit::Bytes plain =
-        Expand(dict, static_cast<std::int32_t>(MapHeaderRecord::kSize), maps.bytesAt(at, length), console, what);
+    kit::Bytes plain = ExpandPacked(dict, MapHeaderRecord::kSize, maps.bytesAt(at, length), kGameMapsName, what);
     header.mapOffset[li] = static_cast<std::int32_t>(kSignatureSize + MapHeaderRecord::kSize * records.size());
     header.headerLength[li] = MapHeaderRecord::kSize;
     records.push_back(MapHeaderRecord::Parse(kit::ByteReader(plain, kGameMapsName), 0));
@@ -100,7 +90,7 @@ EditorFiles ExtractLevels(std::span<const std::uint8_t> executable, std::span<co
                                what + " is " + std::to_string(stored) + " bytes long, too short for its length word");
       maps.require(start, stored, what);
       std::uint16_t expanded = maps.u16At(start);
-      kit::Bytes plain = Expand(dict, expanded, maps.bytesAt(start + 2, stored - 2), console, what);
+      kit::Bytes plain = ExpandPacked(dict, expanded, maps.bytesAt(start + 2, stored - 2), kGameMapsName, what);
       record.planeStart[j] = static_cast<std::int32_t>(temp.size());
       record.planeLength[j] = expanded;
       // The whole plane goes over, an odd last byte too, so the record's length always

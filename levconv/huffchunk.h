@@ -3,6 +3,7 @@
 // the packed bytes, which are decoded with the map dictionary held in memory (the chunk has
 // no dictionary of its own). The game keeps every map header and plane in this code.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,11 +20,15 @@ inline constexpr char kInvalidFileMessage[] = "INVALID FILE!";
 
 kit::Bytes MakeHuffChunk(std::int32_t expandedLength, std::span<const std::uint8_t> packed);
 
-// Expands a chunk to exactly its expanded length (none for a length of 0 or less). The walk
-// through the tree goes on across byte boundaries; bits left in the last byte once the length
-// is reached are ignored. A chunk that does not start with "HUFF" prints "INVALID FILE!" and
-// gives nothing. Packed data that ends before the length is reached is a FormatError naming
-// `fileName` and saying what the data was (`what`).
+// Expands packed bytes to exactly `length` bytes. The walk through the tree goes on across
+// byte boundaries; bits left in the last byte once the length is reached are ignored. Packed
+// data that ends before the length is reached is a FormatError naming `fileName` and saying
+// what the data was (`what`).
+kit::Bytes ExpandPacked(const kit::HuffmanDictionary& dict, std::size_t length, std::span<const std::uint8_t> packed,
+                        const std::string& fileName, std::string_view what);
+
+// Expands a chunk as above to its expanded length (none for a length of 0 or less). A chunk
+// that does not start with "HUFF" prints "INVALID FILE!" and gives nothing.
 std::optional<kit::Bytes> ExpandHuffChunk(const kit::HuffmanDictionary& dict, std::span<const std::uint8_t> chunk,
                                           kit::Console& console, const std::string& fileName,
                                           std::string_view what = "the packed data");

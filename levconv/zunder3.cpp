@@ -1,6 +1,7 @@
 #include "levconv/zunder3.h"
 
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "levconv/convert.h"
@@ -16,7 +17,7 @@ struct OutputFile {
   kit::Bytes data;
 };
 
-std::string In(const Zunder3Context& ctx, const char* name) { return ctx.folder + name; }
+std::string In(const Zunder3Context& ctx, std::string_view name) { return ctx.folder + std::string(name); }
 
 std::vector<OutputFile> Extract(const Zunder3Context& ctx) {
   kit::Bytes executable = kit::ReadFile(In(ctx, kGameExecutable));
@@ -63,7 +64,7 @@ int RunZunder3(const Zunder3Context& ctx) {
   try {
     std::vector<OutputFile> outputs = ChooseDirection(ctx) == Direction::Build ? Build(ctx) : Extract(ctx);
     for (const auto& file : outputs) {
-      kit::WriteFile(In(ctx, file.name.c_str()), file.data);
+      kit::WriteFile(In(ctx, file.name), file.data);
       written.push_back(file.name);
     }
     return 0;

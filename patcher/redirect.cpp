@@ -1,17 +1,13 @@
 #include "patcher/redirect.h"
 
+#include "shared/dosname.h"
+
 namespace splicer {
 
 namespace {
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && kit::dos::SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

@@ -5,6 +5,7 @@
 
 #include "patcher/errors.h"
 #include "patcher/script_reader.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 
 namespace splicer {
@@ -35,10 +36,7 @@ class Interpreter {
     std::string command;
     if (reader_.ReadCommand(command) != kParseOk || command != "ext") Fail("First command must be %ext");
     Token episode = Parameter();
-    std::string code = episode.text.substr(0, 3);
-    for (char& c : code)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (code != "MX3") Fail("Episode not recognised");
+    if (kit::dos::Upper(episode.text.substr(0, 3)) != "MX3") Fail("Episode not recognised");
 
     for (;;) {
       int error = reader_.ReadCommand(command);
