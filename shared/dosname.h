@@ -19,7 +19,9 @@ struct SplitName {
 };
 SplitName Split(std::string_view name);
 
-// ASCII upper case, the only case folding DOS names know.
+// ASCII upper case, the only case folding DOS names know. Every program folds case with these
+// alone, so names, switches and keys compare alike everywhere.
+char Upper(char c);
 std::string Upper(std::string_view text);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

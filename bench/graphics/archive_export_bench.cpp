@@ -53,23 +53,19 @@ void Export() {
   if (status != 0) throw std::runtime_error("export failed:\n" + console.output());
 }
 
-struct OutputFile {
-  std::string name;
-  kit::Bytes data;
-};
 // What one export wrote, to be written again the plain way.
-std::vector<OutputFile> ExportedFiles() {
-  std::vector<OutputFile> files;
+std::vector<kit::OutputFile> ExportedFiles() {
+  std::vector<kit::OutputFile> files;
   for (const auto& e : fs::directory_iterator("GFX"))
-    files.push_back({e.path().filename().string(), kit::ReadFile("GFX/" + e.path().filename().string())});
+    files.emplace_back(e.path().filename().string(), kit::ReadFile("GFX/" + e.path().filename().string()));
   return files;
 }
 
-void PlainWrites(const std::vector<OutputFile>& files) {
+void PlainWrites(const std::vector<kit::OutputFile>& files) {
   for (const auto& f : files) {
-    std::FILE* out = std::fopen(("PLAIN/" + f.name).c_str(), "wb");
-    if (!out || std::fwrite(f.data.data(), 1, f.data.size(), out) != f.data.size() || std::fclose(out) != 0)
-      throw std::runtime_error("cannot write " + f.name);
+    std::FILE* out = std::fopen(("PLAIN/" + f.name()).c_str(), "wb");
+    if (!out || std::fwrite(f.bytes().data(), 1, f.bytes().size(), out) != f.bytes().size() || std::fclose(out) != 0)
+      throw std::runtime_error("cannot write " + f.name());
   }
 }
 
@@ -83,7 +79,7 @@ double Seconds(const std::function<void()>& work) {
 void BM_ArchiveExportAgainstPlainWrites(benchmark::State& state) {
   BenchGame game;
   Export();
-  const std::vector<OutputFile> files = ExportedFiles();
+  const std::vector<kit::OutputFile> files = ExportedFiles();
   fs::create_directory("PLAIN");
   double exportTime = 0, plainTime = 0;
   for (auto _ : state) {

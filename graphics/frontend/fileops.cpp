@@ -44,12 +44,6 @@ const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto in
   return w.fileBuffer;
 }
 
-void OutputFile::Close() {
-  if (closed_) return;
-  kit::WriteFile(name_, bytes_);
-  closed_ = true;
-}
-
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
   return std::string(stem) + "BAK";

@@ -7,6 +7,7 @@
 
 #include "graphics/frontend/context.h"
 #include "shared/bytes.h"
+#include "shared/files.h"
 
 namespace vexilo {
 
@@ -28,21 +29,9 @@ enum class ReadInto {
 // unreadable file is a kit::FileError naming it; callers test FileExists first.
 const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto into = ReadInto::BufferOnly);
 
-// A data file being written: collected in memory, then written at Close in one atomic
-// replace. Dropping it without Close leaves the old file as it was.
-class OutputFile {
- public:
-  explicit OutputFile(std::string name) : name_(std::move(name)) {}
-  const std::string& name() const { return name_; }
-  kit::Bytes& bytes() { return bytes_; }
-  void Append(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
-  void Close();
-
- private:
-  std::string name_;
-  kit::Bytes bytes_;
-  bool closed_ = false;
-};
+// A data file being written (the kit's type): collected in memory, then written at Close in
+// one atomic replace.
+using kit::OutputFile;
 
 // Starts rewriting a data file. With backups on, an existing non-empty file is first copied
 // to its name with the last three characters replaced by "BAK".

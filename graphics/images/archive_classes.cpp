@@ -7,6 +7,7 @@
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"
 #include "graphics/images/planar.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 
 namespace vexilo {
@@ -389,10 +390,7 @@ void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::siz
 }
 
 bool EndsWithBin(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string end(name.substr(name.size() - 4));
-  for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return end == ".BIN";
+  return name.size() >= 4 && kit::dos::Upper(name.substr(name.size() - 4)) == ".BIN";
 }
 
 }  // namespace
