@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 
 namespace vexilo {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "shared/bytes.h"
 #include "shared/huffman.h"
 

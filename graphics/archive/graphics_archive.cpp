@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "graphics/archive/executable.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/messages.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/messages.h"
 #include "shared/files.h"
 
 namespace vexilo {

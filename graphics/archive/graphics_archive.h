@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "shared/bytes.h"
 #include "shared/huffman.h"
 

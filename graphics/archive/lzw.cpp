@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 

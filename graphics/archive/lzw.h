@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "shared/bytes.h"
 
 namespace vexilo {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "graphics/archive/graphics_archive.h"
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/archive_classes.h"
 #include "graphics/images/listfile.h"
 #include "shared/dosname.h"

@@ -3,7 +3,7 @@
 // read and decoded, then every class becomes its section of LIST.TXT and its files, in the
 // archive's order.
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "graphics/frontend/drivers.h"
 
 namespace vexilo {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "graphics/archive/graphics_archive.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/messages.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/archive_classes.h"
 #include "graphics/images/listfile.h"
 #include "shared/dosname.h"

@@ -4,7 +4,7 @@
 // cache), the picture tables are rebuilt, and the archive, its header and the identity
 // dictionary are written into the files folder.
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "graphics/frontend/drivers.h"
 
 namespace vexilo {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 

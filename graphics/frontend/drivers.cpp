@@ -1,6 +1,6 @@
 #include "graphics/frontend/drivers.h"
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "graphics/frontend/startup.h"
 #include "graphics/images/listfile.h"
 #include "shared/files.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/conversion_cache.h"
 
 namespace vexilo {

@@ -4,7 +4,7 @@
 // of episode 12 (export only) and the FND files (13). Each runs the episode's converters in
 // its fixed order with the header offsets, files and name lists of its game.
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "graphics/frontend/drivers.h"
 
 namespace vexilo {

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "graphics/frontend/command.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/profiles.h"
 #include "shared/dosname.h"
 
 namespace vexilo {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 

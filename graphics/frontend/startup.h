@@ -2,7 +2,7 @@
 // The steps between the switches and the hand-over to a driver: the episode, its files and
 // folders, and the palette.
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 

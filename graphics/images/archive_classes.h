@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/conversion_cache.h"
 #include "graphics/images/listfile.h"
 #include "shared/bytes.h"

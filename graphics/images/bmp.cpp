@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/planar.h"
 #include "shared/files.h"
 

@@ -17,10 +17,10 @@
 #include <span>
 #include <string>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/conversion_cache.h"
-#include "graphics/images/palette.h"
+#include "graphics/base/palette.h"
 #include "shared/bytes.h"
 
 namespace vexilo {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/list_sections.h"

@@ -22,8 +22,8 @@
 
 #include <list>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/conversion_cache.h"
 #include "graphics/images/planar.h"
 #include "shared/bytes.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "graphics/frontend/error.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/error.h"
+#include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 

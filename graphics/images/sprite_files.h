@@ -20,8 +20,8 @@
 #include <span>
 #include <string>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/latch_pictures.h"
 #include "shared/bytes.h"
 

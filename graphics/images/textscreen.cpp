@@ -4,8 +4,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/profiles.h"
 #include "shared/dosname.h"
 
 namespace vexilo {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <functional>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"
-#include "graphics/images/palette.h"
+#include "graphics/base/palette.h"
 #include "graphics/sample/canvas.h"
 #include "shared/files.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "graphics/frontend/command.h"
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
 

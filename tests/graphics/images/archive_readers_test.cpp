@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/archive_classes.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/listfile.h"

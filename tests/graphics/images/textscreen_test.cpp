@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "tests/support/testsupport.h"
 
 namespace vexilo {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/messages.h"
-#include "graphics/frontend/vexilo.h"
-#include "tests/graphics/frontend/vexilo_run.h"
+#include "graphics/base/context.h"
+#include "graphics/base/messages.h"
 
 namespace vexilo {
 namespace {
@@ -57,16 +55,6 @@ TEST(Messages, TableTextsWithTheirValues) {
   for (int code : {3, 4, 7, 9, 10, 11, 14, 16, 18, 25, 26, 27, 29, 31, 32, 34, 36, 102, 104})
     EXPECT_FALSE(MessageLines(code).empty()) << code;
   for (int code : {0, 19, 21, 24, 37, 100, 105, 107}) EXPECT_TRUE(MessageLines(code).empty()) << code;
-}
-
-TEST(Messages, FatalFrameClearsPrintsAndWaits) {
-  kit::CaptureConsole console;
-  Context ctx(console);
-  ctx.Print("Exporting bitmaps,");
-  ShowFatalFrame(ctx, "", MessageLines(2));
-  EXPECT_EQ(console.output(), "Exporting bitmaps,\n" + test::FatalFrame("", {"File not found!"}));
-  EXPECT_EQ(console.clears(), 1);
-  EXPECT_EQ(console.readsPastEnd(), 1) << "one wait for Enter";
 }
 
 TEST(Messages, WarningsShowOnlyWhenSwitchedOn) {

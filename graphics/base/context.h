@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/error.h"
-#include "graphics/frontend/settings.h"
+#include "graphics/base/error.h"
+#include "graphics/base/settings.h"
 #include "shared/bytes.h"
 #include "shared/console.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "shared/bytes.h"
 #include "shared/files.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphics/frontend/error.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/error.h"
+#include "graphics/base/fileops.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
 

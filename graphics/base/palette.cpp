@@ -1,4 +1,4 @@
-#include "graphics/images/palette.h"
+#include "graphics/base/palette.h"
 
 #include <algorithm>
 

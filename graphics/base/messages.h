@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 
 namespace vexilo {
 

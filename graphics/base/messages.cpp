@@ -1,4 +1,4 @@
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 
 namespace vexilo {
 

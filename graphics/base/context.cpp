@@ -1,6 +1,6 @@
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 
 namespace vexilo {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "graphics/images/palette.h"
+#include "graphics/base/palette.h"
 #include "shared/bytes.h"
 
 namespace vexilo {

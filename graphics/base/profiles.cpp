@@ -1,4 +1,4 @@
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/profiles.h"
 
 namespace vexilo {
 

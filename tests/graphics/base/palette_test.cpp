@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/images/palette.h"
+#include "graphics/base/palette.h"
 #include "shared/files.h"
 
 namespace vexilo {
