@@ -54,7 +54,7 @@ kit::HuffmanDictionary FindDictionaryInExecutable(Context& ctx, const GameExecut
   std::size_t window = 0;
   for (;;) {
     std::size_t mark = Find(data, window, kDictionaryMark);
-    if (mark == std::string::npos) throw VexiloError(18, exe.path);
+    if (mark == std::string::npos) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
     ctx.PrintLine("Found a DICT, testing...");
     window = mark + kDictionaryMark.size();
     if (mark < kMarkOffsetInDictionary) continue;  // would begin before the executable
@@ -75,14 +75,14 @@ kit::Bytes HeaderFromExecutable(const GameExecutable& exe, std::uint32_t archive
                                            static_cast<std::uint8_t>(archiveLength >> 8),
                                            static_cast<std::uint8_t>(archiveLength >> 16)};
   std::size_t pos = Find(data, 0, low);
-  if (pos == std::string::npos) throw VexiloError(18, exe.path);
+  if (pos == std::string::npos) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
   const std::size_t width = pos > 0 && data[pos - 1] == data[pos + 2] ? 3 : 4;
-  if (pos + width > data.size()) throw VexiloError(18, exe.path);
+  if (pos + width > data.size()) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
 
   // Entries are collected last first and reversed at the end.
   std::vector<std::span<const std::uint8_t>> entries{data.subspan(pos, width)};
   for (;;) {
-    if (pos < width || pos - width + 1 < kLowestHeaderPosition) throw VexiloError(18, exe.path);
+    if (pos < width || pos - width + 1 < kLowestHeaderPosition) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
     pos -= width;
     auto entry = data.subspan(pos, width);
     entries.push_back(entry);

@@ -265,7 +265,7 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
     ctx.PrintLine("Extracting " + headerName + " from executable...done.");
   }
   const std::vector<std::uint32_t> entries = HeaderEntries(ctx.work.header, headerFile);
-  if (entries.back() != archive.size()) ReportError(ctx, headerFile, 104);
+  if (entries.back() != archive.size()) ReportError(ctx, headerFile, MessageCode::HeaderLengthNotArchiveSize);
 
   return DecodeArchive(ctx, archive, entries, dictionary, archiveFile, headerFile);
 }

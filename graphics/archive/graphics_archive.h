@@ -75,9 +75,9 @@ GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archiv
                               const std::vector<std::uint32_t>& entries, const kit::HuffmanDictionary& dictionary,
                               const std::string& archiveFile, const std::string& headerFile);
 
-// Everything an export reads: the archive (it must exist, fatal 2), the dictionary (EGADICT
-// or the executable), the header (its file or the executable) with the length check
-// (warning 104), then DecodeArchive.
+// Everything an export reads: the archive (it must exist, fatal FileNotFound), the dictionary
+// (EGADICT or the executable), the header (its file or the executable) with the length check
+// (warning HeaderLengthNotArchiveSize), then DecodeArchive.
 GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
 
 // The three files an import writes.

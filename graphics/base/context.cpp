@@ -45,7 +45,7 @@ std::string Context::ReadAnswer(std::string_view prompt) {
   return line.value_or(std::string());
 }
 
-void Context::Warn(int code, std::string_view fileName, const MessageValues& values) {
+void Context::Warn(MessageCode code, std::string_view fileName, const MessageValues& values) {
   if (!settings.warnings) return;
   EndLine();
   Print(WarningFrameHead(fileName));
@@ -53,7 +53,7 @@ void Context::Warn(int code, std::string_view fileName, const MessageValues& val
   WaitForEnter();
 }
 
-void ReportError(Context& ctx, std::string_view fileName, int code, const MessageValues& values) {
+void ReportError(Context& ctx, std::string_view fileName, MessageCode code, const MessageValues& values) {
   if (IsWarning(code)) {
     ctx.Warn(code, fileName, values);
     return;

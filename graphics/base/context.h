@@ -52,9 +52,9 @@ class Context {
   // Shows `prompt` and reads one line of input; at the end of input the answer is empty.
   std::string ReadAnswer(std::string_view prompt);
 
-  // A nonfatal message (code 101 up): shown in its frame, with a wait for Enter, only when
+  // A nonfatal message (numbers from 101 up): shown in its frame, with a wait for Enter, only when
   // warnings are on; otherwise nothing happens.
-  void Warn(int code, std::string_view fileName, const MessageValues& values = {});
+  void Warn(MessageCode code, std::string_view fileName, const MessageValues& values = {});
 
   kit::Console& console() { return console_; }
 
@@ -64,6 +64,6 @@ class Context {
 };
 
 // Fatal codes throw VexiloError; warnings go to Context::Warn and return.
-void ReportError(Context& ctx, std::string_view fileName, int code, const MessageValues& values = {});
+void ReportError(Context& ctx, std::string_view fileName, MessageCode code, const MessageValues& values = {});
 
 }  // namespace vexilo

@@ -10,7 +10,7 @@ bool FileExists(std::string_view name, bool optional) {
   auto size = kit::FileSize(name);
   bool present = size.has_value() && *size > 0;
   if (size && *size == 0) kit::RemoveFile(name);
-  if (!present && !optional) throw VexiloError(2, std::string(name));
+  if (!present && !optional) throw VexiloError(MessageCode::FileNotFound, std::string(name));
   return present;
 }
 
@@ -58,7 +58,7 @@ OutputFile OpenForWrite(Context& ctx, std::string name) {
 }
 
 std::string NextListName(std::string& list) {
-  if (list.size() < 4) throw VexiloError(25, "Vexilo.exe");
+  if (list.size() < 4) throw VexiloError(MessageCode::ListNamesUsedUp, "Vexilo.exe");
   std::size_t mark = list.find('?');
   std::string name = list.substr(0, mark);
   list = mark == std::string::npos ? std::string() : list.substr(mark + 1);

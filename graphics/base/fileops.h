@@ -12,7 +12,7 @@
 namespace vexilo {
 
 // True when the file exists and is longer than 0 bytes. A zero-length file counts as missing
-// and is deleted. When `optional` is false a missing file is fatal error 2 naming it.
+// and is deleted. When `optional` is false a missing file is fatal FileNotFound naming it.
 bool FileExists(std::string_view name, bool optional = true);
 
 // Where ReadWholeFile puts a copy of the content besides the file buffer.
@@ -40,7 +40,7 @@ std::string BackupName(std::string_view name);
 
 // Takes the next name off a "?"-separated list (callers append one "?" before the first use
 // and stop when the list is 4 characters or shorter). A list shorter than 4 characters is
-// fatal error 25.
+// fatal ListNamesUsedUp.
 std::string NextListName(std::string& list);
 
 // A file name read from a game file or LIST.TXT must name a file inside the folder it is looked

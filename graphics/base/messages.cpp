@@ -2,8 +2,8 @@
 
 namespace vexilo {
 
-VexiloError::VexiloError(int code, std::string fileName, MessageValues values)
-    : std::runtime_error("Vexilo error " + std::to_string(code) + " with file " + fileName),
+VexiloError::VexiloError(MessageCode code, std::string fileName, MessageValues values)
+    : std::runtime_error("Vexilo error " + std::to_string(NumberOf(code)) + " with file " + fileName),
       code_(code),
       fileName_(std::move(fileName)),
       values_(std::move(values)) {}
@@ -30,97 +30,98 @@ std::string Frame(std::string_view title, std::string_view fileName) {
 
 }  // namespace
 
-std::vector<std::string> MessageLines(int code, const MessageValues& values) {
+std::vector<std::string> MessageLines(MessageCode code, const MessageValues& values) {
+  using enum MessageCode;
   switch (code) {
-    case 1:
+    case NotAFendoScreen:
       return {"File is not a Fendo screen file: " + values.text};
-    case 2:
+    case FileNotFound:
       return {"File not found!"};
-    case 3:
+    case WrongWidth:
       return {"Image is wrong width!"};
-    case 4:
+    case WrongHeight:
       return {"Image is wrong height!"};
-    case 5:
+    case WrongColourCount:
       return {"Image is wrong type (Wrong number of colors)"};
-    case 6:
+    case NotWholeTiles:
       return {"Image is not a whole number of tiles hight or wide! Size is" + FormatNumber(NumberAt(values, 0)) +
                   " x" + FormatNumber(NumberAt(values, 1)),
               "Please resize the image to be a better width or height."};
-    case 7:
+    case WidthNotEightPixels:
       return {"Image width not divisible by 8! ALL EGA graphics must have a width divisible by 8!"};
-    case 8:
+    case ExecutableCompressed:
       return {"Executable not decompressed. Please use UNP.EXE on the ", "executable file before extraction!"};
-    case 9:
+    case NotHuffmanCompressed:
       return {"File is not Huffman compressed or is corrupted!"};
-    case 10:
+    case HuffmanDataCorrupt:
       return {"Decompressed huffman data is invalid or corrupted!"};
-    case 11:
+    case SpriteOriginFormat:
       return {"Incorrect LIST format; sprite offset entry should be [offh,offv], e.g. '[16,-8]'"};
-    case 12:
-    case 13:
+    case LatchTooLarge:
+    case HeaderTooLarge:
       return {"File is too large to be properly patched! Current size is" + FormatNumber(NumberAt(values, 0))};
-    case 14:
+    case NoStartingQuote:
       return {"No starting quote in patchfile line!"};
-    case 15:
+    case NoEndingQuote:
       return {"No ending quote in patchfile line!:"};
-    case 16:
+    case PalettePatchUnreadable:
       return {"Palette patch did not scan correctly!"};
-    case 17:
+    case OldListFormat:
       return {"This is an old version of LIST.TXT. I can't work with it. Please export",
               "your graphics first, to create a new LIST.TXT, THEN import them."};
-    case 18:
+    case ExecutableDataMissing:
       return {"Could not find required data in executable. It may still be compressed, ",
               "or be the wrong version or be corrupt."};
-    case 20:
+    case CompressedBitmap:
       return {"Bitmap is compressed in some manner. I cannot read such bitmaps yet! I suggest",
               "you contact Quendra and get her to support this type of compression or",
               "save the bitmap in a simpler program, like Paint."};
-    case 25:
+    case ListNamesUsedUp:
       return {"Ran out of file names to read in filename list. Mail Quendra!"};
-    case 26:
+    case UnknownEpisode:
       return {"I cannot tell what episode you want to work with!"};
-    case 27:
+    case ScreenTextTooLong:
       return {"Screen text is too long to be patched properly and bugs may occur!",
               "Try using more repetitive (compressable) text lines!"};
-    case 28:
+    case ScreenCodeTooLarge:
       return {"Screen code became too large to patch and will crash the game!",
               "Try using less color\\text changes in your screen!"};
-    case 29:
+    case ScreenNotInExecutable:
       return {"Could not locate screen data in executable! Please check you have",
               "the correct executable and that it is UNP.EXE'd."};
-    case 30:
+    case UnknownListSection:
       return {"Unable to identify graphis section header in file: " + values.text};
-    case 31:
+    case TerminatorNotBlackAtLeft:
       return {"The leftmost column of the terminator text bitmaps must be all black!"};
     // The import's checks of LIST.TXT and of pictures that the game's files cannot hold.
-    case 32:
+    case ListNameRefused:
       return {"LIST.TXT names a file Vexilo will not use in line: " + values.text,
               "Names in LIST.TXT stand for files in the graphics folder: no drive, folder, \"..\" or",
               "control characters."};
-    case 33:
+    case ChunkOutOfRange:
       return {"Chunk number out of range in LIST.TXT line: " + values.text,
               "Item chunks run from" + FormatNumber(NumberAt(values, 0)) + "to" + FormatNumber(NumberAt(values, 1)) +
                   "(the chunks below hold the picture tables)."};
-    case 34:
+    case ImageTooLargeForGame:
       return {"Image is too large for the game: " + values.text};
-    case 35:
+    case SpriteValueOutOfRange:
       return {"Sprite origin or hit box out of range: " + values.text,
               "The sprite table holds values from " + std::to_string(NumberAt(values, 0)) + " to " +
                   std::to_string(NumberAt(values, 1)) + " pixels."};
-    case 36:
+    case MaskedBitmapsWithoutTable:
       return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
               "picture table has to be. Number the fonts from chunk 3 on."};
-    case 101:
+    case ImageTooComplex:
       return {"Image file is too complex\\large. Vorn will not be able to read it. Please", "use a simpler image."};
-    case 102:
+    case TooManyFontTiles:
       return {"Too many 8x8 font entries! You should only have 256 or less. This may",
               "cause unexpected problems."};
-    case 103:
+    case SpriteTooWide:
       return {"Sprite " + values.text + " exceeds maximum width of 56 pixels and will not display",
               "correctly without Dorvik's sprite blitting patch!"};
-    case 104:
+    case HeaderLengthNotArchiveSize:
       return {"Last pointer in header is not EGAGRAPH size!"};
-    case 106:
+    case FileOverwritesGameData:
       return {"File is too large to be patched; unless you have found a way around this it",
               "will overwrite other important game data!"};
     default:

@@ -39,7 +39,7 @@ std::vector<Block> ReadBlocks(std::string_view listText) {
   for (std::string_view line : SplitListLines(listText)) {
     if (!line.empty() && line.front() == '~') {
       const auto section = FindArchiveSection(line);
-      if (!section) throw VexiloError::WithText(30, "LIST.TXT", Shown(line));
+      if (!section) throw VexiloError::WithText(MessageCode::UnknownListSection, "LIST.TXT", Shown(line));
       blocks.push_back(Block{*section, true, {}});
       continue;
     }
@@ -101,16 +101,16 @@ class ArchiveImport {
     tables_ = FirstOf(ArchiveSection::Fonts) == 2 ? 2 : 3;
     for (const Block& b : blocks)
       for (const ListedItem& li : b.items) {
-        if (b.section == ArchiveSection::MaskedBitmaps && tables_ == 2) throw VexiloError(36, listFile_);
+        if (b.section == ArchiveSection::MaskedBitmaps && tables_ == 2) throw VexiloError(MessageCode::MaskedBitmapsWithoutTable, listFile_);
         CheckChunk(li.item.chunk, li.line);
         const std::string& name = li.item.fileName;
-        if (!name.empty() && !IsPlainFileName(name)) throw VexiloError::WithText(32, listFile_, Shown(li.line));
+        if (!name.empty() && !IsPlainFileName(name)) throw VexiloError::WithText(MessageCode::ListNameRefused, listFile_, Shown(li.line));
       }
   }
 
   void CheckChunk(std::int64_t chunk, std::string_view line) const {
     if (chunk < tables_ || chunk > kLastChunk)
-      throw VexiloError(33, listFile_, MessageValues{Shown(line), {tables_, kLastChunk}});
+      throw VexiloError(MessageCode::ChunkOutOfRange, listFile_, MessageValues{Shown(line), {tables_, kLastChunk}});
   }
 
   std::int64_t FirstOf(ArchiveSection s) const { return first_[static_cast<std::size_t>(s)]; }

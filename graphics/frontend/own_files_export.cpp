@@ -13,7 +13,7 @@ namespace vexilo {
 
 namespace {
 
-// A game file read whole; it must exist (fatal 2).
+// A game file read whole; it must exist (fatal FileNotFound).
 struct LoadedFile {
   std::string path;
   kit::Bytes bytes;
@@ -78,7 +78,7 @@ kit::Bytes CutFromMx2Executable(Context& ctx, const std::string& name, std::size
   ctx.Print(name + " not found, extracting from executable...");
   FileExists(exe, /*optional=*/false);
   const kit::Bytes bytes = kit::ReadFile(exe);
-  if (bytes.size() != mx2::kExecutableSize) throw VexiloError(8, exe);
+  if (bytes.size() != mx2::kExecutableSize) throw VexiloError(MessageCode::ExecutableCompressed, exe);
   ctx.PrintLine(" done.");
   return kit::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));

@@ -101,20 +101,20 @@ void ImportMx2Files(Context& ctx, ImportJob& job) {
   const std::size_t imageStart = in.redLength();
   ImportLatchImages(ctx, in, 40);
   if (in.redLength() > mx2::kLatchPlaneLimit)
-    throw VexiloError::WithNumbers(12, s.latchName + " should be 13232B", {static_cast<std::int64_t>(in.redLength())});
+    throw VexiloError::WithNumbers(MessageCode::LatchTooLarge, s.latchName + " should be 13232B", {static_cast<std::int64_t>(in.redLength())});
   const std::string latchPath = s.filesFolder + s.latchName + s.extension;
   WritePlaneFile(in, in.Open(ctx, latchPath));
   in.PutU32(latchheader::kPlaneSize, static_cast<std::uint32_t>(in.planeSize));
   // The game reads the image data start 8 bytes below the value it finds here.
   in.PutU32(42, static_cast<std::uint32_t>(imageStart + 8));
-  if (s.locationValues[0] < static_cast<std::int64_t>(4 * in.planeSize)) ReportError(ctx, latchPath, 106);
+  if (s.locationValues[0] < static_cast<std::int64_t>(4 * in.planeSize)) ReportError(ctx, latchPath, MessageCode::FileOverwritesGameData);
 
   OutputFile& tiles = in.Open(ctx, s.filesFolder + "EGATILES.MX2");
   in.planeSize = 32;
   ImportTileSheet(ctx, in, {34, 0, 16, kTileSheetSlot, true, "TIL", "16x16 tiles"}, &tiles);
   ImportSprites(ctx, in, SpriteTableOffsets{0, 12, 46, 48}, "S_MOXY.MX2");
   if (in.header.size() > mx2::kHeaderSize)
-    throw VexiloError::WithNumbers(13, s.headerName + " should be 26192B", {static_cast<std::int64_t>(in.header.size())});
+    throw VexiloError::WithNumbers(MessageCode::HeaderTooLarge, s.headerName + " should be 26192B", {static_cast<std::int64_t>(in.header.size())});
   ImportFullscreen(ctx, in, "PROGPIC.MX2?STARPIC.MX2?TITLE1.MX2?TITLE2.MX2");
   ImportIntroPicture(ctx, in);
   FinishImport(in, header);

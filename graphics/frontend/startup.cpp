@@ -15,7 +15,7 @@ void DetectEpisode(Context& ctx) {
       break;
     }
   }
-  if (s.episode == 0) throw VexiloError(26, "");
+  if (s.episode == 0) throw VexiloError(MessageCode::UnknownEpisode, "");
 }
 
 void SetUpEpisode(Context& ctx) {

@@ -23,7 +23,7 @@ void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view w
 
 // The kit-level error text without the file name it starts with.
 std::string DetailOf(const kit::FileError& e) {
-  if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(2).front();
+  if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(MessageCode::FileNotFound).front();
   std::string_view what = e.what();
   const std::string prefix = e.fileName() + ": ";
   if (what.substr(0, prefix.size()) == prefix) what.remove_prefix(prefix.size());
@@ -76,7 +76,7 @@ int RunVexilo(const std::vector<std::string>& args, kit::Console& console, const
     ctx.EndLine();
     return kExitSuccess;
   } catch (const VexiloError& e) {
-    ShowFatalFrame(ctx, e.fileName(), MessageLines(e.code(), e.values()));
+    ShowFatalFrame(ctx, e.fileName(), MessageLines(e.message(), e.values()));
   } catch (const RunStopped&) {
     ctx.EndLine();
   } catch (const NotAvailable& e) {

@@ -305,7 +305,7 @@ constexpr std::size_t kDosScreenFileBytes = 16000;
 constexpr std::uint8_t kDosScreenEnd = 0x1A;
 
 [[noreturn]] void TooLarge(const std::string& file, const std::string& what) {
-  throw VexiloError::WithText(34, file, what);
+  throw VexiloError::WithText(MessageCode::ImageTooLargeForGame, file, what);
 }
 
 // A picture whose table entry or planes the game cannot hold.
@@ -320,7 +320,7 @@ void CheckImportedSize(const BmpPicture& pic, std::size_t width) {
 std::int64_t SpriteUnits(std::int64_t value, std::int64_t unit, const std::string& file, const char* what) {
   const std::int64_t v = value * unit;
   if (v < kSpriteValueMin || v > kSpriteValueMax)
-    throw VexiloError(35, file, MessageValues{std::string(what) + " " + std::to_string(value),
+    throw VexiloError(MessageCode::SpriteValueOutOfRange, file, MessageValues{std::string(what) + " " + std::to_string(value),
                                               {kSpriteValueMin / unit, kSpriteValueMax / unit}});
   return v;
 }
@@ -334,7 +334,7 @@ bool PictureExists(const Context& ctx, const std::string& name) {
 
 std::string RequiredFile(const Context& ctx, const std::string& name) {
   const std::string path = ctx.settings.graphicsFolder + name;
-  if (name.empty()) throw VexiloError(2, path);
+  if (name.empty()) throw VexiloError(MessageCode::FileNotFound, path);
   FileExists(path, /*optional=*/false);
   return path;
 }
@@ -368,7 +368,7 @@ Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, s
                               .slot = ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
   BmpPicture pic = ReadBmp(ctx, cache, name, expect);
   if (pic.width % size != 0 || pic.height % size != 0)
-    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
+    throw VexiloError::WithNumbers(MessageCode::NotWholeTiles, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
   Sheet sheet;
   sheet.tiles = (pic.width / size) * (pic.height / size);
   if (sheet.tiles > maxTiles)
@@ -421,7 +421,7 @@ ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const 
                                     std::optional<std::size_t> slot) {
   if (!PictureExists(ctx, name)) return {kit::Bytes(4, 0), PictureSize{1, 1}};
   BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 16, .slot = slot});
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  if (pic.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
   CheckImportedSize(pic, pic.width);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskLast(), PictureSize{pic.width / 8, pic.height}};
 }
@@ -430,7 +430,7 @@ ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const st
                                   std::optional<std::size_t> slot) {
   if (!PictureExists(ctx, name)) return {kit::Bytes(5, 0), PictureSize{1, 1}};
   BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  if (pic.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
   CheckImportedSize(pic, pic.width);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskFirst(), PictureSize{pic.width / 8, pic.height}};
 }
@@ -440,7 +440,7 @@ ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveI
   if (!PictureExists(ctx, item.fileName)) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
   BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
   // The planes hold whole bytes a row: the sprite's width (half the picture's) is a multiple of 8.
-  if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
+  if (pic.width % 16 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
   const std::size_t width = pic.width / 2;
   CheckImportedSize(pic, width);
 
@@ -501,7 +501,7 @@ kit::Bytes TerminatorChunk(std::span<const std::uint8_t> bmp, std::size_t width,
   for (std::size_t y = 0; y < kTerminatorHeight; ++y) {
     const std::uint8_t* row = bmp.data() + bmp.size() - (y + 1) * stride;
     auto pixel = [row](std::size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; };
-    if (width > 0 && pixel(0) != 0) throw VexiloError(31, fileName);
+    if (width > 0 && pixel(0) != 0) throw VexiloError(MessageCode::TerminatorNotBlackAtLeft, fileName);
     const std::size_t offset = 2 * (2 + kTerminatorHeight) + runs.size();
     if (offset > 0xFFFF) TooLarge(fileName, "the terminator picture has too many black and white stretches for its line table");
     head.appendU16(static_cast<std::uint32_t>(offset));

@@ -81,25 +81,25 @@ class MiscExporter {
 
 // ---- The readers. Each takes the item's file name in the graphics folder and returns the
 // chunk content unpacked (the archive's u32 length prefix is not included). Pictures too
-// large for the game's tables or planes end with message 34 naming the file.
+// large for the game's tables or planes end with ImageTooLargeForGame naming the file.
 
 // The table chunks as the game reads them: 4 bytes per picture, 18 per sprite.
 kit::Bytes PictureTableBytes(const std::vector<PictureSize>& entries);
 kit::Bytes SpriteTableBytes(const std::vector<SpriteEntry>& entries);
 
-// A font or a misc file taken as it is: the file must exist (fatal 2).
+// A font or a misc file taken as it is: the file must exist (fatal FileNotFound).
 kit::Bytes ImportRawFile(Context& ctx, const std::string& name);
 
 struct ImportedBitmap {
   kit::Bytes chunk;
   PictureSize size;
 };
-// A 16-colour BMP whose width is a multiple of 8 (fatal 7): four planes. A missing file gives
-// the entry (1, 1) and 4 zero bytes.
+// A 16-colour BMP whose width is a multiple of 8 (fatal WidthNotEightPixels): four planes. A
+// missing file gives the entry (1, 1) and 4 zero bytes.
 ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                     std::optional<std::size_t> slot);
-// A 256-colour BMP read whole (colours 16..31 transparent), width a multiple of 8 (fatal 7):
-// five planes, mask first. A missing file gives (1, 1) and 5 zero bytes.
+// A 256-colour BMP read whole (colours 16..31 transparent), width a multiple of 8 (fatal
+// WidthNotEightPixels): five planes, mask first. A missing file gives (1, 1) and 5 zero bytes.
 ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                   std::optional<std::size_t> slot);
 
@@ -107,28 +107,30 @@ struct ImportedSprite {
   kit::Bytes chunk;
   SpriteEntry entry;  // in game units
 };
-// A 256-colour BMP twice as wide as the sprite, its width a multiple of 16 (fatal 7): the left
-// half becomes five planes, mask first. The hit box is the box around the colour-12 pixels of
-// the right half (first and last in reading order), else the item's "(...)" field, else 0, 0,
-// 0, 0; it is stored in the cache record's trailer. Origin from "[...]", shifts from the item.
-// Values are multiplied by the sprite unit; one the sprite table cannot hold ends with message
-// 35. A missing file gives (1, 1, 0, 0, 0, 0, 0, 0, 1) and 5 zero bytes.
+// A 256-colour BMP twice as wide as the sprite, its width a multiple of 16 (fatal
+// WidthNotEightPixels): the left half becomes five planes, mask first. The hit box is the box
+// around the colour-12 pixels of the right half (first and last in reading order), else the item's
+// "(...)" field, else 0, 0, 0, 0; it is stored in the cache record's trailer. Origin from "[...]",
+// shifts from the item. Values are multiplied by the sprite unit; one the sprite table cannot hold
+// ends with SpriteValueOutOfRange. A missing file gives (1, 1, 0, 0, 0, 0, 0, 0, 1) and 5 zero
+// bytes.
 ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
                             std::optional<std::size_t> slot);
 
-// A tile sheet (it must exist, fatal 2): 16 colours, or 256 when `masked`; a width or height
-// not a multiple of the tile size is fatal 6. Tiles are taken left to right, bands top to
-// bottom. 8x8: one chunk, per tile 8 bytes of each plane (mask first); at most 250 unmasked
-// or 200 masked tiles, which is what an export reads of the chunk. 16x16: one chunk per tile,
-// 32 bytes of each plane (mask first). The sheet's slot is 40 + its place among the four.
+// A tile sheet (it must exist, fatal FileNotFound): 16 colours, or 256 when `masked`; a width or
+// height not a multiple of the tile size is fatal NotWholeTiles. Tiles are taken left to right,
+// bands top to bottom. 8x8: one chunk, per tile 8 bytes of each plane (mask first); at most 250
+// unmasked or 200 masked tiles, which is what an export reads of the chunk. 16x16: one chunk per
+// tile, 32 bytes of each plane (mask first). The sheet's slot is 40 + its place among the four.
 kit::Bytes ImportTiles8(Context& ctx, ConversionCache& cache, const std::string& name, bool masked);
 std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, const std::string& name, bool masked);
 
-// The misc section's reader. A file starting with "BM" is a terminator picture: a 2-colour BMP
-// 200 rows high whose leftmost column is black (fatal 31), re-encoded as runs; terminator
-// pictures take the fullscreen slots 0, 1, 2... in the order they are listed. A ".BIN" file is
-// a DOS screen: 16000 bytes are cut to 4000, and 4000 bytes get the screen header and the end
-// byte 0x1A (4008 bytes). Anything else is taken as it is. The file must exist (fatal 2).
+// The misc section's reader. A file starting with "BM" is a terminator picture: a 2-colour BMP 200
+// rows high whose leftmost column is black (fatal TerminatorNotBlackAtLeft), re-encoded as runs;
+// terminator pictures take the fullscreen slots 0, 1, 2... in the order they are listed. A ".BIN"
+// file is a DOS screen: 16000 bytes are cut to 4000, and 4000 bytes get the screen header and the
+// end byte 0x1A (4008 bytes). Anything else is taken as it is. The file must exist (fatal
+// FileNotFound).
 class MiscImporter {
  public:
   kit::Bytes Import(Context& ctx, ConversionCache& cache, const std::string& name);

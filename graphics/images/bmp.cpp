@@ -118,14 +118,14 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
   if (height < 0)
     throw kit::FormatError(pic.path, "its rows are stored top row first (a negative height); save it again as an "
                                      "ordinary bottom-up BMP");
-  if (expect.width > 0 && width != expect.width) throw VexiloError(3, pic.path);
-  if (expect.height > 0 && static_cast<std::size_t>(height) != expect.height) throw VexiloError(4, pic.path);
-  if (colours != static_cast<std::uint64_t>(expect.colours)) throw VexiloError(5, pic.path);
+  if (expect.width > 0 && width != expect.width) throw VexiloError(MessageCode::WrongWidth, pic.path);
+  if (expect.height > 0 && static_cast<std::size_t>(height) != expect.height) throw VexiloError(MessageCode::WrongHeight, pic.path);
+  if (colours != static_cast<std::uint64_t>(expect.colours)) throw VexiloError(MessageCode::WrongColourCount, pic.path);
 
   const bool extraFields = std::any_of(data.begin() + kExtraFieldsFrom, data.begin() + kExtraFieldsTo,
                                        [](std::uint8_t b) { return b != 0; });
   if (extraFields) {
-    if (r.u32At(kCompressionAt) > 0) throw VexiloError(20, pic.path);
+    if (r.u32At(kCompressionAt) > 0) throw VexiloError(MessageCode::CompressedBitmap, pic.path);
     const std::uint64_t imageSize = r.u32At(kImageSizeAt);
     const std::uint64_t pixels = std::uint64_t{width} * static_cast<std::uint64_t>(height);
     if (imageSize > pixels) {

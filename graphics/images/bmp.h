@@ -98,18 +98,17 @@ struct BmpPicture {
   bool cacheHit() const { return hit.has_value(); }
 };
 
-// Reads graphics folder + `name` (its caller has made sure it exists) and checks, in this
-// order: width (fatal 3), height (fatal 4) and colour count (fatal 5; the colour count is 2 to
-// the power of the bit count at offset 28, so a 24-bit file is fatal 5 too) against the
-// expectation; when bytes 30..53 are not all zero, a compression field above 0 (RLE) is
-// fatal 20, and an image-size field larger than width * height drops that many bytes more
-// from the end of the file (an editor's trailing bytes). Rows are taken from the end of the
-// file without padding: row y (0 = top) is the R bytes that start (y + 1) * R bytes before
-// the end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
-// stored top row first, or is too short for its rows is a kit::FormatError naming it.
-// Then the cache is consulted under the expectation's slot (records of 16-colour pictures
-// hold four planes, of 256-colour ones five, of 2-colour ones none); on a hit `pixels` stays
-// empty.
+// Reads graphics folder + `name` (its caller has made sure it exists) and checks, in this order:
+// width (fatal WrongWidth), height (fatal WrongHeight) and colour count (fatal WrongColourCount;
+// the colour count is 2 to the power of the bit count at offset 28, so a 24-bit file is fatal
+// WrongColourCount too) against the expectation; when bytes 30..53 are not all zero, a compression
+// field above 0 (RLE) is fatal CompressedBitmap, and an image-size field larger than width * height
+// drops that many bytes more from the end of the file (an editor's trailing bytes). Rows are taken
+// from the end of the file without padding: row y (0 = top) is the R bytes that start (y + 1) * R
+// bytes before the end, R being width / 2 (16 colours) or width (256 colours). A file that is no
+// BMP, is stored top row first, or is too short for its rows is a kit::FormatError naming it. Then
+// the cache is consulted under the expectation's slot (records of 16-colour pictures hold four
+// planes, of 256-colour ones five, of 2-colour ones none); on a hit `pixels` stays empty.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a

@@ -64,10 +64,10 @@ PlanarPicture UnpackFullscreen(Context& ctx, const kit::Bytes& file, const std::
     case 3:
       return ScreenPlanes(RleVornDecode(file, fileName), fileName);
     case 9: {
-      if (!kit::IsHuffContainer(file)) throw VexiloError(9, fileName);
+      if (!kit::IsHuffContainer(file)) throw VexiloError(MessageCode::NotHuffmanCompressed, fileName);
       const std::size_t length = kit::ByteReader(file, fileName).u32At(4);
       kit::Bytes data = kit::HuffmanExpandEmbedded(file, kit::kHuffHeaderSize, length, 8, fileName);
-      if (data.size() < length || !HasPictureMark(data)) throw VexiloError(10, fileName);
+      if (data.size() < length || !HasPictureMark(data)) throw VexiloError(MessageCode::HuffmanDataCorrupt, fileName);
       kit::ByteReader d(data, fileName);
       return PlanesAt(data, 8, d.u16At(4), d.u16At(6), fileName);
     }
@@ -80,7 +80,7 @@ PlanarPicture UnpackFullscreen(Context& ctx, const kit::Bytes& file, const std::
       kit::Bytes data = RleFeDecode(file, fileName);
       if (!HasPictureMark(data)) {
         const std::size_t from = std::min<std::size_t>(4, file.size()), to = std::min<std::size_t>(8, file.size());
-        throw VexiloError::WithText(1, fileName, std::string(file.begin() + static_cast<std::ptrdiff_t>(from),
+        throw VexiloError::WithText(MessageCode::NotAFendoScreen, fileName, std::string(file.begin() + static_cast<std::ptrdiff_t>(from),
                                                              file.begin() + static_cast<std::ptrdiff_t>(to)));
       }
       kit::ByteReader d(data, fileName);
@@ -173,9 +173,9 @@ void ExportIntroPicture(Context& ctx) {
 
 namespace {
 
-// The planes of a 16-colour picture, its width a multiple of 8 (fatal 7).
+// The planes of a 16-colour picture, its width a multiple of 8 (fatal WidthNotEightPixels).
 PlaneSet PicturePlanes(OwnFilesImport& in, const BmpPicture& pic) {
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+  if (pic.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
   if (pic.width / 8 > 0xFFFF || pic.height > 0xFFFF)
     RefuseTooLarge(pic.path, "picture files hold widths and heights below 65536 bytes and rows");
   return PlanesOfPicture(in.cache, pic, pic.pixels).planes;
@@ -227,7 +227,7 @@ void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileL
       case 2:
       case 3:
         file.bytes() = RleVornEncode(JoinedPlanes(planes, kPaddedScreenPlane));
-        if (file.bytes().size() > kVornPackedLimit) ReportError(ctx, path, 101);
+        if (file.bytes().size() > kVornPackedLimit) ReportError(ctx, path, MessageCode::ImageTooComplex);
         break;
       case 9:
         file.bytes() = kit::MakeHuffContainer(PictureData(pic, planes, true));

@@ -35,8 +35,9 @@ struct PlanarPicture {
   std::size_t width = 0, height = 0;
 };
 
-// A fullscreen file unpacked by the episode's packing. Wrong marks are fatal 9, 10 (episode
-// 9) and 1 (episode 13); data too short for the picture a kit::FormatError naming the file.
+// A fullscreen file unpacked by the episode's packing. Wrong marks are fatal NotHuffmanCompressed,
+// HuffmanDataCorrupt (episode 9) and NotAFendoScreen (episode 13); data too short for the
+// picture a kit::FormatError naming the file.
 PlanarPicture UnpackFullscreen(Context& ctx, const kit::Bytes& file, const std::string& fileName);
 
 // The "~Screen graphics" section and one 16-colour xEXTnnnn.BMP per existing file of the
@@ -53,10 +54,10 @@ void ExportIntroPicture(Context& ctx);
 // The 16-colour BMP of a picture (rows of width / 2 bytes).
 void WritePlanarPictureBmp(Context& ctx, const PlanarPicture& picture, const std::string& bmpName);
 
-// Every xEXTnnnn.BMP of the list's places back into its game file (files folder + the list's
-// name), packed for the episode; a missing BMP leaves its game file alone. A width not a
-// multiple of 8 is fatal 7; an episode 1-3 picture packing to more than 32768 bytes warning
-// 101.
+// Every xEXTnnnn.BMP of the list's places back into its game file (files folder + the list's name),
+// packed for the episode; a missing BMP leaves its game file alone. A width not a multiple of 8 is
+// fatal WidthNotEightPixels; an episode 1-3 picture packing to more than 32768 bytes warning
+// ImageTooComplex.
 void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileList);
 
 // 9MSC0000.BMP, when the graphics folder holds it, back into INTRO.MX2 (256 x 64).

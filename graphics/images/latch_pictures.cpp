@@ -245,10 +245,10 @@ void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportPara
   const BmpPicture pic = ReadBmp(ctx, in.cache, name, BmpExpectation{.colours = 16, .slot = p.slot});
   const std::size_t ts = p.tileSize;
   if (pic.width % ts != 0 || pic.height % ts != 0)
-    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
+    throw VexiloError::WithNumbers(MessageCode::NotWholeTiles, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
   const std::size_t across = pic.width / ts, count = across * (pic.height / ts);
   if (count > 0xFFFF) RefuseTooLarge(pic.path, std::to_string(count) + " tiles; the header counts at most 65535");
-  if (ts == 8 && count > 256) ReportError(ctx, pic.path, 102);
+  if (ts == 8 && count > 256) ReportError(ctx, pic.path, MessageCode::TooManyFontTiles);
   ctx.Print("Importing " + p.description + "," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
 
   // Tile order: tiles left to right, tile rows top to bottom, each tile's rows top to bottom.
@@ -308,7 +308,7 @@ void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset) {
     if (!item->bmpName.empty() && FileExists(ctx.settings.graphicsFolder + item->bmpName)) {
       const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
                                      BmpExpectation{.colours = 16, .slot = ClassSlot(SlotClass::Bitmap, item->index)});
-      if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
+      if (pic.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
       widthBytes = pic.width / 8;
       height = pic.height;
       if (widthBytes > 0xFFFF || height > 0xFFFF)

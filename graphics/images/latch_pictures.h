@@ -122,16 +122,17 @@ struct TileSheetImportParams {
   std::string prefix;
   std::string description;
 };
-// The sheet (episode digit + prefix + "0000.BMP", it must exist: fatal 2) back into the plane
-// buffers, every tile place a tile: width and height a multiple of the tile size (fatal 6),
-// more than 256 8x8 tiles warning 102. The count and where the set begins go into the header.
-// With `tileFile`, the tiles (larger than 8 pixels, episodes 9, 11, 13) go into it instead,
-// each its four planes of planeSize bytes in turn, "MsDos" after them for episode 9.
+// The sheet (episode digit + prefix + "0000.BMP", it must exist: fatal FileNotFound) back into the
+// plane buffers, every tile place a tile: width and height a multiple of the tile size (fatal
+// NotWholeTiles), more than 256 8x8 tiles warning TooManyFontTiles. The count and where the set
+// begins go into the header. With `tileFile`, the tiles (larger than 8 pixels, episodes 9, 11, 13)
+// go into it instead, each its four planes of planeSize bytes in turn, "MsDos" after them for
+// episode 9.
 void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile = nullptr);
 
 // The "~UNMASKED IMAGES:" section back into the plane buffers and the image table, which goes
 // to the end of the header. A missing BMP leaves an empty entry; a width not a multiple of 8
-// is fatal 7.
+// is fatal WidthNotEightPixels.
 void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset);
 
 // The plane file: the plane size is the red buffer's length rounded up to 16, every plane is

@@ -80,7 +80,7 @@ std::string PrepareListFile(const std::string& graphicsFolder) {
   const std::string name = graphicsFolder + "LIST.TXT";
   FileExists(name, /*optional=*/false);
   std::string text = kit::ToString(kit::ReadFile(name));
-  if (text.find('~') == std::string::npos) throw VexiloError(17, name);
+  if (text.find('~') == std::string::npos) throw VexiloError(MessageCode::OldListFormat, name);
   std::string repaired = RepairLineEnds(text);
   if (repaired != text) kit::WriteFile(name, repaired);
   return repaired;

@@ -69,11 +69,11 @@ PlanarSource UnpackSpriteFile(Context& ctx, const GameData& header, const Sprite
                               const kit::Bytes& file, const std::string& fileName, kit::Bytes& storage) {
   switch (ctx.settings.episode) {
     case 9: {
-      if (!kit::IsHuffContainer(file)) throw VexiloError(9, fileName);
+      if (!kit::IsHuffContainer(file)) throw VexiloError(MessageCode::NotHuffmanCompressed, fileName);
       kit::ByteReader f(file, fileName);
       const std::size_t length = f.u32At(4);
       storage = kit::HuffmanExpandEmbedded(file, kit::kHuffHeaderSize, length, 8, fileName);
-      if (storage.size() < length) throw VexiloError(10, fileName);
+      if (storage.size() < length) throw VexiloError(MessageCode::HuffmanDataCorrupt, fileName);
       break;
     }
     case 11:
@@ -230,7 +230,7 @@ void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& o
     name12.resize(kSpriteNameBytes, '\0');
     bool comma = false;
     const auto origin = ListField(item->fields, '[', ']', 2, &comma);
-    if (origin && !comma) throw VexiloError(11, line);
+    if (origin && !comma) throw VexiloError(MessageCode::SpriteOriginFormat, line);
     const auto field = ListField(item->fields, '(', ')', 4);
     std::array<std::int64_t, 4> box{};
     if (field) std::copy(field->begin(), field->end(), box.begin());
@@ -250,8 +250,8 @@ void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& o
         for (std::size_t k = 0; k < 4; ++k)
           units[k] = static_cast<std::int16_t>(pic.hit->trailer[2 * k] | pic.hit->trailer[2 * k + 1] << 8);
       } else {
-        if (width > kWidestSprite) ReportError(ctx, pic.path, 103, MessageValues{item->bmpName, {}});
-        if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
+        if (width > kWidestSprite) ReportError(ctx, pic.path, MessageCode::SpriteTooWide, MessageValues{item->bmpName, {}});
+        if (pic.width % 16 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
         // The box around the colour-12 pixels of the right half, else the line's field.
         const auto first = std::find(pic.rightHalf.begin(), pic.rightHalf.end(), kHitBoxColour);
         if (first != pic.rightHalf.end()) {
@@ -308,7 +308,7 @@ void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& o
   ctx.PrintLine("done.");
   const std::int64_t limit = ctx.settings.locationValues[1];
   if (limit > 0 && static_cast<std::int64_t>(in.header.size()) > limit)
-    ReportError(ctx, ctx.settings.filesFolder + ctx.settings.headerName + ctx.settings.extension, 106);
+    ReportError(ctx, ctx.settings.filesFolder + ctx.settings.headerName + ctx.settings.extension, MessageCode::FileOverwritesGameData);
 }
 
 }  // namespace vexilo

@@ -42,8 +42,8 @@ struct SpriteTableOffsets {
   int base = 0;       // u32 base of the sprite locations (0 when not positive)
 };
 
-// A sprite file's planes as an export reads them, unpacked by the episode's packaging. A
-// "HUFF" file without its mark is fatal 9; a damaged one a kit::FormatError naming it.
+// A sprite file's planes as an export reads them, unpacked by the episode's packaging. A "HUFF"
+// file without its mark is fatal NotHuffmanCompressed; a damaged one a kit::FormatError naming it.
 PlanarSource UnpackSpriteFile(Context& ctx, const GameData& header, const SpriteTableOffsets& offsets,
                               const kit::Bytes& file, const std::string& fileName, kit::Bytes& storage);
 
@@ -58,13 +58,13 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
 // filler of an unused field (both values 514 after division by 16).
 std::string SpriteOriginField(std::int64_t rawX, std::int64_t rawY, std::int64_t unit);
 
-// The "~MASKED SPRITES:" section back into sprite files and the sprite table, which goes to
-// the end of the header (its position at offsets.table, the count at offsets.count, each
-// file's plane size at offsets.planeSize when that is positive). A ":" line switches to the
-// sprite file it names; sprites before the first one go to `firstFile`. A missing BMP keeps
-// the line's origin and hit box; a sprite picture wider than 56 pixels is warning 103, a BMP
-// width not a multiple of 16 fatal 7, an origin field without a comma fatal 11. A header
-// longer than the episode's limit is warning 106.
+// The "~MASKED SPRITES:" section back into sprite files and the sprite table, which goes to the end
+// of the header (its position at offsets.table, the count at offsets.count, each file's plane size
+// at offsets.planeSize when that is positive). A ":" line switches to the sprite file it names;
+// sprites before the first one go to `firstFile`. A missing BMP keeps the line's origin and hit
+// box; a sprite picture wider than 56 pixels is warning SpriteTooWide, a BMP width not a multiple
+// of 16 fatal WidthNotEightPixels, an origin field without a comma fatal SpriteOriginFormat. A
+// header longer than the episode's limit is warning FileOverwritesGameData.
 void ImportSprites(Context& ctx, OwnFilesImport& in, const SpriteTableOffsets& offsets, const std::string& firstFile);
 
 // A sprite file's planes (blue, green, red, intensity, mask) packaged for the episode.

@@ -109,7 +109,7 @@ std::optional<std::size_t> FindScreenImage(std::span<const std::uint8_t> executa
 kit::Bytes ReadLumbrixScreen(std::span<const std::uint8_t> executable, const std::string& fileName) {
   auto mark = Find(executable, kDataSegmentMark);
   auto start = Find(executable, kDrawingCodeStart);
-  if (!mark || !start) throw VexiloError(18, fileName);
+  if (!mark || !start) throw VexiloError(MessageCode::ExecutableDataMissing, fileName);
   const std::int64_t dataSegment = static_cast<std::int64_t>(*mark) - static_cast<std::int64_t>(kDataSegmentMarkOffset);
 
   // The scan steps over each instruction of the drawing code whole, so that an operand (an
@@ -220,7 +220,7 @@ LumbrixScreenCode MakeLumbrixScreenCode(std::span<const std::uint8_t> screen) {
 void ExtractTextScreen(Context& ctx, std::span<const std::uint8_t> executable, const std::string& executableName) {
   Settings& s = ctx.settings;
   if (s.episode == 0) s.episode = TextScreenEpisode(s.filesFolder, executableName);
-  if (s.episode == 0) throw VexiloError(26, executableName);
+  if (s.episode == 0) throw VexiloError(MessageCode::UnknownEpisode, executableName);
 
   if (s.episode == kLumbrixTextEpisode) {
     ctx.Print("Extracting B800 text...");
@@ -234,7 +234,7 @@ void ExtractTextScreen(Context& ctx, std::span<const std::uint8_t> executable, c
   // The screen must be whole and closed by its end byte.
   auto checkLocation = [&] {
     if (!start || *start + kScreenBytes >= executable.size() || executable[*start + kScreenBytes] != kEndOfImage)
-      throw VexiloError(29, executableName);
+      throw VexiloError(MessageCode::ScreenNotInExecutable, executableName);
   };
   bool shortForm = false;
   if (start && executable.size() - *start >= kFramedScreenStart.size() &&
@@ -266,8 +266,8 @@ void ConvertTextScreen(Context& ctx, std::span<const std::uint8_t> screen) {
   // Both files are written before either limit is reported, so they always belong together.
   WriteScreenFile(ctx, kPoolName, made.pool);
   WriteScreenFile(ctx, kCodeName, made.code);
-  if (made.pool.size() > kLumbrixPoolLimit) throw VexiloError(27, ctx.settings.filesFolder + std::string(kPoolName));
-  if (made.remaining < 0) throw VexiloError(28, ctx.settings.filesFolder + std::string(kCodeName));
+  if (made.pool.size() > kLumbrixPoolLimit) throw VexiloError(MessageCode::ScreenTextTooLong, ctx.settings.filesFolder + std::string(kPoolName));
+  if (made.remaining < 0) throw VexiloError(MessageCode::ScreenCodeTooLarge, ctx.settings.filesFolder + std::string(kCodeName));
   ctx.PrintLine("done.");
 }
 

@@ -36,7 +36,7 @@ std::optional<std::size_t> FindScreenImage(std::span<const std::uint8_t> executa
 
 // The screen LUMBRIX's drawing code prints, read from its executable: 4000 bytes, cells the
 // code never writes left zero. No "Borland" text (the data segment) or no start of the code:
-// fatal error 18 naming `fileName`.
+// fatal ExecutableDataMissing naming `fileName`.
 kit::Bytes ReadLumbrixScreen(std::span<const std::uint8_t> executable, const std::string& fileName);
 
 // The text pool and drawing code that print `screen` (its first 4000 bytes; a shorter screen

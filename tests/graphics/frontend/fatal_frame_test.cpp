@@ -13,7 +13,7 @@ TEST(Messages, FatalFrameClearsPrintsAndWaits) {
   kit::CaptureConsole console;
   Context ctx(console);
   ctx.Print("Exporting bitmaps,");
-  ShowFatalFrame(ctx, "", MessageLines(2));
+  ShowFatalFrame(ctx, "", MessageLines(MessageCode::FileNotFound));
   EXPECT_EQ(console.output(), "Exporting bitmaps,\n" + test::FatalFrame("", {"File not found!"}));
   EXPECT_EQ(console.clears(), 1);
   EXPECT_EQ(console.readsPastEnd(), 1) << "one wait for Enter";

@@ -117,7 +117,7 @@ VexiloError Fatal(F&& f) {
     return e;
   }
   ADD_FAILURE() << "no fatal error";
-  return VexiloError(0, "");
+  return VexiloError(MessageCode{}, "");
 }
 
 const std::string kPanelixPrompt =
