@@ -36,9 +36,7 @@ GameExecutable LoadGameExecutable(Context& ctx) {
     path = s.filesFolder + name + ".EXE";
     FileExists(path, /*optional=*/false);
   }
-  GameExecutable exe{path, {}};
-  exe.bytes = ReadWholeFile(ctx, path, ReadInto::RawExecutableBy4);
-  return exe;
+  return GameExecutable{path, kit::ReadFile(path)};
 }
 
 bool LooksLikePictureTable(std::span<const std::uint8_t> decoded) {

@@ -189,7 +189,6 @@ GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archiv
                                            " chunks, more than the 8001 an archive can hold");
   GraphicsArchive result;
   result.archiveFile = archiveFile;
-  result.headerFile = headerFile;
   ChunkClasses& c = result.classes;
   const int last = static_cast<int>(entries.size() - 1);
   c.last = last;
@@ -235,7 +234,7 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   Settings& s = ctx.settings;
   const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
   FileExists(archiveFile, /*optional=*/false);
-  const kit::Bytes archive = ReadWholeFile(ctx, archiveFile);
+  const kit::Bytes archive = kit::ReadFile(archiveFile);
 
   // The dictionary: EGADICT, else searched for in the executable, which then stays loaded
   // for the header.
@@ -243,8 +242,7 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   const std::string dictionaryFile = s.filesFolder + "EGADICT" + s.extension;
   kit::HuffmanDictionary dictionary;
   if (FileExists(dictionaryFile)) {
-    ReadWholeFile(ctx, dictionaryFile, ReadInto::Dictionary);
-    dictionary = kit::HuffmanDictionary::Load(ctx.work.dictionary, dictionaryFile);
+    dictionary = kit::HuffmanDictionary::Load(kit::ReadFile(dictionaryFile), dictionaryFile);
   } else {
     exe = LoadGameExecutable(ctx);
     ctx.PrintLine("EGADICT not found, reading executable for DICT...");
@@ -252,19 +250,19 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
     const std::span<const std::uint8_t> sample = all.size() > 4 ? all.subspan(4, std::min<std::size_t>(10, all.size() - 4))
                                                                 : std::span<const std::uint8_t>();
     dictionary = FindDictionaryInExecutable(ctx, *exe, sample);
-    ctx.work.dictionary = dictionary.ToBytes();
   }
 
   const std::string headerName = HeaderDataName(s.headerName, s.extension);
   const std::string headerFile = s.filesFolder + headerName;
+  kit::Bytes header;
   if (FileExists(headerFile)) {
-    ReadWholeFile(ctx, headerFile, ReadInto::Header);
+    header = kit::ReadFile(headerFile);
   } else {
     if (!exe) exe = LoadGameExecutable(ctx);
-    ctx.work.header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
+    header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
     ctx.PrintLine("Extracting " + headerName + " from executable...done.");
   }
-  const std::vector<std::uint32_t> entries = HeaderEntries(ctx.work.header, headerFile);
+  const std::vector<std::uint32_t> entries = HeaderEntries(header, headerFile);
   if (entries.back() != archive.size()) ReportError(ctx, headerFile, MessageCode::HeaderLengthNotArchiveSize);
 
   return DecodeArchive(ctx, archive, entries, dictionary, archiveFile, headerFile);

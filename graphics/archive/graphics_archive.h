@@ -42,7 +42,6 @@ struct ChunkClasses {
 // The chunk table and the class boundaries of one archive.
 struct GraphicsArchive {
   std::string archiveFile;  // files folder + archive name, as messages name it
-  std::string headerFile;   // files folder + header name
   std::vector<kit::Bytes> chunks;  // decoded chunks 0..L; empty entries hold empty strings
   ChunkClasses classes;
 

@@ -1,6 +1,6 @@
 #pragma once
-// The one object a Vexilo run passes around: its settings, its console and the shared work
-// strings. Nothing of a run lives outside it, so two runs can share a process.
+// The one object a Vexilo run passes around: its settings and its console. Nothing of a run
+// lives outside it, so two runs can share a process.
 
 #include <cstdint>
 #include <string>
@@ -13,17 +13,6 @@
 
 namespace vexilo {
 
-// Byte strings several steps of a run share, named by their role.
-struct WorkStrings {
-  kit::Bytes fileBuffer;     // the whole content of the last file read by ReadWholeFile
-  kit::Bytes spare;
-  kit::Bytes header;         // header data of the episode's graphics
-  kit::Bytes rawExecutable;  // the game executable as read
-  std::size_t rawExecutableCount = 0;
-  kit::Bytes dictionary;
-  kit::Bytes currentValue;
-};
-
 class Context {
  public:
   explicit Context(kit::Console& console) : console_(console) {}
@@ -31,7 +20,6 @@ class Context {
   Context& operator=(const Context&) = delete;
 
   Settings settings;
-  WorkStrings work;
 
   // The BMP files one run may create in all. Any real episode's pictures come to a few
   // megabytes, but a damaged or hostile picture table can ask for thousands of the largest

@@ -14,36 +14,6 @@ bool FileExists(std::string_view name, bool optional) {
   return present;
 }
 
-const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto into) {
-  WorkStrings& w = ctx.work;
-  w.fileBuffer = kit::ReadFile(name);
-  switch (into) {
-    case ReadInto::BufferOnly:
-      break;
-    case ReadInto::Spare:
-      w.spare = w.fileBuffer;
-      break;
-    case ReadInto::Header:
-      w.header = w.fileBuffer;
-      break;
-    case ReadInto::RawExecutableBy4:
-      w.rawExecutable = w.fileBuffer;
-      w.rawExecutableCount = w.rawExecutable.size() / 4;
-      break;
-    case ReadInto::RawExecutableBy5:
-      w.rawExecutable = w.fileBuffer;
-      w.rawExecutableCount = w.rawExecutable.size() / 5;
-      break;
-    case ReadInto::Dictionary:
-      w.dictionary = w.fileBuffer;
-      break;
-    case ReadInto::CurrentValue:
-      w.currentValue = w.fileBuffer;
-      break;
-  }
-  return w.fileBuffer;
-}
-
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
   return std::string(stem) + "BAK";

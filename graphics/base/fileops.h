@@ -15,20 +15,6 @@ namespace vexilo {
 // and is deleted. When `optional` is false a missing file is fatal FileNotFound naming it.
 bool FileExists(std::string_view name, bool optional = true);
 
-// Where ReadWholeFile puts a copy of the content besides the file buffer.
-enum class ReadInto {
-  BufferOnly,
-  Spare,
-  Header,
-  RawExecutableBy4,  // also sets rawExecutableCount = length / 4
-  RawExecutableBy5,  // also sets rawExecutableCount = length / 5
-  Dictionary,
-  CurrentValue,
-};
-// Reads the whole file into the file buffer (and the chosen work string). A missing or
-// unreadable file is a kit::FileError naming it; callers test FileExists first.
-const kit::Bytes& ReadWholeFile(Context& ctx, std::string_view name, ReadInto into = ReadInto::BufferOnly);
-
 // A data file being written (the kit's type): collected in memory, then written at Close in
 // one atomic replace.
 using kit::OutputFile;

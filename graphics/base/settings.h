@@ -34,7 +34,7 @@ struct Settings {
 
   std::string extension;  // "." + the episode's three letters
   std::string headerName = "EGAHEAD";
-  std::string latchName = "EGALATCH";  // the drivers use "EGAGRAPH" for archive episodes
+  std::string latchName = "EGALATCH";
   std::string spriteName = "EGASPRIT";
   std::string firstPreviewName = "PREVIEW2.VN1";
   std::string secondPreviewName = "PREVIEW3.VN1";

@@ -48,8 +48,8 @@ struct ImportJob {
 
 using ExportProcedure = std::function<void(Context&, ExportJob&)>;
 using ImportProcedure = std::function<void(Context&, ImportJob&)>;
-// A single-file job gets the path of the command text; its content is in the file buffer.
-using SingleFileJob = std::function<void(Context&, const std::string& path)>;
+// A single-file job gets the path of the command text and the file's content.
+using SingleFileJob = std::function<void(Context&, const std::string& path, const kit::Bytes& content)>;
 
 // The procedures that live in the other parts of Vexilo. An empty entry is a job this build
 // has no code for: it ends with a one-line message (NotAvailable) before any file is touched.

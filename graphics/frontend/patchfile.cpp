@@ -187,7 +187,7 @@ void ApplyPatchFile(Context& ctx) {
   const std::string name = s.filesFolder + s.patchFileName;
   if (!FileExists(name)) return;
   s.quoteCharacter = ' ';
-  std::string text = kit::dos::Upper(kit::ToString(ReadWholeFile(ctx, name)));
+  std::string text = kit::dos::Upper(kit::ToString(kit::ReadFile(name)));
   ApplyPatchText(ctx, PatchTextInEffect(text));
   s.quoteCharacter = '\'';
 }

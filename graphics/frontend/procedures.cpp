@@ -30,8 +30,10 @@ Procedures StandardProcedures() {
   p.importMx2Files = ImportMx2Files;
   p.importOmbFiles = ImportOmbFiles;
   p.importFndFiles = ImportFndFiles;
-  p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
-  p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
+  p.extractTextScreen = [](Context& ctx, const std::string& path, const kit::Bytes& exe) {
+    ExtractTextScreen(ctx, exe, path);
+  };
+  p.importTextScreen = [](Context& ctx, const std::string&, const kit::Bytes& screen) { ConvertTextScreen(ctx, screen); };
   return p;
 }
 

@@ -16,9 +16,10 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view what, const std::string& path) {
+void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view what, const std::string& path,
+                      const kit::Bytes& content) {
   if (!job) throw NotAvailable(std::string(what) + " is not available in this version of Vexilo.");
-  job(ctx, path);
+  job(ctx, path, content);
 }
 
 // The kit-level error text without the file name it starts with.
@@ -47,11 +48,15 @@ void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures
 
   if (IsSingleFilePath(text)) {
     FileExists(text, /*optional=*/false);
-    ReadWholeFile(ctx, text);
+    const kit::Bytes content = kit::ReadFile(text);
     std::string folder = FolderOfPath(text);
     if (!folder.empty()) s.filesFolder = folder;
-    if (EndsWith(text, ".EXE")) return RunSingleFileJob(ctx, procedures.extractTextScreen, "Extracting a text screen from an .EXE file", text);
-    if (EndsWith(text, ".BIN")) return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text);
+    if (EndsWith(text, ".EXE"))
+      return RunSingleFileJob(ctx, procedures.extractTextScreen, "Extracting a text screen from an .EXE file", text,
+                              content);
+    if (EndsWith(text, ".BIN"))
+      return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text,
+                              content);
   }
   if (EndsWith(text, "DATA.BAK")) return RestoreFromBackup(ctx, text);
 

@@ -34,23 +34,6 @@ TEST(FileOps, FileExistsCountsEmptyFilesAsMissingAndDeletesThem) {
   }
 }
 
-TEST(FileOps, ReadWholeFileFillsTheBufferAndTheChosenString) {
-  TempDir dir;
-  kit::test::ScopedChdir cd(dir.path());
-  WriteText(dir / "GAME.EXE", "0123456789A");
-  kit::CaptureConsole console;
-  Context ctx(console);
-  ReadWholeFile(ctx, "game.exe", ReadInto::RawExecutableBy5);
-  EXPECT_EQ(kit::ToString(ctx.work.fileBuffer), "0123456789A");
-  EXPECT_EQ(ctx.work.rawExecutable, ctx.work.fileBuffer);
-  EXPECT_EQ(ctx.work.rawExecutableCount, 2u);
-  ReadWholeFile(ctx, "GAME.EXE", ReadInto::RawExecutableBy4);
-  EXPECT_EQ(ctx.work.rawExecutableCount, 2u);
-  ReadWholeFile(ctx, "GAME.EXE", ReadInto::Dictionary);
-  EXPECT_EQ(ctx.work.dictionary, ctx.work.fileBuffer);
-  EXPECT_THROW(ReadWholeFile(ctx, "NONE.EXE"), kit::FileError);
-}
-
 TEST(FileOps, OpenForWriteKeepsABakCopyOnlyWithBackupsOn) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
