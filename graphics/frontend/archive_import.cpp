@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/archive/graphics_archive.h"
+#include "graphics/archive/archive_files.h"
 #include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/archive_classes.h"

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "graphics/archive/game_files.h"
+#include "graphics/archive/archive_files.h"
 #include "graphics/archive/lzw.h"
 #include "graphics/frontend/own_files.h"
 #include "graphics/images/fullscreen.h"

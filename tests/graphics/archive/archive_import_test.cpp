@@ -69,12 +69,10 @@ void PutArchive(const Game& g, const test::BuiltArchive& a) {
 
 // The decoded chunks of the archive in GAME\.
 std::vector<kit::Bytes> DecodedChunks(const Game& g) {
-  kit::CaptureConsole console;
-  Context ctx(console);
   const kit::Bytes graph = g.Get("EGAGRAPH.VN4");
   const auto entries = HeaderEntries(g.Get("EGAHEAD.VN4"), "EGAHEAD.VN4");
   const auto dictionary = kit::HuffmanDictionary::Load(g.Get("EGADICT.VN4"), "EGADICT.VN4");
-  return DecodeArchive(ctx, graph, entries, dictionary, "EGAGRAPH.VN4", "EGAHEAD.VN4").chunks;
+  return DecodeArchive(graph, entries, dictionary, "EGAGRAPH.VN4", "EGAHEAD.VN4", [](std::string_view) {}).chunks;
 }
 
 std::uint16_t U16(const kit::Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }

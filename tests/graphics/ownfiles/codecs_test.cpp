@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "graphics/archive/archive_files.h"
 #include "graphics/archive/lzw.h"
 #include "graphics/images/runlength.h"
 #include "shared/files.h"
