@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/frontend/archive_import.h"
+#include "graphics/procedures/archive_import.h"
 #include "graphics/frontend/vexilo.h"
 #include "shared/console.h"
 #include "shared/files.h"

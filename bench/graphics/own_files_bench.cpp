@@ -13,7 +13,7 @@
 #include "graphics/images/runlength.h"
 #include "shared/console.h"
 #include "shared/files.h"
-#include "tests/graphics/ownfiles/own_files_fixture.h"
+#include "tests/graphics/procedures/own_files_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;

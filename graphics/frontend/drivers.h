@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "graphics/base/context.h"
-#include "graphics/base/fileops.h"
-#include "graphics/images/conversion_cache.h"
+#include "graphics/procedures/jobs.h"
+#include "shared/bytes.h"
 
 namespace vexilo {
 
@@ -26,25 +26,6 @@ enum class EpisodeProcedure {
 EpisodeProcedure ExportProcedureOf(int episode);
 EpisodeProcedure ImportProcedureOf(int episode);
 std::string_view ProcedureName(EpisodeProcedure procedure);
-
-// What an export procedure works with besides the context.
-struct ExportJob {
-  // The graphics archive's name: "EGAGRAPH", for episode 7 "LUMBRIX.EGA" when the files
-  // folder holds one. Empty for the other procedures.
-  std::string archiveName;
-  // Graphics folder + "LIST.TXT": the procedure appends its sections and items; the driver
-  // writes the file when the procedure returns.
-  OutputFile listFile;
-};
-
-// What an import procedure works with besides the context.
-struct ImportJob {
-  std::string archiveName;  // as in ExportJob
-  std::string listText;     // LIST.TXT after the line-end repair
-  // The old DATA.BAK and the new one: the procedure fills slots and body; the driver writes
-  // DATA.BAK when the procedure returns.
-  ConversionCache cache;
-};
 
 using ExportProcedure = std::function<void(Context&, ExportJob&)>;
 using ImportProcedure = std::function<void(Context&, ImportJob&)>;

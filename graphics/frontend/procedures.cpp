@@ -9,11 +9,10 @@
 //   exportFndFiles / importFndFiles                 episode 13
 //   extractTextScreen / importTextScreen            command text naming an .EXE / a .BIN file
 #include "graphics/frontend/drivers.h"
-#include "graphics/images/textscreen.h"
-
-#include "graphics/frontend/archive_export.h"
-#include "graphics/frontend/archive_import.h"
-#include "graphics/frontend/own_files.h"
+#include "graphics/procedures/archive_export.h"
+#include "graphics/procedures/archive_import.h"
+#include "graphics/procedures/own_files.h"
+#include "graphics/procedures/textscreen_jobs.h"
 
 namespace vexilo {
 

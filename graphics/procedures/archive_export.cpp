@@ -1,4 +1,4 @@
-#include "graphics/frontend/archive_export.h"
+#include "graphics/procedures/archive_export.h"
 
 #include <functional>
 

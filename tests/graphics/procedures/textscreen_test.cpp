@@ -1,6 +1,7 @@
 // Text-mode screens: extraction from generated executables of each kind, the LUMBRIX drawing
 // code and its text pool, and the round trip through both.
 #include "graphics/images/textscreen.h"
+#include "graphics/procedures/textscreen_jobs.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "graphics/images/runlength.h"
 #include "graphics/images/sprite_files.h"
 #include "shared/huffman.h"
-#include "tests/graphics/ownfiles/own_files_support.h"
+#include "tests/graphics/procedures/own_files_support.h"
 
 namespace vexilo {
 namespace {

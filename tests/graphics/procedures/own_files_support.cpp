@@ -1,4 +1,4 @@
-#include "tests/graphics/ownfiles/own_files_support.h"
+#include "tests/graphics/procedures/own_files_support.h"
 
 #include "shared/console.h"
 

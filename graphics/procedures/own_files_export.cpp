@@ -3,7 +3,7 @@
 #include "graphics/archive/game_files.h"
 #include "graphics/archive/archive_files.h"
 #include "graphics/archive/lzw.h"
-#include "graphics/frontend/own_files.h"
+#include "graphics/procedures/own_files.h"
 #include "graphics/images/fullscreen.h"
 #include "graphics/images/latch_pictures.h"
 #include "graphics/images/sprite_files.h"

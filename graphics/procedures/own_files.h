@@ -5,7 +5,7 @@
 // its fixed order with the header offsets, files and name lists of its game.
 
 #include "graphics/base/context.h"
-#include "graphics/frontend/drivers.h"
+#include "graphics/procedures/jobs.h"
 
 namespace vexilo {
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "graphics/archive/graphics_archive.h"
-#include "graphics/frontend/archive_import.h"
+#include "graphics/procedures/archive_import.h"
 #include "graphics/frontend/vexilo.h"
 #include "shared/huffman.h"
 #include "tests/graphics/archive/archive_fixture.h"

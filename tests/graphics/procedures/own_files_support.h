@@ -12,7 +12,7 @@
 
 #include "graphics/frontend/vexilo.h"
 #include "tests/graphics/archive/bmp_decoder.h"
-#include "tests/graphics/ownfiles/own_files_fixture.h"
+#include "tests/graphics/procedures/own_files_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace vexilo::test {

@@ -1,4 +1,4 @@
-#include "graphics/frontend/archive_import.h"
+#include "graphics/procedures/archive_import.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "graphics/archive/game_files.h"
-#include "graphics/frontend/own_files.h"
+#include "graphics/procedures/own_files.h"
 #include "graphics/images/fullscreen.h"
 #include "graphics/images/latch_pictures.h"
 #include "graphics/images/list_sections.h"

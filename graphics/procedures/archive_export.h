@@ -4,7 +4,7 @@
 // archive's order.
 
 #include "graphics/base/context.h"
-#include "graphics/frontend/drivers.h"
+#include "graphics/procedures/jobs.h"
 
 namespace vexilo {
 

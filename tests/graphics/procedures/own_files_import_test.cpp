@@ -5,7 +5,7 @@
 
 #include "graphics/images/runlength.h"
 #include "tests/graphics/frontend/vexilo_run.h"
-#include "tests/graphics/ownfiles/own_files_support.h"
+#include "tests/graphics/procedures/own_files_support.h"
 
 namespace vexilo {
 namespace {

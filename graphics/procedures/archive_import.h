@@ -5,7 +5,7 @@
 // dictionary are written into the files folder.
 
 #include "graphics/base/context.h"
-#include "graphics/frontend/drivers.h"
+#include "graphics/procedures/jobs.h"
 
 namespace vexilo {
 

@@ -1,4 +1,4 @@
-#include "tests/graphics/ownfiles/own_files_fixture.h"
+#include "tests/graphics/procedures/own_files_fixture.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include "graphics/images/runlength.h"
 #include "shared/files.h"
 #include "tests/graphics/frontend/vexilo_run.h"
-#include "tests/graphics/ownfiles/own_files_support.h"
+#include "tests/graphics/procedures/own_files_support.h"
 #include "tests/support/testsupport.h"
 
 namespace vexilo {
