@@ -33,8 +33,7 @@ BmpLayout LayoutOfBmp(int colours, std::size_t width, std::size_t height) {
   return l;
 }
 
-BmpFile::BmpFile(OutputFile output, const BmpLayout& layout, const Palette& palette)
-    : output_(std::move(output)), layout_(layout) {
+BmpImage::BmpImage(const BmpLayout& layout, const Palette& palette) : layout_(layout) {
   kit::ByteWriter w;
   w.appendString("BM");
   w.appendU32(static_cast<std::uint32_t>(layout.fileSize));
@@ -53,17 +52,41 @@ BmpFile::BmpFile(OutputFile output, const BmpLayout& layout, const Palette& pale
     w.appendBytes(palette.base);
     if (layout.colours == 256) w.appendBytes(palette.extension);
   }
-  kit::Bytes file = w.take();
-  file.resize(layout.fileSize, 0);
-  output_.bytes() = std::move(file);
+  bytes_ = w.take();
+  bytes_.resize(layout.fileSize, 0);
 }
 
-std::span<std::uint8_t> BmpFile::Row(std::size_t y) {
-  return std::span<std::uint8_t>(output_.bytes()).subspan(layout_.fileSize - (y + 1) * layout_.stride, layout_.stride);
+std::span<std::uint8_t> BmpImage::Row(std::size_t y) {
+  return std::span<std::uint8_t>(bytes_).subspan(layout_.fileSize - (y + 1) * layout_.stride, layout_.stride);
 }
 
-std::span<std::uint8_t> BmpFile::PixelBlock() {
-  return std::span<std::uint8_t>(output_.bytes()).subspan(layout_.pixelOffset);
+std::span<std::uint8_t> BmpImage::PixelBlock() { return std::span<std::uint8_t>(bytes_).subspan(layout_.pixelOffset); }
+
+Palette PaletteOfRun(const Context& ctx) {
+  const Settings& s = ctx.settings;
+  return s.palette ? *s.palette : BuildPalette(std::nullopt, s.transparency, s.transparencyColour);
+}
+
+void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fileSize) {
+  ctx.pictureBytesCreated += fileSize;
+  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
+    throw kit::FormatError(path, "the pictures of this run would pass " +
+                                     std::to_string(ctx.pictureBytesLimit >> 20) +
+                                     " MB, far more than any episode holds: the game's picture tables ask for more "
+                                     "and larger pictures than their data can fill");
+}
+
+void WriteBmp(Context& ctx, const std::string& name, BmpImage image) {
+  const std::string path = ctx.settings.graphicsFolder + name;
+  ChargePictureBytes(ctx, path, image.layout().fileSize);
+  OutputFile file = OpenForWrite(ctx, path);
+  file.bytes() = image.Take();
+  file.Close();
+}
+
+void BmpFile::Close() {
+  if (!image_.bytes().empty()) output_.bytes() = image_.Take();
+  output_.Close();
 }
 
 BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t height, const std::string& name) {
@@ -74,16 +97,8 @@ BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t heig
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument(std::string(e.what()) + " in " + path);
   }
-  ctx.pictureBytesCreated += layout.fileSize;
-  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
-    throw kit::FormatError(path, "the pictures of this run would pass " +
-                                     std::to_string(ctx.pictureBytesLimit >> 20) +
-                                     " MB, far more than any episode holds: the game's picture tables ask for more "
-                                     "and larger pictures than their data can fill");
-  // The palette is settled before any export starts; the built-in one serves callers that
-  // run without a settled palette.
-  const Palette palette = ctx.settings.palette ? *ctx.settings.palette : BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
-  return BmpFile(OpenForWrite(ctx, path), layout, palette);
+  ChargePictureBytes(ctx, path, layout.fileSize);
+  return BmpFile(OpenForWrite(ctx, path), BmpImage(layout, PaletteOfRun(ctx)));
 }
 
 namespace {

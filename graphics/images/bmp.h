@@ -8,8 +8,9 @@
 //              half is the low half of the compression field), 22 zero bytes
 //   offset 54  palette, 4 bytes per colour (blue, green, red, 0)
 //
-// CreateBmp writes them on export; ReadBmp reads the edited pictures back on import, consulting
-// the conversion cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
+// A BmpImage is such a file in memory, which the converters fill; WriteBmp and CreateBmp write
+// them on export; ReadBmp reads the edited pictures back on import, consulting the conversion
+// cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,8 @@
 
 #include "graphics/base/context.h"
 #include "graphics/base/fileops.h"
-#include "graphics/images/conversion_cache.h"
 #include "graphics/base/palette.h"
+#include "graphics/images/conversion_cache.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -37,27 +38,54 @@ struct BmpLayout {
 // std::invalid_argument ("Bitmap error! Invalid bitmap type: ...") for other colour counts.
 BmpLayout LayoutOfBmp(int colours, std::size_t width, std::size_t height);
 
-// A BMP file being written: header and palette in place, every pixel 0 until the caller
-// writes its rows. Close writes it (through OpenForWrite, so a backup is kept when backups
-// are on).
-class BmpFile {
+// A BMP file in memory: header and palette in place, every pixel 0 until the caller writes its
+// rows.
+class BmpImage {
  public:
-  BmpFile(OutputFile output, const BmpLayout& layout, const Palette& palette);
+  BmpImage(const BmpLayout& layout, const Palette& palette);
+  BmpImage(int colours, std::size_t width, std::size_t height, const Palette& palette)
+      : BmpImage(LayoutOfBmp(colours, width, height), palette) {}
 
   const BmpLayout& layout() const { return layout_; }
   // Row y of the picture, 0 = top; `stride` bytes.
   std::span<std::uint8_t> Row(std::size_t y);
   // All rows, bottom row first.
   std::span<std::uint8_t> PixelBlock();
-  const kit::Bytes& bytes() { return output_.bytes(); }
-  void Close() { output_.Close(); }
+  const kit::Bytes& bytes() const { return bytes_; }
+  kit::Bytes Take() { return std::move(bytes_); }
+
+ private:
+  BmpLayout layout_;
+  kit::Bytes bytes_;
+};
+
+// The palette of a run's pictures: the settled one, else (for callers that run without a
+// settled palette) the built-in one.
+Palette PaletteOfRun(const Context& ctx);
+
+// Counts a picture of `fileSize` bytes against the run's limit on the BMP files it may create;
+// passing it is a kit::FormatError naming `path`.
+void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fileSize);
+
+// Writes `image` as graphics folder + `name`, counted against the run's limit and through
+// OpenForWrite (a backup is kept when backups are on).
+void WriteBmp(Context& ctx, const std::string& name, BmpImage image);
+
+// A BMP file being drawn in place and written at Close, for pictures drawn pixel by pixel.
+class BmpFile {
+ public:
+  BmpFile(OutputFile output, BmpImage image) : output_(std::move(output)), image_(std::move(image)) {}
+  const BmpLayout& layout() const { return image_.layout(); }
+  std::span<std::uint8_t> Row(std::size_t y) { return image_.Row(y); }
+  std::span<std::uint8_t> PixelBlock() { return image_.PixelBlock(); }
+  void Close();
 
  private:
   OutputFile output_;
-  BmpLayout layout_;
+  BmpImage image_;
 };
 
-// Starts graphics folder + `name` as a BMP of the given size.
+// Starts graphics folder + `name` as a BMP of the given size, counted against the run's limit.
 BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t height, const std::string& name);
 
 // How ReadBmp unpacks the rows of a 256-colour file.

@@ -4,7 +4,7 @@
 
 #include "graphics/archive/archive_files.h"
 #include "graphics/base/messages.h"
-#include "graphics/images/archive_classes.h"
+#include "graphics/procedures/archive_items.h"
 #include "graphics/images/listfile.h"
 #include "shared/dosname.h"
 
