@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kPictureEntryBytes = 4, kSpriteEntryBytes = 18;
 // An EGA plane is 64 KB: no picture the games draw has larger planes.
 constexpr std::size_t kLargestPlane = 65536;
-constexpr std::uint8_t kHitBoxColour = 12, kOutsideHitBoxColour = 8;
+constexpr std::uint8_t kOutsideHitBoxColour = 8;
 
 constexpr std::size_t kTile8Plane = 8, kTile16Plane = 32;
 constexpr std::size_t kTile16Bytes = 128, kMaskedTile16Bytes = 160;
@@ -293,15 +293,8 @@ SpritePictureEntry SpriteOfPicture(const BmpPicture& pic, const ArchiveItem& ite
   CheckImportedSize(pic, width);
 
   // The box around the colour-12 pixels of the right half, else the list's field.
-  std::array<std::int64_t, 4> box = item.hitBox.value_or(std::array<std::int64_t, 4>{});
-  const auto first = std::find(pic.rightHalf.begin(), pic.rightHalf.end(), kHitBoxColour);
-  if (first != pic.rightHalf.end() && width > 0) {
-    const auto last = std::find(pic.rightHalf.rbegin(), pic.rightHalf.rend(), kHitBoxColour);
-    const auto a = static_cast<std::size_t>(first - pic.rightHalf.begin());
-    const auto b = pic.rightHalf.size() - 1 - static_cast<std::size_t>(last - pic.rightHalf.rbegin());
-    box = {static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
-           static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
-  }
+  const std::array<std::int64_t, 4> box =
+      DrawnHitBox(pic).value_or(item.hitBox.value_or(std::array<std::int64_t, 4>{}));
   SpritePictureEntry out;
   SpriteEntry& e = out.entry;
   e.widthBytes = width / 8;
@@ -332,20 +325,6 @@ std::size_t SheetTileCount(const BmpPicture& sheet, std::size_t size, std::size_
   if (tiles > maxTiles)
     TooLarge(sheet.path, std::to_string(tiles) + " tiles; at most " + std::to_string(maxTiles) + " fit in their chunk");
   return tiles;
-}
-
-kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
-                     bool wide) {
-  const std::size_t rowBytes = wide ? width : width / 2, tileRow = wide ? size : size / 2;
-  kit::Bytes out;
-  out.reserve(pixels.size());
-  for (std::size_t band = 0; band < height / size; ++band)
-    for (std::size_t column = 0; column < width / size; ++column)
-      for (std::size_t r = 0; r < size; ++r) {
-        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((band * size + r) * rowBytes + column * tileRow);
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(tileRow));
-      }
-  return out;
 }
 
 void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t planeBytes) {

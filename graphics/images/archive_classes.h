@@ -58,10 +58,6 @@ BmpImage UnmaskedBitmapPicture(std::span<const std::uint8_t> data, const Picture
 BmpImage MaskedBitmapPicture(std::span<const std::uint8_t> data, const PictureSize& size, int chunk,
                              const std::string& archiveFile, const Palette& palette);
 
-// A sprite's hit box in pixels.
-struct HitBox {
-  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-};
 // A sprite twice as wide as the sprite: the sprite on the left; on the right colour 8 and, when
 // the picture can show the hit box (inside the sprite and not inverted), the box in colour 12.
 struct SpritePicture {
@@ -111,10 +107,6 @@ SpritePictureEntry SpriteOfPicture(const BmpPicture& picture, const ArchiveItem&
 // A tile sheet of `size`-pixel tiles: width and height a multiple of the size (fatal
 // NotWholeTiles), at most `maxTiles` tiles. Returns the number of tiles.
 std::size_t SheetTileCount(const BmpPicture& sheet, std::size_t size, std::size_t maxTiles);
-// The pixel string of a sheet re-ordered into tile order: tiles left to right, bands top to
-// bottom, each tile's rows top to bottom. `wide`: one pixel a byte (256 colours), else two.
-kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
-                     bool wide);
 // Tile t of a sheet's planes (in tile order): `planeBytes` of each plane, the mask first.
 void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t planeBytes);
 // The most 8x8 tiles a chunk holds: what an export decodes of it.

@@ -207,4 +207,16 @@ void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture) {
   cache.Store(picture.slot, picture.file, CacheRecord{}, picture.path);
 }
 
+std::optional<std::array<std::int64_t, 4>> DrawnHitBox(const BmpPicture& picture) {
+  const kit::Bytes& half = picture.rightHalf;
+  const std::size_t width = picture.width / 2;
+  const auto first = std::find(half.begin(), half.end(), kHitBoxColour);
+  if (first == half.end() || width == 0) return std::nullopt;
+  const auto last = std::find(half.rbegin(), half.rend(), kHitBoxColour);
+  const auto a = static_cast<std::size_t>(first - half.begin());
+  const auto b = half.size() - 1 - static_cast<std::size_t>(last - half.rbegin());
+  return std::array<std::int64_t, 4>{static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
+                                     static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
+}
+
 }  // namespace vexilo

@@ -12,6 +12,7 @@
 // them on export; ReadBmp reads the edited pictures back on import, consulting the conversion
 // cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -148,5 +149,17 @@ CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, s
                             const std::optional<CacheTrailer>& trailer = std::nullopt);
 // For a picture its caller converts itself (2 colours): its record is the BMP alone.
 void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture);
+
+// A sprite's hit box in pixels.
+struct HitBox {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The colour a sprite's hit box is drawn in, in the right half of its picture.
+constexpr std::uint8_t kHitBoxColour = 12;
+// The box around the colour-12 pixels of a sprite picture's right half (ReadBmp's SplitHalves):
+// left, top, right, bottom of the first and the last such pixel in reading order, in pixels of
+// the sprite. None: nullopt.
+std::optional<std::array<std::int64_t, 4>> DrawnHitBox(const BmpPicture& picture);
 
 }  // namespace vexilo

@@ -1,9 +1,10 @@
-#include "graphics/archive/game_files.h"
 #include "graphics/procedures/own_files.h"
-#include "graphics/images/fullscreen.h"
-#include "graphics/images/latch_pictures.h"
+
+#include "graphics/archive/game_files.h"
 #include "graphics/images/list_sections.h"
-#include "graphics/images/sprite_files.h"
+#include "graphics/procedures/fullscreen_items.h"
+#include "graphics/procedures/latch_items.h"
+#include "graphics/procedures/sprite_items.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 

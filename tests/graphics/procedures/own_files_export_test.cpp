@@ -5,6 +5,7 @@
 
 #include "tests/graphics/frontend/vexilo_run.h"
 #include "graphics/images/latch_pictures.h"
+#include "graphics/procedures/latch_items.h"
 #include "graphics/images/runlength.h"
 #include "graphics/images/sprite_files.h"
 #include "shared/huffman.h"
