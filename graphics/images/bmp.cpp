@@ -60,8 +60,6 @@ std::span<std::uint8_t> BmpImage::Row(std::size_t y) {
   return std::span<std::uint8_t>(bytes_).subspan(layout_.fileSize - (y + 1) * layout_.stride, layout_.stride);
 }
 
-std::span<std::uint8_t> BmpImage::PixelBlock() { return std::span<std::uint8_t>(bytes_).subspan(layout_.pixelOffset); }
-
 Palette PaletteOfRun(const Context& ctx) {
   const Settings& s = ctx.settings;
   return s.palette ? *s.palette : BuildPalette(std::nullopt, s.transparency, s.transparencyColour);

@@ -50,8 +50,6 @@ class BmpImage {
   const BmpLayout& layout() const { return layout_; }
   // Row y of the picture, 0 = top; `stride` bytes.
   std::span<std::uint8_t> Row(std::size_t y);
-  // All rows, bottom row first.
-  std::span<std::uint8_t> PixelBlock();
   const kit::Bytes& bytes() const { return bytes_; }
   kit::Bytes Take() { return std::move(bytes_); }
 
@@ -78,7 +76,6 @@ class BmpFile {
   BmpFile(OutputFile output, BmpImage image) : output_(std::move(output)), image_(std::move(image)) {}
   const BmpLayout& layout() const { return image_.layout(); }
   std::span<std::uint8_t> Row(std::size_t y) { return image_.Row(y); }
-  std::span<std::uint8_t> PixelBlock() { return image_.PixelBlock(); }
   void Close();
 
  private:

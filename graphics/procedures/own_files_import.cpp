@@ -12,7 +12,10 @@ namespace vexilo {
 
 namespace {
 
-constexpr std::size_t kFontSlot = 20, kTileSheetSlot = 40, kMiscSheetSlot = 60;
+// The backup slots of the sheets: the first of their classes.
+const std::size_t kFontSlot = *ClassSlot(SlotClass::Font, 0);
+const std::size_t kTileSheetSlot = *ClassSlot(SlotClass::TileSheet, 0);
+const std::size_t kMiscSheetSlot = *ClassSlot(SlotClass::MiscPicture, 0);
 constexpr std::uint16_t kDefaultTileCount = 910;
 
 // The header as every import starts it: zeros up to the fixed part's end, the image table
