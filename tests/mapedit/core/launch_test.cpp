@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "shared/bytes.h"
+#include "tests/mapedit/core/run_external.h"
+#include "tests/support/testsupport.h"
 
 namespace qor5 {
 namespace {
@@ -148,6 +151,65 @@ TEST(Launch, DosBoxRefusesWhatItsShellWouldMisread) {
   for (const Case& c : cases) EXPECT_FALSE(DosBoxCommandLine("", c.folder, c.game, false).ok()) << c.what;
   // 126 characters of tail: " /QORLEVEL 1 " is 13, and 113 more.
   EXPECT_TRUE(DosBoxCommandLine("", "/p", Args{"GAME.EXE", "/QORLEVEL", "1", std::string(113, 'x')}, false).ok());
+}
+
+// A DOS program that writes its command tail (the bytes after its name) to ARGS.TXT.
+constexpr char kTailProgram[] = R"(org 100h
+  mov ah, 3Ch
+  xor cx, cx
+  mov dx, fname
+  int 21h
+  mov bx, ax
+  mov ah, 40h
+  xor ch, ch
+  mov cl, [80h]
+  mov dx, 81h
+  int 21h
+  mov ah, 3Eh
+  int 21h
+  mov ax, 4C00h
+  int 21h
+fname db 'ARGS.TXT', 0
+)";
+
+TEST(Launch, DosBoxRunsTheGameWithItsCommandLineAndCloses) {
+  ASSERT_TRUE(test::OnPath("nasm")) << "nasm is missing: ./kit installs the Debian package nasm";
+  ASSERT_TRUE(test::OnPath("dosbox")) << "DOSBox is missing: ./kit installs the Debian package dosbox";
+  kit::test::TempDir dir;
+  const std::filesystem::path project = dir / "my project";  // a blank in the mounted path
+  std::filesystem::create_directories(project);
+  std::filesystem::create_directories(dir / "home");
+  kit::test::WriteText(dir / "tail.asm", kTailProgram);
+  test::External nasm;
+  nasm.argv = {"nasm", "-f", "bin", "-o", (project / "TAIL.COM").string(), (dir / "tail.asm").string()};
+  ASSERT_EQ(test::RunExternal(nasm), 0);
+  kit::test::WriteText(project / "GO.BAT", "@echo off\r\nTAIL.COM %1 %2 %3\r\n");
+
+  struct Case {
+    const char* what;
+    Args game;
+    bool batch;
+    std::string tail;
+  } cases[] = {
+      {"a DOS program, Shift cell and parms with an empty part and a percent sign",
+       GameCommandLine("TAIL.COM", 3, CellPosition{40, 9}, "-a  -b 50%"), false, " /QORLEVEL 3 40 9 -a  -b 50%"},
+      {"a batch file, after which DOSBox still closes", GameCommandLine("GO.BAT", 7, {}, "x"), true, " /QORLEVEL 7 x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(project / "ARGS.TXT");
+    const auto argv = DosBoxCommandLine("", project.string(), c.game, c.batch);
+    ASSERT_TRUE(argv.ok()) << argv.refusal();
+    // No window and no sound; DOSBox writes its configuration under a home of the test's own.
+    test::External dosbox;
+    dosbox.argv = *argv;
+    dosbox.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", (dir / "home").string()}};
+    dosbox.output = dosbox.errors = dir / "dosbox.log";
+    dosbox.timeout = std::chrono::seconds(60);
+    ASSERT_EQ(test::RunExternal(dosbox), 0) << "DOSBox did not end by itself: " << kit::test::ReadText(dir / "dosbox.log");
+    ASSERT_TRUE(std::filesystem::exists(project / "ARGS.TXT")) << "the program did not run";
+    EXPECT_EQ(kit::test::ReadText(project / "ARGS.TXT"), c.tail);
+  }
 }
 
 TEST(Launch, VisitDosRunsTheUsersShell) {

@@ -1,16 +1,14 @@
 #include "mapedit/core/picturedump.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
 #include "tests/mapedit/core/cell_images.h"
+#include "tests/mapedit/core/run_external.h"
 #include "tests/support/testsupport.h"
 
 namespace qor5 {
@@ -128,45 +126,6 @@ TEST(PictureDump, EncodersRefusePicturesTheFormatsCannotHold) {
   EXPECT_THROW(EncodeIlbm(shortRows), std::invalid_argument);
 }
 
-// Runs a filter program found along PATH with `input` as its standard input; its standard
-// output goes to `output`. Returns the exit status (127: the program could not be run).
-int RunFilter(const std::string& program, const std::vector<std::string>& args, const fs::path& input,
-              const fs::path& output) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<std::string> copies{program};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // A binary PPM as netpbm writes it: size, maximum value, then RGB triples.
 struct Ppm {
   std::uint32_t width = 0, height = 0, maxValue = 0;
@@ -190,7 +149,7 @@ Ppm ParsePpm(const Bytes& file) {
 }
 
 TEST(PictureDump, NetpbmReadsEveryIlbmPixelForPixel) {
-  ASSERT_TRUE(OnPath("ilbmtoppm")) << "netpbm's ilbmtoppm is missing: ./kit installs the Debian package netpbm";
+  ASSERT_TRUE(test::OnPath("ilbmtoppm")) << "netpbm's ilbmtoppm is missing: ./kit installs the Debian package netpbm";
   struct Case {
     std::uint32_t cellsWide, cellsHigh, pixels;
   } cases[] = {{3, 2, 16}, {3, 1, 8}, {5, 3, 8}, {5, 1, 16}, {2, 2, 32}};
@@ -200,7 +159,10 @@ TEST(PictureDump, NetpbmReadsEveryIlbmPixelForPixel) {
                  std::to_string(c.pixels));
     const PlanarPicture picture = CellPicture(c.cellsWide, c.cellsHigh, c.pixels);
     kit::test::WriteBytes(dir / "DUMP.LBM", EncodeIlbm(picture));
-    ASSERT_EQ(RunFilter("ilbmtoppm", {}, dir / "DUMP.LBM", dir / "dump.ppm"), 0) << "ilbmtoppm rejected the file";
+    test::External run;
+    run.argv = {"ilbmtoppm", (dir / "DUMP.LBM").string()};
+    run.output = dir / "dump.ppm";
+    ASSERT_EQ(test::RunExternal(run), 0) << "ilbmtoppm rejected the file";
     const Ppm ppm = ParsePpm(kit::test::ReadBytes(dir / "dump.ppm"));
     ASSERT_EQ(ppm.width, picture.width);
     ASSERT_EQ(ppm.height, picture.height);
