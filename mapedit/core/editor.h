@@ -5,7 +5,13 @@
 // touches a screen, so every editing rule is testable on its own.
 //
 // Redraw contract: each call says what changed (ClickResult, FinishResult and the bool
-// results); the UI redraws that and asks `Cell` what each cell shows.
+// results); the cells an edit changed are `undo.rect()`. The UI redraws them and asks `Cell`
+// what each shows (for a whole view, take `ViewState()` once and call `DecideCell`).
+//
+// Wiring: the loaded map is `project().map`; after every LoadMap, CreateMap or edge change
+// call `MapLoaded` (then set a stored scroll position and `view.ClampScroll`); the save
+// hooks call `ReleaseUndo` and `RecreateUndo`; `tilePresent` comes from the installed tile
+// offsets, `backgroundColour` and `planes` from the project settings.
 
 #include <string_view>
 

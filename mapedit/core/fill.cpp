@@ -1,5 +1,6 @@
 #include "mapedit/core/fill.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +87,7 @@ FloodResult FloodFill(MapData& map, CellPoint start, bool pattern, const CopyBuf
   // Visited cells are never taken again; the queue grows as far as the region needs.
   std::vector<std::uint8_t> visited(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   std::vector<CellPoint> queue;
+  queue.reserve(std::min<std::size_t>(visited.size(), 4096));
   auto take = [&](int x, int y) {
     std::size_t at = CellIndex(map, x, y);
     visited[at] = 1;

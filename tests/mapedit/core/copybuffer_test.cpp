@@ -12,15 +12,6 @@ namespace {
 using test::EditRig;
 using test::RigOptions;
 
-// Copies the rectangle between two corners of the map with the given planes active.
-void CopyRect(MapEditor& e, CellPoint a, CellPoint b, std::array<bool, 3> active) {
-  e.planes.active = active;
-  e.EnterCopyMode();
-  e.ClickCell(MouseButton::kLeft, a, false);
-  e.ClickCell(MouseButton::kRight, b, false);
-  ASSERT_EQ(e.FinishRectangle(false), FinishResult::kCopied);
-}
-
 TEST(PasteTest, PasteZerosDecidesWhetherEmptyForegroundAndInfoOverwrite) {
   for (bool zeros : {false, true}) {
     EditRig rig(12, 6);
@@ -30,7 +21,7 @@ TEST(PasteTest, PasteZerosDecidesWhetherEmptyForegroundAndInfoOverwrite) {
     rig.At(kBackground, 1, 0) = 8;
     rig.At(kForeground, 1, 0) = 3;
     rig.At(kInfo, 0, 0) = 4;
-    CopyRect(e, {0, 0}, {1, 0}, {true, true, true});
+    ASSERT_EQ(rig.CopyMap({0, 0}, {1, 0}, {true, true, true}), FinishResult::kCopied);
     // The target at 5,2 has something in every plane.
     for (int x = 5; x <= 6; ++x) {
       rig.At(kBackground, x, 2) = 20;
@@ -52,7 +43,7 @@ TEST(PasteTest, MapCopyThatDoesNotFitChangesNothing) {
   EditRig rig(10, 10);
   MapEditor& e = *rig.editor;
   rig.Paint(kBackground, [](int x, int y) { return x + y; });
-  CopyRect(e, {0, 0}, {3, 2}, {true, false, false});
+  ASSERT_EQ(rig.CopyMap({0, 0}, {3, 2}, {true, false, false}), FinishResult::kCopied);
   const MapData before = rig.map();
   e.EnterPasteMode();
   EXPECT_EQ(e.ClickCell(MouseButton::kLeft, {7, 2}, false).action, ClickAction::kPasteRefused);  // 7 + 4 > 10
@@ -122,7 +113,7 @@ TEST(PasteTest, PreviewShowsWhatThePasteWritesClippedToMapAndView) {
   rig.Paint(kBackground, [](int x, int y) { return 100 + x + 30 * y; });
   rig.Paint(kForeground, [](int x, int y) { return (x + y) % 3; });
   rig.Paint(kInfo, [](int x, int) { return x % 4 == 0 ? 5 : 0; });
-  CopyRect(e, {2, 2}, {7, 5}, {true, true, true});
+  ASSERT_EQ(rig.CopyMap({2, 2}, {7, 5}, {true, true, true}), FinishResult::kCopied);
   e.EnterPasteMode();
 
   struct Case {
@@ -193,7 +184,7 @@ TEST(PasteTest, SnappedClickPastesAtThePreviewPosition) {
   MapEditor& e = *rig.editor;
   e.ConfigureView(1, true);
   rig.At(kBackground, 0, 0) = 5;
-  CopyRect(e, {0, 0}, {2, 1}, {true, false, false});  // 3 x 2
+  ASSERT_EQ(rig.CopyMap({0, 0}, {2, 1}, {true, false, false}), FinishResult::kCopied);  // 3 x 2
   e.EnterPasteMode();
   e.ToggleSnap({4, 3});  // origin 1, 1
   ClickResult r = e.ClickCell(MouseButton::kLeft, {9, 6}, false);
@@ -207,7 +198,7 @@ TEST(CopyBufferTest, MapCopySurvivesASwitchToASmallerMapCutToIt) {
   MapEditor& e = *rig.editor;
   rig.Paint(kBackground, [](int x, int y) { return 1000 + x + 100 * y; });
   rig.Paint(kInfo, [](int x, int y) { return x * y; });
-  CopyRect(e, {5, 3}, {10, 6}, {true, false, true});  // 6 x 4
+  ASSERT_EQ(rig.CopyMap({5, 3}, {10, 6}, {true, false, true}), FinishResult::kCopied);  // 6 x 4
   ASSERT_EQ(e.copy.rect, (CellRect{5, 3, 6, 4}));
 
   rig.SwitchTo(test::BlankMap(4, 3, kBackgroundPlane | kForegroundPlane | kInfoPlane));

@@ -66,6 +66,24 @@ class EditRig {
     }
   }
 
+  // Copy mode, a left click on `first`, a right click on `second`, Enter: the map rectangle
+  // becomes the copy, with the given planes active (and visible).
+  FinishResult CopyMap(CellPoint first, CellPoint second, std::array<bool, kPlaneCount> active) {
+    editor->planes.visible = {true, true, true};
+    editor->planes.active = active;
+    editor->EnterCopyMode();
+    editor->ClickCell(MouseButton::kLeft, first, false);
+    editor->ClickCell(MouseButton::kRight, second, false);
+    return editor->FinishRectangle(false);
+  }
+  // Block fill mode, the two corners, Enter with Ctrl held or not.
+  FinishResult BlockFill(CellPoint first, CellPoint second, bool ctrl) {
+    editor->EnterBlockFill();
+    editor->ClickCell(MouseButton::kLeft, first, false);
+    editor->ClickCell(MouseButton::kRight, second, false);
+    return editor->FinishRectangle(ctrl);
+  }
+
   // Declared in this order so that the editor goes first, giving its blocks back.
   FakeExtendedMemory xms{8192};
 

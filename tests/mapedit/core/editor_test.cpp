@@ -167,10 +167,7 @@ TEST(EditorModesTest, BlockFillIsOneUndoStep) {
   MapEditor& e = *rig.editor;
   rig.ActivateOnly(kBackground);
   e.selection.b = 33;
-  e.EnterBlockFill();
-  e.ClickCell(MouseButton::kLeft, {1, 2}, false);
-  e.ClickCell(MouseButton::kRight, {4, 3}, false);
-  EXPECT_EQ(e.FinishRectangle(false), FinishResult::kFilled);
+  EXPECT_EQ(rig.BlockFill({1, 2}, {4, 3}, false), FinishResult::kFilled);
   EXPECT_EQ(e.mode, EditMode::kNone);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
@@ -188,11 +185,7 @@ TEST(EditorModesTest, ModeSwitchesAndEscape) {
   EXPECT_FALSE(e.EnterPasteMode());  // nothing copied
   EXPECT_EQ(e.mode, EditMode::kNone);
 
-  rig.ActivateOnly(kBackground);
-  e.EnterCopyMode();
-  e.ClickCell(MouseButton::kLeft, {1, 1}, false);
-  e.ClickCell(MouseButton::kRight, {2, 2}, false);
-  e.FinishRectangle(false);
+  ASSERT_EQ(rig.CopyMap({1, 1}, {2, 2}, {true, false, false}), FinishResult::kCopied);
   ASSERT_TRUE(e.EnterPasteMode());
   EXPECT_TRUE(e.ToggleSnap({5, 3}));
   EXPECT_EQ(e.snap.originX, 1);

@@ -105,9 +105,8 @@ TEST(FloodFillTest, PatternWritingTheTargetValueEnds) {
   EditRig rig(40, 30);
   MapEditor& e = *rig.editor;
   rig.ActivateOnly(kBackground);
-  e.EnterCopyMode();  // a 1 x 1 copy of a 0 cell: the pattern writes the target itself
-  e.ClickCell(MouseButton::kLeft, {3, 3}, false);
-  e.FinishRectangle(false);
+  // A 1 x 1 copy of a 0 cell: the pattern writes the target itself.
+  ASSERT_EQ(rig.CopyMap({3, 3}, {3, 3}, {true, false, false}), FinishResult::kCopied);
   ASSERT_EQ(e.copy.rect, (CellRect{3, 3, 1, 1}));
 
   LoopGuard guard(40 * 30);
@@ -139,11 +138,7 @@ TEST(FloodFillTest, MapPatternRepeatsByCellCoordinatesAndComparesItsPlanes) {
   rig.At(kBackground, 4, 2) = 3;
   rig.At(kBackground, 5, 2) = 4;
   rig.At(kForeground, 5, 2) = 8;
-  e.planes.active = {true, true, false};
-  e.EnterCopyMode();
-  e.ClickCell(MouseButton::kLeft, {4, 2}, false);
-  e.ClickCell(MouseButton::kRight, {5, 2}, false);
-  e.FinishRectangle(false);
+  ASSERT_EQ(rig.CopyMap({4, 2}, {5, 2}, {true, true, false}), FinishResult::kCopied);
   // Row 2 is cut off from the rest by the copied cells' own values; the region is rows 0, 1.
   rig.At(kBackground, 0, 2) = rig.At(kBackground, 1, 2) = rig.At(kBackground, 2, 2) = rig.At(kBackground, 3, 2) = 1;
   rig.ActivateOnly(kBackground);
@@ -219,24 +214,16 @@ TEST(FloodFillTest, DrawsOnlyCellsInTheView) {
 
 TEST(BlockFillTest, CtrlWithAMapCopyRepeatsFromTheCorner) {
   EditRig rig(10, 10);
-  MapEditor& e = *rig.editor;
   // A 2 x 2 copy at 6,6: background 1 2 / 3 4, foreground 0 5 / 0 0.
   rig.At(kBackground, 6, 6) = 1;
   rig.At(kBackground, 7, 6) = 2;
   rig.At(kBackground, 6, 7) = 3;
   rig.At(kBackground, 7, 7) = 4;
   rig.At(kForeground, 7, 6) = 5;
-  e.planes.active = {true, true, false};
-  e.EnterCopyMode();
-  e.ClickCell(MouseButton::kLeft, {6, 6}, false);
-  e.ClickCell(MouseButton::kRight, {7, 7}, false);
-  e.FinishRectangle(false);
+  ASSERT_EQ(rig.CopyMap({6, 6}, {7, 7}, {true, true, false}), FinishResult::kCopied);
   rig.Paint(kForeground, [](int x, int y) { return x < 5 && y < 5 ? 9 : 0; });  // zeros overwrite these
 
-  e.EnterBlockFill();
-  e.ClickCell(MouseButton::kLeft, {1, 1}, false);
-  e.ClickCell(MouseButton::kRight, {3, 3}, false);
-  ASSERT_EQ(e.FinishRectangle(true), FinishResult::kFilled);
+  ASSERT_EQ(rig.BlockFill({1, 1}, {3, 3}, true), FinishResult::kFilled);
   const int bg[2][2] = {{1, 2}, {3, 4}};
   const int fg[2][2] = {{0, 5}, {0, 0}};
   for (int y = 1; y <= 3; ++y)
@@ -257,10 +244,7 @@ TEST(BlockFillTest, CtrlWithATileCopyRepeatsByCellCoordinates) {
   selector.SetSecond(3, 1);
   ASSERT_TRUE(e.CopyFromTiles(CopySource::kTiles, selector));
   EXPECT_EQ(e.copy.tilesPerRow, 18);
-  e.EnterBlockFill();
-  e.ClickCell(MouseButton::kLeft, {1, 0}, false);
-  e.ClickCell(MouseButton::kRight, {4, 1}, false);
-  e.FinishRectangle(true);
+  ASSERT_EQ(rig.BlockFill({1, 0}, {4, 1}, true), FinishResult::kFilled);
   for (int y = 0; y <= 1; ++y)
     for (int x = 1; x <= 4; ++x) EXPECT_EQ(rig.At(kBackground, x, y), x % 2 == 0 ? 20 : 21) << x << "," << y;
   EXPECT_EQ(rig.At(kBackground, 0, 0), 0);
@@ -271,10 +255,7 @@ TEST(BlockFillTest, CtrlWithNothingCopiedFillsTheSelection) {
   MapEditor& e = *rig.editor;
   rig.ActivateOnly(kBackground);
   e.selection.b = 12;
-  e.EnterBlockFill();
-  e.ClickCell(MouseButton::kLeft, {0, 0}, false);
-  e.ClickCell(MouseButton::kRight, {5, 5}, false);
-  ASSERT_EQ(e.FinishRectangle(true), FinishResult::kFilled);
+  ASSERT_EQ(rig.BlockFill({0, 0}, {5, 5}, true), FinishResult::kFilled);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(rig.At(kBackground, x, y), 12);
 }
