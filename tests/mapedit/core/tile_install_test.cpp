@@ -34,6 +34,15 @@ struct RecordingHooks : InstallHooks {
   void ShowReinitializing() override { ++reinitialised; }
 };
 
+// One installation's extended memory, installed graphics and hooks.
+struct Install {
+  FakeExtendedMemory xms;
+  InstalledGraphics installed;
+  RecordingHooks hooks;
+  explicit Install(std::uint32_t freeKB = 4096) : xms(freeKB) {}
+  InstallResult operator()(const InstallRequest& r) { return InstallGraphics(r, installed, xms, hooks); }
+};
+
 std::uint32_t KB(std::uint64_t bytes) { return static_cast<std::uint32_t>((bytes + 1023) / 1024); }
 
 class TileInstallTest : public ::testing::Test {
@@ -128,20 +137,18 @@ TEST_F(TileInstallTest, EveryPackedDataSourceInstallsTheSameTiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeExtendedMemory xms(c.freeKB);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    InstallResult r = InstallGraphics(Request(a, 1, true, c.conventional), installed, xms, hooks);
+    Install run(c.freeKB);
+    InstallResult r = run(Request(a, 1, true, c.conventional));
     ASSERT_EQ(r.status, InstallStatus::Ok);
     EXPECT_EQ(r.source, c.source);
     EXPECT_FALSE(r.reused);
-    ASSERT_TRUE(installed.Has(kEgaFamily));
-    ExpectTiles(a, installed.Get(kEgaFamily), xms);
-    EXPECT_EQ(xms.liveBlocks(), 1u) << "the temporary copy is freed";
-    EXPECT_EQ(xms.FreeKB(), c.freeKB - KB(needed));
-    EXPECT_EQ(hooks.modes, std::vector<int>{1});
-    EXPECT_EQ(hooks.installing, 1);
-    EXPECT_EQ(hooks.closed, 1);
+    ASSERT_TRUE(run.installed.Has(kEgaFamily));
+    ExpectTiles(a, run.installed.Get(kEgaFamily), run.xms);
+    EXPECT_EQ(run.xms.liveBlocks(), 1u) << "the temporary copy is freed";
+    EXPECT_EQ(run.xms.FreeKB(), c.freeKB - KB(needed));
+    EXPECT_EQ(run.hooks.modes, std::vector<int>{1});
+    EXPECT_EQ(run.hooks.installing, 1);
+    EXPECT_EQ(run.hooks.closed, 1);
   }
 }
 
@@ -150,11 +157,9 @@ TEST_F(TileInstallTest, AFrequencyCodeAndTheIdentityDictionaryBothDecode) {
     SCOPED_TRACE(identity ? "identity" : "fitted code");
     TileArchive a = MakeTileArchive(3, kVgaFamily, 5, 3, {}, identity, 7, identity ? 40 : 50);
     WriteTileArchive(a, "", 'V', "VN4");
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    ASSERT_EQ(InstallGraphics(Request(a, 3), installed, xms, hooks).status, InstallStatus::Ok);
-    ExpectTiles(a, installed.Get(kVgaFamily), xms);
+    Install run;
+    ASSERT_EQ(run(Request(a, 3)).status, InstallStatus::Ok);
+    ExpectTiles(a, run.installed.Get(kVgaFamily), run.xms);
   }
 }
 
@@ -164,23 +169,19 @@ TEST_F(TileInstallTest, AnEmptyChunkGetsMinusOneAndNoMemory) {
   std::uint32_t fullBytes = 0;
   {
     WriteTileArchive(full, "", 'E', "VN4");
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    ASSERT_EQ(InstallGraphics(Request(full), installed, xms, hooks).status, InstallStatus::Ok);
-    fullBytes = installed.Get(kEgaFamily).blockBytes;
+    Install run;
+    ASSERT_EQ(run(Request(full)).status, InstallStatus::Ok);
+    fullBytes = run.installed.Get(kEgaFamily).blockBytes;
   }
   WriteTileArchive(gap, "", 'E', "VN4");
-  FakeExtendedMemory xms(4096);
-  InstalledGraphics installed;
-  RecordingHooks hooks;
-  ASSERT_EQ(InstallGraphics(Request(gap), installed, xms, hooks).status, InstallStatus::Ok);
-  const InstalledTiles& tiles = installed.Get(kEgaFamily);
+  Install run;
+  ASSERT_EQ(run(Request(gap)).status, InstallStatus::Ok);
+  const InstalledTiles& tiles = run.installed.Get(kEgaFamily);
   EXPECT_EQ(tiles.offsets[5], -1);
   EXPECT_EQ(tiles.offsets[6], tiles.offsets[4] + 128) << "tile 6 follows tile 4 directly";
   EXPECT_EQ(tiles.blockBytes, fullBytes - 128);
   EXPECT_EQ(tiles.blockBytes, 9u * 128 + 4 * 160);
-  ExpectTiles(gap, tiles, xms);
+  ExpectTiles(gap, tiles, run.xms);
 }
 
 TEST_F(TileInstallTest, StagedTilesMoveIntoTheBlockWhenTheNextWouldNotFit) {
@@ -200,22 +201,20 @@ TEST_F(TileInstallTest, StagedTilesMoveIntoTheBlockWhenTheNextWouldNotFit) {
     SCOPED_TRACE(std::to_string(c.tiles) + " + " + std::to_string(c.masked));
     TileArchive a = MakeTileArchive(2, kEgaFamily, c.tiles, c.masked);
     WriteTileArchive(a, "", 'E', "VN4");
-    FakeExtendedMemory xms(8192);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    ASSERT_EQ(InstallGraphics(Request(a), installed, xms, hooks).status, InstallStatus::Ok);
-    const XmsHandle block = installed.Get(kEgaFamily).block;
+    Install run(8192);
+    ASSERT_EQ(run(Request(a)).status, InstallStatus::Ok);
+    const XmsHandle block = run.installed.Get(kEgaFamily).block;
     std::vector<std::uint32_t> moves;
     std::uint32_t expectOffset = 0;
-    for (const auto& s : xms.stores) {
+    for (const auto& s : run.xms.stores) {
       if (s.handle != block) continue;
       EXPECT_EQ(s.offset, expectOffset);
       expectOffset += s.length;
       moves.push_back(s.length);
     }
     EXPECT_EQ(moves, c.moves);
-    EXPECT_EQ(hooks.left, c.left);
-    ExpectTiles(a, installed.Get(kEgaFamily), xms);
+    EXPECT_EQ(run.hooks.left, c.left);
+    ExpectTiles(a, run.installed.Get(kEgaFamily), run.xms);
   }
 }
 
@@ -225,19 +224,17 @@ TEST_F(TileInstallTest, EscapeFreesWhatWasTaken) {
   for (bool fromMenu : {true, false}) {
     for (std::uint64_t conventional : {std::uint64_t{1} << 20, std::uint64_t{0}}) {
       SCOPED_TRACE(std::string(fromMenu ? "menu" : "start-up") + (conventional ? ", in memory" : ", copied"));
-      FakeExtendedMemory xms(4096);
-      InstalledGraphics installed;
-      RecordingHooks hooks;
-      hooks.escapeAtPoll = 150;
-      InstallResult r = InstallGraphics(Request(a, 1, fromMenu, conventional), installed, xms, hooks);
+      Install run;
+      run.hooks.escapeAtPoll = 150;
+      InstallResult r = run(Request(a, 1, fromMenu, conventional));
       EXPECT_EQ(r.status, InstallStatus::None);
       EXPECT_EQ(r.message.text, "");
       EXPECT_EQ(r.message.quitText, fromMenu ? "" : "XMS LOADING ABORTED!");
-      EXPECT_EQ(hooks.polls, 150);
-      EXPECT_FALSE(installed.Has(kEgaFamily));
-      EXPECT_EQ(xms.liveBlocks(), 0u);
-      EXPECT_EQ(xms.FreeKB(), 4096u);
-      EXPECT_EQ(hooks.closed, 1);
+      EXPECT_EQ(run.hooks.polls, 150);
+      EXPECT_FALSE(run.installed.Has(kEgaFamily));
+      EXPECT_EQ(run.xms.liveBlocks(), 0u);
+      EXPECT_EQ(run.xms.FreeKB(), 4096u);
+      EXPECT_EQ(run.hooks.closed, 1);
     }
   }
 }
@@ -250,57 +247,47 @@ TEST_F(TileInstallTest, EightByEightTilesInOneChunkAreRefused) {
   WriteTileArchive(a, "", 'E', "VN4");
   ASSERT_TRUE(EightByEightInOneChunk(a.gfx, 1));
   for (bool fromMenu : {true, false}) {
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    InstallResult r = InstallGraphics(Request(a, 1, fromMenu), installed, xms, hooks);
+    Install run;
+    InstallResult r = run(Request(a, 1, fromMenu));
     EXPECT_EQ(r.status, InstallStatus::None);
     EXPECT_EQ(r.message.text,
               "I'm sorry, but you need to\ncapture your 8x8 tiles\nindividually, and not in a\nbig chunk.");
     EXPECT_EQ(r.message.button, " Alright ");
     EXPECT_EQ(r.message.quitText, fromMenu ? "" : "Regrab-time, bag o' shit!");
-    EXPECT_EQ(xms.liveBlocks(), 0u);
+    EXPECT_EQ(run.xms.liveBlocks(), 0u);
   }
   // One chunk per 8x8 tile: unmasked ones first, then the masked ones.
   TileArchive single = MakeTileArchive(1, kEgaFamily, 6, 4);
   EXPECT_FALSE(EightByEightInOneChunk(single.gfx, 1));
   WriteTileArchive(single, "", 'E', "VN4");
-  FakeExtendedMemory xms(4096);
-  InstalledGraphics installed;
-  RecordingHooks hooks;
-  ASSERT_EQ(InstallGraphics(Request(single), installed, xms, hooks).status, InstallStatus::Ok);
-  ExpectTiles(single, installed.Get(kEgaFamily), xms);
+  Install run;
+  ASSERT_EQ(run(Request(single)).status, InstallStatus::Ok);
+  ExpectTiles(single, run.installed.Get(kEgaFamily), run.xms);
 }
 
 TEST_F(TileInstallTest, AMissingHeaderTriesTheOtherLettersOnlyAtStartUp) {
   TileArchive cga = MakeTileArchive(2, kCgaFamily, 8, 2);
   WriteTileArchive(cga, "", 'C', "VN4");
   {
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    InstallResult r = InstallGraphics(Request(cga, 1, true), installed, xms, hooks);
+    Install run;
+    InstallResult r = run(Request(cga, 1, true));
     EXPECT_EQ(r.status, InstallStatus::None);
     EXPECT_EQ(r.message.text, "Can't find the EGAHEAD.VN4\nfile! Maybe you didn't\ncopy it from the graphics\nsubdirectory?");
     EXPECT_EQ(r.message.button, " OK ");
     EXPECT_EQ(r.message.quitText, "");
-    EXPECT_TRUE(hooks.modes.empty());
+    EXPECT_TRUE(run.hooks.modes.empty());
   }
   {
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    InstallResult r = InstallGraphics(Request(cga, 3, false), installed, xms, hooks);
+    Install run;
+    InstallResult r = run(Request(cga, 3, false));
     ASSERT_EQ(r.status, InstallStatus::Ok);
     EXPECT_EQ(r.videoMode, 0);
-    EXPECT_EQ(hooks.modes, std::vector<int>{0});
-    ExpectTiles(cga, installed.Get(kCgaFamily), xms);
+    EXPECT_EQ(run.hooks.modes, std::vector<int>{0});
+    ExpectTiles(cga, run.installed.Get(kCgaFamily), run.xms);
   }
   std::filesystem::remove(dir / "CGAHEAD.VN4");
-  FakeExtendedMemory xms(4096);
-  InstalledGraphics installed;
-  RecordingHooks hooks;
-  InstallResult r = InstallGraphics(Request(cga, 2, false), installed, xms, hooks);
+  Install run;
+  InstallResult r = run(Request(cga, 2, false));
   EXPECT_EQ(r.status, InstallStatus::None);
   EXPECT_EQ(r.message.quitText, "You're stupid! Copy the damn file!");
 }
@@ -311,14 +298,12 @@ TEST_F(TileInstallTest, AMissingDictionaryOrArchiveIsNamed) {
     WriteTileArchive(a, "", 'E', "VN4");
     std::filesystem::remove(dir / missing);
     for (bool fromMenu : {true, false}) {
-      FakeExtendedMemory xms(4096);
-      InstalledGraphics installed;
-      RecordingHooks hooks;
-      InstallResult r = InstallGraphics(Request(a, 1, fromMenu), installed, xms, hooks);
+      Install run;
+      InstallResult r = run(Request(a, 1, fromMenu));
       EXPECT_EQ(r.status, InstallStatus::None);
       EXPECT_EQ(r.message.text, std::string("I can't find the \n") + missing + " file!");
       EXPECT_EQ(r.message.quitText, fromMenu ? "" : "Look in the graphics grab directory!");
-      EXPECT_EQ(xms.liveBlocks(), 0u);
+      EXPECT_EQ(run.xms.liveBlocks(), 0u);
     }
   }
 }
@@ -346,16 +331,14 @@ TEST_F(TileInstallTest, DamagedFilesGiveAnErrorNamingThem) {
     SCOPED_TRACE(c.what);
     WriteTileArchive(a, "", 'E', "VN4");
     c.damage();
-    FakeExtendedMemory xms(4096);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
+    Install run;
     try {
-      InstallGraphics(Request(a), installed, xms, hooks);
+      run(Request(a));
       ADD_FAILURE() << "no error";
     } catch (const kit::FormatError& e) {
       EXPECT_EQ(e.fileName(), c.file);
     }
-    EXPECT_EQ(xms.liveBlocks(), 0u);
+    EXPECT_EQ(run.xms.liveBlocks(), 0u);
   }
 }
 
@@ -382,28 +365,23 @@ TEST_F(TileInstallTest, OtherFamiliesAreFreedOnlyWhenThatMakesRoom) {
   } cases[] = {{8, InstallStatus::Ok, true}, {7, InstallStatus::Ok, false}, {4, InstallStatus::NoMemory, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.freeKB);
-    FakeExtendedMemory xms(c.freeKB);
-    InstalledGraphics installed;
-    RecordingHooks hooks;
-    ASSERT_EQ(InstallGraphics(Request(cga, 0), installed, xms, hooks).status, InstallStatus::Ok);
-    InstallResult r = InstallGraphics(Request(ega, 1, true, 0), installed, xms, hooks);
+    Install run(c.freeKB);
+    ASSERT_EQ(run(Request(cga, 0)).status, InstallStatus::Ok);
+    InstallResult r = run(Request(ega, 1, true, 0));
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(installed.Has(kCgaFamily), c.cgaKept);
-    EXPECT_EQ(installed.Has(kEgaFamily), c.status == InstallStatus::Ok);
+    EXPECT_EQ(run.installed.Has(kCgaFamily), c.cgaKept);
+    EXPECT_EQ(run.installed.Has(kEgaFamily), c.status == InstallStatus::Ok);
     if (c.status == InstallStatus::NoMemory) {
       EXPECT_EQ(r.message.text, "Not enough memory to load\nrequested graphics.\n");
       EXPECT_EQ(r.message.quitText, "");
-      EXPECT_EQ(xms.liveBlocks(), 1u);
+      EXPECT_EQ(run.xms.liveBlocks(), 1u);
     } else {
-      ExpectTiles(ega, installed.Get(kEgaFamily), xms);
+      ExpectTiles(ega, run.installed.Get(kEgaFamily), run.xms);
     }
   }
-  FakeExtendedMemory xms(2);
-  InstalledGraphics installed;
-  RecordingHooks hooks;
-  EXPECT_EQ(InstallGraphics(Request(ega, 1, false), installed, xms, hooks).message.quitText,
-            "Get more Extended memory!");
-  installed.FreeAll(xms);
+  Install run(2);
+  EXPECT_EQ(run(Request(ega, 1, false)).message.quitText, "Get more Extended memory!");
+  run.installed.FreeAll(run.xms);
 }
 
 TEST_F(TileInstallTest, ArchivesAreFoundInTheGivenFolderWhateverTheirCase) {
@@ -415,13 +393,11 @@ TEST_F(TileInstallTest, ArchivesAreFoundInTheGivenFolderWhateverTheirCase) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     std::filesystem::rename(dir / "game" / name, dir / "game" / lower);
   }
-  FakeExtendedMemory xms(4096);
-  InstalledGraphics installed;
-  RecordingHooks hooks;
+  Install run;
   InstallRequest r = Request(a);
   r.folder = "game/";
-  ASSERT_EQ(InstallGraphics(r, installed, xms, hooks).status, InstallStatus::Ok);
-  ExpectTiles(a, installed.Get(kEgaFamily), xms);
+  ASSERT_EQ(run(r).status, InstallStatus::Ok);
+  ExpectTiles(a, run.installed.Get(kEgaFamily), run.xms);
 }
 
 // The return from a launch: graphics kept in extended memory with a copy of their offset
