@@ -291,6 +291,7 @@ InstallResult InstallGraphics(const InstallRequest& request, InstalledGraphics& 
                               InstallHooks& hooks) {
   CheckTileSize(request.tileSize);
   InstallResult result;
+  result.videoMode = request.videoMode;
   const bool atStartup = !request.fromMenu;
   auto fail = [&](InstallStatus status, std::string text, std::string button, std::string quitText) {
     result.status = status;

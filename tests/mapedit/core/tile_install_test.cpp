@@ -270,8 +270,9 @@ TEST_F(TileInstallTest, AMissingHeaderTriesTheOtherLettersOnlyAtStartUp) {
   WriteTileArchive(cga, "", 'C', "VN4");
   {
     Install run;
-    InstallResult r = run(Request(cga, 1, true));
+    InstallResult r = run(Request(cga, 2, true));
     EXPECT_EQ(r.status, InstallStatus::None);
+    EXPECT_EQ(r.videoMode, 2);
     EXPECT_EQ(r.message.text, "Can't find the EGAHEAD.VN4\nfile! Maybe you didn't\ncopy it from the graphics\nsubdirectory?");
     EXPECT_EQ(r.message.button, " OK ");
     EXPECT_EQ(r.message.quitText, "");
@@ -380,7 +381,9 @@ TEST_F(TileInstallTest, OtherFamiliesAreFreedOnlyWhenThatMakesRoom) {
     }
   }
   Install run(2);
-  EXPECT_EQ(run(Request(ega, 1, false)).message.quitText, "Get more Extended memory!");
+  InstallResult r = run(Request(ega, 2, false));
+  EXPECT_EQ(r.message.quitText, "Get more Extended memory!");
+  EXPECT_EQ(r.videoMode, 2) << "640 x 480 uses the E graphics";
   run.installed.FreeAll(run.xms);
 }
 
