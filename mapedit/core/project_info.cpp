@@ -1,6 +1,7 @@
 #include "mapedit/core/project_info.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "shared/dosname.h"
 #include "shared/files.h"
