@@ -55,25 +55,33 @@ bool StartsWithIdentityDictionary(std::span<const std::uint8_t> data) {
   return data.size() >= 12 && std::equal(kStart, kStart + 12, data.begin());
 }
 
-Bytes HuffmanExpand(const HuffmanDictionary& dict, std::span<const std::uint8_t> coded, std::size_t start,
-                    std::size_t count) {
-  Bytes out;
-  if (count == 0 || start >= coded.size()) return out;
-  out.reserve(std::min(count, (coded.size() - start) * 8));
+std::size_t HuffmanExpandInto(const HuffmanDictionary& dict, std::span<const std::uint8_t> coded,
+                              std::span<std::uint8_t> out) {
+  std::size_t written = 0;
+  if (out.empty()) return 0;
   std::size_t node = HuffmanDictionary::kRoot;
-  for (std::size_t i = start; i < coded.size(); ++i) {
-    unsigned byte = coded[i];
+  for (std::uint8_t byte : coded) {
     for (int bit = 0; bit < 8; ++bit) {
       std::uint16_t child = dict.child(node, (byte >> bit) & 1);
       if (child < 256) {
-        out.push_back(static_cast<std::uint8_t>(child));
-        if (out.size() >= count) return out;
+        out[written++] = static_cast<std::uint8_t>(child);
+        if (written == out.size()) return written;
         node = HuffmanDictionary::kRoot;
       } else {
         node = child - 256u;
       }
     }
   }
+  return written;
+}
+
+Bytes HuffmanExpand(const HuffmanDictionary& dict, std::span<const std::uint8_t> coded, std::size_t start,
+                    std::size_t count) {
+  if (count == 0 || start >= coded.size()) return {};
+  auto input = coded.subspan(start);
+  // Every bit yields at most one byte.
+  Bytes out(std::min(count, input.size() * 8));
+  out.resize(HuffmanExpandInto(dict, input, out));
   return out;
 }
 

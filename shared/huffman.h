@@ -44,6 +44,10 @@ bool StartsWithIdentityDictionary(std::span<const std::uint8_t> data);
 // may yield a few bytes past the data's real length when `count` allows it.
 Bytes HuffmanExpand(const HuffmanDictionary& dict, std::span<const std::uint8_t> coded, std::size_t start,
                     std::size_t count);
+// The same decoding into `out`: stops when `out` is full or the input ends, and returns the
+// number of bytes written. For callers that decode many small pieces into one buffer.
+std::size_t HuffmanExpandInto(const HuffmanDictionary& dict, std::span<const std::uint8_t> coded,
+                              std::span<std::uint8_t> out);
 
 // Decodes with a dictionary embedded in `coded` at `dictPos`; when that dictionary is the
 // identity, returns `count` bytes copied from `start` (fewer if the data ends) without

@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "graphics/base/messages.h"
+#include "shared/chunk_header.h"
 
 namespace vexilo {
 
 namespace {
 
-constexpr std::size_t kEntryBytes = 4;
-constexpr std::size_t kNarrowEntryBytes = 3;
 // Offsets above this are negative as the games read them: never the end of a chunk.
 constexpr std::uint32_t kLargestOffset = 0x7FFFFFFF;
 
@@ -152,20 +151,7 @@ std::string HeaderDataName(std::string_view headerName, std::string_view extensi
 }
 
 std::vector<std::uint32_t> HeaderEntries(std::span<const std::uint8_t> header, const std::string& fileName) {
-  kit::ByteReader reader(header, fileName);
-  reader.require(0, kEntryBytes, "one header entry");
-  std::vector<std::uint32_t> entries;
-  if (header[3] != 0) {
-    entries.reserve(header.size() / kNarrowEntryBytes);
-    for (std::size_t at = 0; at + kNarrowEntryBytes <= header.size(); at += kNarrowEntryBytes) {
-      std::uint32_t v = reader.u24At(at);
-      entries.push_back(v == 0xFFFFFF ? archive::kEmptyEntry : v);
-    }
-  } else {
-    entries.reserve(header.size() / kEntryBytes);
-    for (std::size_t at = 0; at + kEntryBytes <= header.size(); at += kEntryBytes) entries.push_back(reader.u32At(at));
-  }
-  return entries;
+  return kit::ReadChunkOffsets(header, fileName);
 }
 
 std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,

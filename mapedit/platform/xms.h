@@ -33,6 +33,10 @@ class ExtendedMemory {
   // (Memory that cannot outlive a run keeps these defaults.)
   virtual void Preserve(XmsHandle /*handle*/) {}
   virtual bool Reclaim(XmsHandle /*handle*/) { return false; }
+  // The size of a block in kilobytes, as the driver allocated it; 0 when the handle names no
+  // block (or the memory cannot tell), which makes a caller that checks a size treat the
+  // block as unusable.
+  virtual std::uint32_t BlockSizeKB(XmsHandle /*handle*/) { return 0; }
 };
 
 }  // namespace qor5

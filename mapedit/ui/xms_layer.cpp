@@ -157,6 +157,12 @@ bool Xms::Reclaim(XmsHandle handle) {
   return true;
 }
 
+std::uint32_t Xms::BlockSizeKB(XmsHandle handle) {
+  std::uint32_t kilobytes = 0;
+  if (!driver_ || driver_->BlockSize(handle, kilobytes) != 0) return 0;
+  return kilobytes;
+}
+
 void Xms::ReleaseAll() {
   if (!driver_) return;
   for (XmsHandle h : held_) driver_->Free(h);

@@ -36,6 +36,7 @@ class Xms : public ExtendedMemory {
             std::uint32_t length) override;
   void Preserve(XmsHandle handle) override;
   bool Reclaim(XmsHandle handle) override;
+  std::uint32_t BlockSizeKB(XmsHandle handle) override;
 
   // The figures as of the last allocation or release.
   std::uint32_t freeKB() const { return freeKB_; }

@@ -54,6 +54,13 @@ TEST(Huffman, DecodesLeastSignificantBitFirstAndMayRunIntoPadding) {
   Bytes coded = {0x1A};
   EXPECT_EQ(ToString(HuffmanExpand(dict, coded, 0, 4)), "ABCA");
   EXPECT_EQ(ToString(HuffmanExpand(dict, coded, 0, 100)), "ABCAAA");
+  // Into a buffer: it stops when the buffer is full, or leaves the rest when the input ends.
+  Bytes out(3, '-');
+  EXPECT_EQ(HuffmanExpandInto(dict, coded, out), 3u);
+  EXPECT_EQ(ToString(out), "ABC");
+  Bytes wide(8, '-');
+  EXPECT_EQ(HuffmanExpandInto(dict, coded, wide), 6u);
+  EXPECT_EQ(ToString(wide), "ABCAAA--");
 }
 
 TEST(Huffman, RefusesADictionaryPointingPastItsNodes) {

@@ -3,6 +3,7 @@
 // fails on a chosen write, and small projects built through the library itself.
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@ class FakeExtendedMemory : public ExtendedMemory {
     if (it == blocks_.end()) Quit("XMS: bad handle");
     freeKB_ += static_cast<std::uint32_t>(it->second.size() / 1024);
     blocks_.erase(it);
+    kept_.erase(h);
   }
   std::uint32_t FreeKB() override { return freeKB_; }
   void Store(XmsHandle h, std::uint32_t offset, std::span<const std::uint8_t> from) override {
     auto& b = Block(h, offset, from.size());
     std::copy(from.begin(), from.end(), b.begin() + offset);
+    stores.push_back({h, offset, static_cast<std::uint32_t>(from.size())});
   }
   void Fetch(XmsHandle h, std::uint32_t offset, std::span<std::uint8_t> to) override {
     auto& b = Block(h, offset, to.size());
@@ -42,11 +45,37 @@ class FakeExtendedMemory : public ExtendedMemory {
     ++fetches;
   }
   void Copy(XmsHandle, std::uint32_t, XmsHandle, std::uint32_t, std::uint32_t) override { Quit("XMS: unused"); }
+  // Blocks kept across a launch: EndRun frees every other block, as the end of the editor's
+  // run does, and the next run takes kept ones over with Reclaim.
+  void Preserve(XmsHandle h) override {
+    if (!blocks_.count(h)) Quit("XMS: bad handle");
+    kept_.insert(h);
+  }
+  bool Reclaim(XmsHandle h) override { return kept_.erase(h) > 0; }
+  std::uint32_t BlockSizeKB(XmsHandle h) override {
+    auto it = blocks_.find(h);
+    return it == blocks_.end() ? 0 : static_cast<std::uint32_t>(it->second.size() / 1024);
+  }
+  void EndRun() {
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+      if (kept_.count(it->first)) {
+        ++it;
+      } else {
+        freeKB_ += static_cast<std::uint32_t>(it->second.size() / 1024);
+        it = blocks_.erase(it);
+      }
+    }
+  }
 
   std::size_t liveBlocks() const { return blocks_.size(); }
   const kit::Bytes& block(XmsHandle h) const { return blocks_.at(h); }
   int allocations = 0;
   int fetches = 0;
+  struct StoreCall {
+    XmsHandle handle;
+    std::uint32_t offset, length;
+  };
+  std::vector<StoreCall> stores;
   void setFreeKB(std::uint32_t kb) { freeKB_ = kb; }
 
  private:
@@ -58,6 +87,7 @@ class FakeExtendedMemory : public ExtendedMemory {
   }
   std::uint32_t freeKB_;
   std::map<XmsHandle, kit::Bytes> blocks_;
+  std::set<XmsHandle> kept_;
   XmsHandle next_ = 1;
 };
 

@@ -193,6 +193,8 @@ TEST(XmsLayer, ReleaseAllFreesWhatTheRunHoldsAndPreservedBlocksCanBeReclaimed) {
   EXPECT_EQ(xms.freeKB(), 61u);
   EXPECT_FALSE(xms.Reclaim(static_cast<XmsHandle>(kept + 1)));
   ASSERT_TRUE(xms.Reclaim(kept));
+  EXPECT_EQ(xms.BlockSizeKB(kept), 3u) << "3000 bytes took 3 KB";
+  EXPECT_EQ(xms.BlockSizeKB(static_cast<XmsHandle>(kept + 1)), 0u) << "no such block";
   std::array<std::uint8_t, 2> back{};
   xms.Fetch(kept, 100, back);
   EXPECT_EQ(back, (std::array<std::uint8_t, 2>{7, 9}));
