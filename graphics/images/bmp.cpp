@@ -115,11 +115,10 @@ std::size_t PixelRowBytes(int colours, std::size_t width, BmpRows rows) {
 
 }  // namespace
 
-BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+BmpPicture CheckBmp(kit::Bytes data, std::string path, const BmpExpectation& expect) {
   BmpPicture pic;
-  pic.path = ctx.settings.graphicsFolder + name;
+  pic.path = std::move(path);
   pic.slot = expect.slot;
-  kit::Bytes data = kit::ReadFile(pic.path);
   if (data.size() < kHeaderBytes || data[0] != 'B' || data[1] != 'M')
     throw kit::FormatError(pic.path, "it is not a BMP file (no \"BM\" and 54-byte header at its start)");
   kit::ByteReader r(data, pic.path);
@@ -164,16 +163,15 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
     throw kit::FormatError(pic.path, "its " + std::to_string(pic.height) + " pixel rows need " + std::to_string(needed) +
                                          " bytes, but it holds only " + std::to_string(data.size() - kHeaderBytes) +
                                          " after its header");
-
-  const int planes = PlaneCountOf(pic.colours);
-  const std::size_t group = planes == 5 ? 8 : 4;
-  const std::size_t pixelBytes = rowBytes * pic.height;
-  pic.hit = cache.Lookup(pic.slot, data, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
   pic.file = std::move(data);
-  if (planes == 0) return pic;
+  return pic;
+}
 
-  const bool split = pic.colours == 256 && expect.rows == BmpRows::SplitHalves;
-  const bool unpack = !pic.hit;
+void UnpackBmpRows(BmpPicture& pic, BmpRows rows, bool unpack) {
+  const std::size_t rowBytes = PixelRowBytes(pic.colours, pic.width, rows);
+  const std::size_t fileRow = pic.colours == 256 ? pic.width : rowBytes;  // bytes of one row in the file
+  const std::size_t pixelBytes = rowBytes * pic.height;
+  const bool split = pic.colours == 256 && rows == BmpRows::SplitHalves;
   if (unpack) pic.pixels.reserve(pixelBytes);
   if (split) pic.rightHalf.reserve(pixelBytes);
   const std::size_t length = pic.file.size();
@@ -186,6 +184,16 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
       pic.rightHalf.insert(pic.rightHalf.end(), row + static_cast<std::ptrdiff_t>(rowBytes),
                            row + static_cast<std::ptrdiff_t>(2 * rowBytes));
   }
+}
+
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+  const std::string path = ctx.settings.graphicsFolder + name;
+  BmpPicture pic = CheckBmp(kit::ReadFile(path), path, expect);
+  const int planes = PlaneCountOf(pic.colours);
+  const std::size_t group = planes == 5 ? 8 : 4;
+  const std::size_t pixelBytes = PixelRowBytes(pic.colours, pic.width, expect.rows) * pic.height;
+  pic.hit = cache.Lookup(pic.slot, pic.file, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
+  if (planes > 0) UnpackBmpRows(pic, expect.rows, !pic.hit);
   return pic;
 }
 

@@ -124,17 +124,25 @@ struct BmpPicture {
   bool cacheHit() const { return hit.has_value(); }
 };
 
-// Reads graphics folder + `name` (its caller has made sure it exists) and checks, in this order:
-// width (fatal WrongWidth), height (fatal WrongHeight) and colour count (fatal WrongColourCount;
-// the colour count is 2 to the power of the bit count at offset 28, so a 24-bit file is fatal
-// WrongColourCount too) against the expectation; when bytes 30..53 are not all zero, a compression
-// field above 0 (RLE) is fatal CompressedBitmap, and an image-size field larger than width * height
-// drops that many bytes more from the end of the file (an editor's trailing bytes). Rows are taken
-// from the end of the file without padding: row y (0 = top) is the R bytes that start (y + 1) * R
-// bytes before the end, R being width / 2 (16 colours) or width (256 colours). A file that is no
-// BMP, is stored top row first, or is too short for its rows is a kit::FormatError naming it. Then
-// the cache is consulted under the expectation's slot (records of 16-colour pictures hold four
-// planes, of 256-colour ones five, of 2-colour ones none); on a hit `pixels` stays empty.
+// Checks the bytes of a BMP file (`path` names it in errors), in this order: width (fatal
+// WrongWidth), height (fatal WrongHeight) and colour count (fatal WrongColourCount; the colour
+// count is 2 to the power of the bit count at offset 28, so a 24-bit file is fatal
+// WrongColourCount too) against the expectation; when bytes 30..53 are not all zero, a
+// compression field above 0 (RLE) is fatal CompressedBitmap, and an image-size field larger
+// than width * height drops that many bytes more from the end of the file (an editor's
+// trailing bytes). A file that is no BMP, is stored top row first, or is too short for its
+// rows is a kit::FormatError naming it. The rows are not unpacked yet.
+BmpPicture CheckBmp(kit::Bytes data, std::string path, const BmpExpectation& expect);
+// Unpacks the rows of a checked picture of 16 or 256 colours: the pixel string when `pixels`,
+// and for SplitHalves the right halves. Rows are taken from the end of the file without
+// padding: row y (0 = top) is the R bytes that start (y + 1) * R bytes before the end, R being
+// width / 2 (16 colours) or width (256 colours).
+void UnpackBmpRows(BmpPicture& picture, BmpRows rows, bool pixels);
+
+// Reads graphics folder + `name` (its caller has made sure it exists) and checks it
+// (CheckBmp), then consults the cache under the expectation's slot (records of 16-colour
+// pictures hold four planes, of 256-colour ones five, of 2-colour ones none) and unpacks the
+// rows, the pixel string only on a miss.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
