@@ -4,9 +4,9 @@
 #include <array>
 #include <iterator>
 
-#include "graphics/frontend/command.h"
 #include "graphics/base/fileops.h"
 #include "graphics/base/profiles.h"
+#include "graphics/frontend/command.h"
 #include "shared/dosname.h"
 
 namespace vexilo {

@@ -1,8 +1,8 @@
 #include "graphics/frontend/vexilo.h"
 
-#include "graphics/frontend/command.h"
 #include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
+#include "graphics/frontend/command.h"
 #include "graphics/frontend/patchfile.h"
 #include "graphics/frontend/restore.h"
 #include "graphics/frontend/startup.h"

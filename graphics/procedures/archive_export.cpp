@@ -4,8 +4,8 @@
 
 #include "graphics/archive/archive_files.h"
 #include "graphics/base/messages.h"
-#include "graphics/procedures/archive_items.h"
 #include "graphics/images/listfile.h"
+#include "graphics/procedures/archive_items.h"
 #include "shared/dosname.h"
 
 namespace vexilo {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <functional>
 
+#include "graphics/base/palette.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"
-#include "graphics/base/palette.h"
 #include "graphics/sample/canvas.h"
 #include "shared/files.h"
 

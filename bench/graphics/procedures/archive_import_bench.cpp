@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/procedures/archive_import.h"
 #include "graphics/frontend/vexilo.h"
+#include "graphics/procedures/archive_import.h"
 #include "shared/console.h"
 #include "shared/files.h"
 #include "tests/graphics/archive/archive_fixture.h"

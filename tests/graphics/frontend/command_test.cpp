@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "graphics/frontend/command.h"
 #include "graphics/base/error.h"
+#include "graphics/frontend/command.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
 

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "graphics/archive/graphics_archive.h"
-#include "graphics/procedures/archive_import.h"
 #include "graphics/frontend/vexilo.h"
+#include "graphics/procedures/archive_import.h"
 #include "shared/huffman.h"
 #include "tests/graphics/archive/archive_fixture.h"
 #include "tests/graphics/frontend/vexilo_run.h"

@@ -3,12 +3,12 @@
 // pictures the games were built from.
 #include <gtest/gtest.h>
 
-#include "tests/graphics/frontend/vexilo_run.h"
 #include "graphics/images/latch_pictures.h"
-#include "graphics/procedures/latch_items.h"
 #include "graphics/images/runlength.h"
 #include "graphics/images/sprite_files.h"
+#include "graphics/procedures/latch_items.h"
 #include "shared/huffman.h"
+#include "tests/graphics/frontend/vexilo_run.h"
 #include "tests/graphics/procedures/own_files_support.h"
 
 namespace vexilo {
