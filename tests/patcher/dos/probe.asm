@@ -145,13 +145,16 @@ start:
         call    newline
 
         ; Words and bytes at fixed image addresses.
-%macro image_word 2                 ; address, 1 = relocated
+%macro image_label 1                ; "image " and the address in five hexadecimal digits
         mov     si, t_image
         call    puts
         mov     ax, %1 >> 16
         call    hex1
         mov     ax, %1 & 0FFFFh
         call    hex4
+%endmacro
+%macro image_word 2                 ; address, 1 = relocated
+        image_label %1
         mov     al, ':'
         stosb
         mov     al, ' '
@@ -168,12 +171,7 @@ start:
         call    hex4
 %endmacro
 %macro image_text 2                 ; address, length
-        mov     si, t_image
-        call    puts
-        mov     ax, %1 >> 16
-        call    hex1
-        mov     ax, %1 & 0FFFFh
-        call    hex4
+        image_label %1
         mov     si, t_colon_open
         call    puts
         push    ds
