@@ -110,6 +110,12 @@ TEST(SplicerStartup, ScriptReachingEndRunsTheGameAndEndsWithStatusZero) {
   EXPECT_EQ(outcome.status, 0);
   ASSERT_EQ(outcome.runs.size(), 1u);
   EXPECT_EQ(outcome.runs[0].gameFolder, std::filesystem::canonical(dir.path()));
+  // The longest command tail fills its slot of the run file exactly, as it fills the process
+  // record from offset 80h: count, text, carriage return.
+  kit::ByteReader runFile(outcome.runs[0].runFile, "run file");
+  EXPECT_EQ(runFile.stringAt(0x110, 128),
+            "\x7E" + std::string(100, 'a') + " " + std::string(25, 'b') + "\r");
+  EXPECT_EQ(runFile.stringAt(0x90, 12), std::string("C:\\MOXY.EXE\0", 12));
 }
 
 TEST(SplicerStartup, ScriptFolderAndAbort) {
