@@ -16,9 +16,7 @@ namespace {
 using test::Rig;
 
 TEST(CommandRegistry, ACommandWithoutAHandlerSaysItIsNotAvailableYet) {
-  Rig rig("wait 200\npress ENTER\nwait 200\n");
-  rig.ui.keyboard.InstallKeyboardHandler();
-  rig.ui.screen.SetVideoMode(video_mode::kEga);
+  test::EgaRig rig("wait 200\npress ENTER\nwait 200\n");
   CommandRegistry commands(rig.ui);
   std::vector<std::string> rows;
   rig.backend.At(100, [&] {

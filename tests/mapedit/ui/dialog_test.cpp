@@ -11,19 +11,10 @@
 namespace qor5 {
 namespace {
 
+using DialogRig = test::EgaRig;
 using test::Rig;
 
-// An EGA screen (text area centre cell 19, 11) with the keyboard handler installed.
-struct DialogRig : Rig {
-  explicit DialogRig(std::string_view script) : Rig(script) {
-    ui.keyboard.InstallKeyboardHandler();
-    ui.screen.SetVideoMode(video_mode::kEga);
-    ui.mouse.MouseInit(video_mode::kEga);
-  }
-};
-
-// The pixel at the middle of a cell, for "move" commands.
-std::string At(int col, int row) { return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4); }
+std::string At(int col, int row) { return test::CellCentre(col, row); }
 
 TEST(ErrDialog, TheWidthIsTheLongestLineCountingItsLineFeed) {
   struct Case {
@@ -62,23 +53,23 @@ TEST(ErrDialog, ProgrammerErrorsEndTheProgram) {
 }
 
 TEST(ErrDialog, TheButtonIsCentredUnderTheTextAndEnterPressesIt) {
-  // Width 23, 2 lines: the area is 23 x 5 from (9, 10); " OK " at column 23/2 - 2 = 9, row 3.
+  // Width 25, 2 lines: the area is 25 x 5 from (8, 10); " OK " at column 25/2 - 2 = 10, row 3.
   DialogRig rig("wait 200\npress ENTER\nwait 200\n");
   std::vector<std::string> rows;
   rig.backend.At(100, [&] {
     for (int r = 9; r <= 16; ++r) rows.push_back(rig.Row(r));
   });
   RgbImage before = rig.Shot();
-  EXPECT_EQ(ErrDialog(rig.ui, "Sorry, this command is\nnot available yet.", " OK "), 1);
+  EXPECT_EQ(ErrDialog(rig.ui, "There aren't any EGA\ngraphics files available!", " OK "), 1);
   EXPECT_GE(rig.backend.Now(), 250000u);  // returned once Enter was up again
   std::vector<std::string> expected = {
-      "        ?????????????????????????",  //
-      "        ?Sorry, this command is ?",  //
-      "        ?not available yet.     ?",  //
-      "        ?        ??????         ?",  //
-      "        ?        ? OK ?         ?",  //
-      "        ?        ??????         ?",  //
-      "        ?????????????????????????",  //
+      "       ???????????????????????????",  //
+      "       ?There aren't any EGA     ?",  //
+      "       ?graphics files available!?",  //
+      "       ?         ??????          ?",  //
+      "       ?         ? OK ?          ?",  //
+      "       ?         ??????          ?",  //
+      "       ???????????????????????????",  //
       "",
   };
   EXPECT_EQ(rows, expected);

@@ -10,12 +10,9 @@
 namespace qor5 {
 namespace {
 
-using test::Rig;
-
-struct EntryRig : Rig {
-  explicit EntryRig(std::string_view script) : Rig(script) {
-    ui.keyboard.InstallKeyboardHandler();
-    ui.screen.SetVideoMode(video_mode::kEga);
+// The entries start at cell (5, 5).
+struct EntryRig : test::EgaRig {
+  explicit EntryRig(std::string_view script) : EgaRig(script) {
     ui.screen.TextCol = 5;
     ui.screen.TextRow = 5;
   }

@@ -11,14 +11,8 @@
 namespace qor5 {
 namespace {
 
-using test::Rig;
-
-struct PickRig : Rig {
-  explicit PickRig(std::string_view script) : Rig(script) {
-    ui.keyboard.InstallKeyboardHandler();
-    ui.screen.SetVideoMode(video_mode::kEga);
-    ui.mouse.MouseInit(video_mode::kEga);
-  }
+struct PickRig : test::EgaRig {
+  explicit PickRig(std::string_view script) : EgaRig(script) {}
   // The names shown in the list box: columns 10-21 of rows 8-17 (the dialog's 22 x 14 area
   // starts at (9, 5), the box at (9, 7)).
   std::vector<std::string> Shown() const {
@@ -37,7 +31,7 @@ std::vector<std::string> Names(int from, int to) {
   return names;
 }
 
-std::string At(int col, int row) { return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4); }
+std::string At(int col, int row) { return test::CellCentre(col, row); }
 
 TEST(PickFile, FortyFiveMatchingFilesListTheFirstFortyAndScroll) {
   kit::test::TempDir dir;

@@ -139,6 +139,21 @@ struct Rig {
   Ui ui;
 };
 
+// A rig on the EGA screen the editor's menus and dialogs use (40 x 25 cells, centre cell
+// 19, 11), with the keyboard handler installed and the mouse initialised.
+struct EgaRig : Rig {
+  explicit EgaRig(std::string_view script = {}) : Rig(script) {
+    ui.keyboard.InstallKeyboardHandler();
+    ui.screen.SetVideoMode(video_mode::kEga);
+    ui.mouse.MouseInit(video_mode::kEga);
+  }
+};
+
+// "X Y" of the pixel in the middle of a character cell, for a script's move command.
+inline std::string CellCentre(int col, int row) {
+  return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4);
+}
+
 // Runs `action` and returns the message of the Quit it ends with ("" when it returns).
 template <typename F>
 std::string QuitMessageOf(F&& action) {

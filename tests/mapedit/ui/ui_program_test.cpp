@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "tests/mapedit/ui/rig.h"
 #include "tests/support/testsupport.h"
 
 namespace qor5 {
@@ -42,8 +43,7 @@ class UiTestProgram : public ::testing::Test {
   TempDir dir;
 };
 
-// The pixel at the middle of a cell, for "move" commands.
-std::string At(int col, int row) { return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4); }
+std::string At(int col, int row) { return test::CellCentre(col, row); }
 
 const char* kBar = "  ?   File  Edit  Modes  Misc";
 const char* kQuit = "press ALT+X\nwait 300\npress ENTER\nwait 300\n";
