@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifndef KIT_BIN_DIR
 #define KIT_BIN_DIR ""
@@ -42,7 +45,7 @@ ScopedChdir::~ScopedChdir() {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-                     const std::string& input) {
+                     const std::string& input, int timeoutSeconds) {
   const char* binDir = std::getenv("KIT_BIN_DIR");
   fs::path exe = fs::path(binDir && *binDir ? binDir : KIT_BIN_DIR) / program;
   TempDir scratch;
@@ -67,7 +70,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (timeoutSeconds > 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else {
+    ::waitpid(pid, &status, 0);
+  }
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.output = ReadText(outPath);
