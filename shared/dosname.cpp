@@ -39,7 +39,8 @@ std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string&
   if (part == "." || part == "..") return part;
   if (part.find_first_of("*?") != std::string::npos) return std::nullopt;
   WIN32_FIND_DATAW entry;
-  HANDLE found = ::FindFirstFileExW((dir / ToPath(part)).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  const fs::path wanted = dir / ToPath(part);
+  HANDLE found = ::FindFirstFileExW(wanted.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (found == INVALID_HANDLE_VALUE) return std::nullopt;
   ::FindClose(found);
   return ToName(entry.cFileName);
@@ -124,8 +125,9 @@ fs::path StartOf(std::string_view name, const fs::path& base, std::string_view& 
 fs::path ToPath(std::string_view name) {
   if (name.empty()) return {};
   const int size = static_cast<int>(name.size());
-  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), length);
   return fs::path(std::move(wide));
 }
 
@@ -135,11 +137,10 @@ std::string ToName(const fs::path& path) {
   const std::wstring& wide = path.native();
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  std::string name(
-      static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr)),
-      '\0');
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, name.data(), static_cast<int>(name.size()), "?",
-                        nullptr);
+  const DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const int length = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, "?", nullptr);
+  std::string name(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, name.data(), length, "?", nullptr);
   return name;
 }
 

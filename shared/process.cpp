@@ -110,14 +110,15 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
     if (!options.input.empty()) {
       input = ::CreateFileW(options.input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (!input.get()) throw StartError(argv[0], "cannot open " + options.input.string() + ": " + LastErrorText());
+      if (!input.get()) throw StartError(argv[0], "cannot open " + dos::ToName(options.input) + ": " + LastErrorText());
     } else {
       input = InheritableCopy(STD_INPUT_HANDLE);
     }
     if (!options.output.empty()) {
       output = ::CreateFileW(options.output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (!output.get()) throw StartError(argv[0], "cannot create " + options.output.string() + ": " + LastErrorText());
+      if (!output.get())
+        throw StartError(argv[0], "cannot create " + dos::ToName(options.output) + ": " + LastErrorText());
     } else {
       output = InheritableCopy(STD_OUTPUT_HANDLE);
       error = InheritableCopy(STD_ERROR_HANDLE);
@@ -128,10 +129,11 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
     startup.hStdError = error.get() ? error.get() : output.get();
   }
 
-  const std::wstring folder = options.workingFolder.empty() ? std::wstring() : fs::absolute(options.workingFolder).wstring();
+  const std::wstring folder =
+      options.workingFolder.empty() ? std::wstring() : fs::absolute(options.workingFolder).wstring();
   PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0,
-                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &child))
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &child))
     throw StartError(argv[0], LastErrorText());
   Handle process(child.hProcess), thread(child.hThread);
   DWORD status = 0;
@@ -143,11 +145,9 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
 std::optional<fs::path> FindOnPath(std::string_view program) {
   if (program.empty()) return std::nullopt;
   const fs::path name = dos::ToPath(program);
-  std::vector<fs::path> names{name};
-  if (!name.has_extension()) names = {fs::path(name).concat(L".exe"), fs::path(name).concat(L".com")};
+  const fs::path file = name.has_extension() ? name : fs::path(name).concat(L".exe");
   auto firstIn = [&](const fs::path& folder) -> std::optional<fs::path> {
-    for (const fs::path& candidate : names)
-      if (IsRegularFile(folder / candidate)) return folder / candidate;
+    if (IsRegularFile(folder / file)) return folder / file;
     return std::nullopt;
   };
   if (program.find_first_of("\\/:") != std::string_view::npos) return firstIn({});
@@ -160,7 +160,8 @@ std::optional<fs::path> FindOnPath(std::string_view program) {
     if (end == std::wstring::npos) end = folders.size();
     std::wstring folder = folders.substr(start, end - start);
     start = end + 1;
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
     if (folder.empty()) continue;
     if (auto found = firstIn(folder)) return found;
   }
@@ -207,11 +208,12 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   Descriptor input, output;
   if (!options.input.empty()) {
     input.reset(::open(options.input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) throw StartError(argv[0], "cannot open " + options.input.string() + ": " + ErrnoText());
+    if (input.get() < 0) throw StartError(argv[0], "cannot open " + dos::ToName(options.input) + ": " + ErrnoText());
   }
   if (!options.output.empty()) {
     output.reset(::open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (output.get() < 0) throw StartError(argv[0], "cannot create " + options.output.string() + ": " + ErrnoText());
+    if (output.get() < 0)
+      throw StartError(argv[0], "cannot create " + dos::ToName(options.output) + ": " + ErrnoText());
   }
   // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
   int pipeEnds[2];
@@ -223,7 +225,8 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   if (pid == 0) {
     bool ok = true;
     if (input.get() >= 0) ok = ok && ::dup2(input.get(), STDIN_FILENO) >= 0;
-    if (output.get() >= 0) ok = ok && ::dup2(output.get(), STDOUT_FILENO) >= 0 && ::dup2(output.get(), STDERR_FILENO) >= 0;
+    if (output.get() >= 0)
+      ok = ok && ::dup2(output.get(), STDOUT_FILENO) >= 0 && ::dup2(output.get(), STDERR_FILENO) >= 0;
     if (ok && !folder.empty()) ok = ::chdir(folder.c_str()) == 0;
     if (ok) ::execv(args[0], args.data());
     const int failure = errno;

@@ -41,8 +41,8 @@ int Run(const std::vector<std::string>& argv, const Options& options = {});
 // folders; nullopt when none is there. A name holding a folder is not searched but taken as it
 // is. Empty entries of PATH are skipped rather than meaning the current folder, so a file
 // dropped into a game's folder is never started in place of a program. On Windows a name
-// without an extension is tried with ".exe" and ".com", the two kinds of program that start
-// without a command interpreter.
+// without an extension means a ".exe" file: batch files need a command interpreter, and ".com"
+// programs are DOS programs that today's Windows cannot start.
 std::optional<std::filesystem::path> FindOnPath(std::string_view program);
 
 }  // namespace kit::process

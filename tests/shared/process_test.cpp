@@ -70,8 +70,19 @@ TEST(Process, ArgumentsArriveExactlyAsGivenWithoutAShell) {
   // Spaces, quotes, backslashes before quotes and at the end, empty arguments, and what a shell
   // would expand or act on.
   const std::vector<std::string> args = {
-      "plain",         "two words", "",           "say \"hi\"",  "trailing\\", "C:\\GAMES\\",
-      "odd\\\\\"quote", "tab\there", "*.BMP",      "$HOME %PATH%", "a;b&c|d>e", "'single'", "\\\\server\\share",
+      "plain",
+      "two words",
+      "",
+      "say \"hi\"",
+      "trailing\\",
+      "C:\\GAMES\\",
+      "odd\\\\\"quote",
+      "tab\there",
+      "*.BMP",
+      "$HOME %PATH%",
+      "a;b&c|d>e",
+      "'single'",
+      "\\\\server\\share",
   };
   std::string expected;
   for (const auto& a : args) expected += "argument [" + a + "]\n";
@@ -131,7 +142,8 @@ TEST(Process, FindOnPathTakesTheFirstPathFolderHoldingTheProgramAndNeverTheCurre
 
   const std::string sep(1, kPathSeparator);
   {
-    ScopedVariable path("PATH", dos::ToName(dir / "a") + sep + sep + dos::ToName(dir / "b") + sep + dos::ToName(dir / "c"));
+    ScopedVariable path("PATH",
+                        dos::ToName(dir / "a") + sep + sep + dos::ToName(dir / "b") + sep + dos::ToName(dir / "c"));
     auto found = process::FindOnPath("kitprobe");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, dir / "b" / ("kitprobe" + kProgramSuffix));
