@@ -1,6 +1,7 @@
 #include "patcher/game.h"
 
 #include "patcher/lzexe.h"
+#include "patcher/redirect.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 
@@ -22,17 +23,34 @@ std::span<const std::uint8_t> LoadedGame::Image(std::uint32_t address, std::uint
   return machine_.memory().Span(dos::Linear(program_.loadSegment, 0) + address, length);
 }
 
-OpStatus LoadedGame::ApplyPatch(std::int64_t address, std::span<const std::uint8_t> data) {
+void LoadedGame::Write(std::uint32_t address, std::span<const std::uint8_t> data,
+                       std::span<const std::uint32_t> relocatedWords) {
+  machine_.memory().Write(dos::Linear(program_.loadSegment, 0) + address, data);
+  ImageWrite write{address, kit::Bytes(data.begin(), data.end()), {}};
+  for (std::uint32_t at : relocatedWords) {
+    if (at + 2 > data.size()) throw std::out_of_range("relocated word outside the patch data");
+    auto word = static_cast<std::uint16_t>((write.bytes[at] | (write.bytes[at + 1] << 8)) - program_.loadSegment);
+    write.bytes[at] = static_cast<std::uint8_t>(word);
+    write.bytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
+    write.relocatedWords.push_back(address + at);
+  }
+  writes_.push_back(std::move(write));
+}
+
+OpStatus LoadedGame::ApplyPatch(std::int64_t address, std::span<const std::uint8_t> data,
+                                std::span<const std::uint32_t> relocatedWords) {
   if (!Fits(address, static_cast<std::int64_t>(data.size()))) return OpStatus::OutsideImage;
-  machine_.memory().Write(dos::Linear(program_.loadSegment, 0) + static_cast<std::uint32_t>(address), data);
+  Write(static_cast<std::uint32_t>(address), data, relocatedWords);
   return OpStatus::Ok;
 }
 
 OpStatus LoadedGame::CopyFileToImage(std::int64_t address, const std::string& path, std::int64_t offset,
                                      std::optional<std::int64_t> length) {
+  auto name = NativeFileName(path);
+  if (!name) return OpStatus::FileNotFound;
   kit::Bytes file;
   try {
-    file = kit::ReadFile(path);
+    file = kit::ReadFile(*name);
   } catch (const kit::FileError& e) {
     return e.kind() == kit::FileError::Kind::NotFound ? OpStatus::FileNotFound : OpStatus::ReadError;
   }
@@ -43,8 +61,8 @@ OpStatus LoadedGame::CopyFileToImage(std::int64_t address, const std::string& pa
   if (count < 0) count = 0;
   if (!Fits(address, count)) return OpStatus::OutsideImage;
   if (count > 0)
-    machine_.memory().Write(dos::Linear(program_.loadSegment, 0) + static_cast<std::uint32_t>(address),
-                            std::span(file).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)));
+    Write(static_cast<std::uint32_t>(address),
+          std::span(file).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)), {});
   return OpStatus::Ok;
 }
 
@@ -53,12 +71,14 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
   if (!Fits(offset, length)) return OpStatus::OutsideImage;
   console.WriteLine("Writing program image from offset " + std::to_string(offset) + ", length " +
                     std::to_string(length) + " to file " + path);
-  auto separator = path.find_last_of("\\/");
-  std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-  if (!kit::dos::IsUsableName(path) || (!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(path))
+  auto name = NativeFileName(path);
+  if (!name) return OpStatus::FileCreationError;
+  auto separator = name->find_last_of("\\/");
+  std::string folder = separator == std::string::npos ? std::string() : name->substr(0, separator + 1);
+  if (!kit::dos::IsUsableName(*name) || (!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(*name))
     return OpStatus::FileCreationError;
   try {
-    kit::WriteFile(path, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
+    kit::WriteFile(*name, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
   } catch (const kit::FileError&) {
     return OpStatus::DiskFull;
   }
@@ -77,8 +97,26 @@ LoadedGame LoadGame(std::span<const std::uint8_t> file, const std::string& progr
   const std::uint16_t loader = machine.currentProcess();
   dos::LoadedProgram program = dos::LoadProgram(machine, file, {programPath, commandTail});
   machine.SetCurrentProcess(loader);
-  if (HasLz91Mark(file)) UnpackLz91(machine, program);
-  return LoadedGame(std::move(machine), program, version);
+
+  // LoadProgram has checked the header; the block it asks for is the same wherever it lies.
+  const dos::MzHeader header = dos::ReadMzHeader(kit::ByteReader(file, programPath));
+  const std::uint32_t moduleParagraphs = (program.moduleSize + 15) / 16;
+  PlaceableImage placeable;
+  placeable.minimumParagraphs = moduleParagraphs + header.minAlloc;
+  placeable.wantedParagraphs = moduleParagraphs + header.maxAlloc;
+  if (HasLz91Mark(file)) {
+    if (header.relocationCount != 0)
+      throw UnpackError("the packed executable carries relocations of its own");
+    placeable.module = UnpackLz91(machine, program);
+  } else {
+    auto module = kit::ByteReader(file, programPath)
+                      .bytesAt(static_cast<std::size_t>(header.headerParagraphs) * 16, program.moduleSize);
+    placeable.module.assign(module.begin(), module.end());
+  }
+  placeable.relocations = program.relocations;
+  placeable.entry = {static_cast<std::uint16_t>(program.entry.segment - program.loadSegment), program.entry.offset};
+  placeable.stack = {static_cast<std::uint16_t>(program.stack.segment - program.loadSegment), program.stack.offset};
+  return LoadedGame(std::move(machine), std::move(program), version, std::move(placeable));
 }
 
 }  // namespace splicer

@@ -113,7 +113,7 @@ std::vector<std::uint32_t> Lz91Relocations(std::span<const std::uint8_t> table) 
   return out;
 }
 
-void UnpackLz91(dos::Machine& machine, dos::LoadedProgram& program) {
+kit::Bytes UnpackLz91(dos::Machine& machine, dos::LoadedProgram& program) {
   dos::Memory& memory = machine.memory();
   const std::uint32_t base = dos::Linear(program.loadSegment, 0);
   const std::uint32_t stub = dos::Linear(program.entry.segment, 0);
@@ -146,6 +146,8 @@ void UnpackLz91(dos::Machine& machine, dos::LoadedProgram& program) {
   program.entry = {static_cast<std::uint16_t>(program.loadSegment + header.entrySegment), header.entryOffset};
   program.stack = {static_cast<std::uint16_t>(program.loadSegment + header.stackSegment), header.stackPointer};
   program.moduleSize = static_cast<std::uint32_t>(image.size());
+  program.relocations = std::move(relocations);
+  return image;
 }
 
 }  // namespace splicer

@@ -45,8 +45,9 @@ kit::Bytes Lz91Expand(std::span<const std::uint8_t> packed, std::size_t capacity
 std::vector<std::uint32_t> Lz91Relocations(std::span<const std::uint8_t> table);
 
 // Replaces the packed load module of `program` by the unpacked image, relocated to its load
-// segment, and sets the program's entry point, stack and module size to the unpacked
-// program's. The rest of the packed module's memory is cleared.
-void UnpackLz91(dos::Machine& machine, dos::LoadedProgram& program);
+// segment, and sets the program's entry point, stack, module size and relocations to the
+// unpacked program's. The rest of the packed module's memory is cleared. Returns the unpacked
+// image as it was before relocation.
+kit::Bytes UnpackLz91(dos::Machine& machine, dos::LoadedProgram& program);
 
 }  // namespace splicer

@@ -16,9 +16,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string CompleteFileName(std::string_view scriptDirectory, std::string_view name) {
-  if (name.find(':') != std::string_view::npos || (!name.empty() && IsSeparator(name.front())))
-    return std::string(name);
+  if (name.find(':') != std::string_view::npos) return std::string(name);
+  if (!name.empty() && IsSeparator(name.front())) return "\\" + std::string(name.substr(1));
   return std::string(scriptDirectory) + std::string(name);
+}
+
+std::optional<std::string> NativeFileName(std::string_view completed) {
+  if (completed.size() >= 2 && completed[1] == ':') {
+    if (kit::dos::Upper(completed.substr(0, 1)) != "C") return std::nullopt;
+    completed.remove_prefix(2);
+  } else if (completed.empty() || completed.front() != '\\') {
+    return std::string(completed);
+  }
+  while (!completed.empty() && IsSeparator(completed.front())) completed.remove_prefix(1);
+  return std::string(completed);
 }
 
 void SetLevelDirectory(Redirections& tables, std::string path) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,15 @@ struct Redirections {
 };
 
 // A script's file name completed with the script directory: names with a drive (":") or
-// starting at the root ("\" or "/") stand as they are, all others get the directory in front.
+// starting at the root stand as they are, all others get the directory in front. The root is
+// the game folder's, which DOS sees as C:\; a leading "/" is written "\" so that a completed
+// name starting with "/" can only be a host path from the command line's script directory.
 std::string CompleteFileName(std::string_view scriptDirectory, std::string_view name);
+
+// The name the kit's file layer opens for a completed name: one starting at the root ("\",
+// "C:\" or "C:") is taken from the game folder, which is the current folder; drive C: is
+// the game folder. Nothing for a name on another drive, which no file on the host can have.
+std::optional<std::string> NativeFileName(std::string_view completed);
 
 // `path` is already completed. The directory gets a "\" unless it is empty or ends in a
 // separator.

@@ -95,9 +95,10 @@ class Interpreter {
       std::int32_t address = Number(addressAt);
       std::array<std::uint8_t, kPatchBufferSize> buffer{};
       std::size_t count = 0;
-      Check(reader_.ReadPatchData(buffer, count, game.loadSegment()));
+      std::vector<std::uint32_t> relocated;
+      Check(reader_.ReadPatchData(buffer, count, game.loadSegment(), &relocated));
       if (active_)
-        CheckFile(game.ApplyPatch(address, std::span(buffer).first(count)), addressAt,
+        CheckFile(game.ApplyPatch(address, std::span(buffer).first(count), relocated), addressAt,
                   "Patch data does not fit in the game image");
     } else if (command == "patchfile") {
       ScriptPosition addressAt, unused;

@@ -259,8 +259,9 @@ int ScriptReader::ReadNumber(std::int32_t& value) {
 }
 
 int ScriptReader::ReadPatchData(std::array<std::uint8_t, kPatchBufferSize>& buffer, std::size_t& count,
-                                std::uint16_t loadSegment) {
+                                std::uint16_t loadSegment, std::vector<std::uint32_t>* relocatedWords) {
   count = 0;
+  if (relocatedWords) relocatedWords->clear();
   for (;;) {
     Token token;
     int error = ReadParameter(token);
@@ -279,6 +280,9 @@ int ScriptReader::ReadPatchData(std::array<std::uint8_t, kPatchBufferSize>& buff
     int size = EncodeDataValue(*value, loadSegment, bytes);
     if (size == 0) return kBadNumber;
     if (count + static_cast<std::size_t>(size) > kPatchBufferSize - 1) return kTooLong;
+    // The relocated word of a far pointer is its upper half, the segment.
+    if (value->relocatable && relocatedWords)
+      relocatedWords->push_back(static_cast<std::uint32_t>(count) + (size == 4 ? 2 : 0));
     for (int i = 0; i < size; ++i) buffer[count++] = bytes[static_cast<std::size_t>(i)];
   }
 }

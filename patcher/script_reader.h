@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patcher/errors.h"
 #include "shared/bytes.h"
@@ -89,9 +90,10 @@ class ScriptReader {
   // The next word or quoted string.
   int ReadParameter(Token& token);
   int ReadNumber(std::int32_t& value);
-  // The data list of %patch into `buffer`; sets `count`.
+  // The data list of %patch into `buffer`; sets `count`. When given, `relocatedWords`
+  // receives the buffer offsets of the words the load segment was added to.
   int ReadPatchData(std::array<std::uint8_t, kPatchBufferSize>& buffer, std::size_t& count,
-                    std::uint16_t loadSegment);
+                    std::uint16_t loadSegment, std::vector<std::uint32_t>* relocatedWords = nullptr);
 
   ScriptPosition reportPosition() const { return report_; }
 

@@ -8,6 +8,7 @@
 #include "patcher/game.h"
 #include "patcher/lzexe.h"
 #include "patcher/redirect.h"
+#include "patcher/run.h"
 #include "patcher/script.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
@@ -16,6 +17,7 @@ namespace splicer {
 
 namespace {
 
+constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
 struct ScriptLocation {
@@ -54,7 +56,7 @@ std::string JoinArguments(const std::vector<std::string>& args) {
   return tail;
 }
 
-int Run(const std::vector<std::string>& args, kit::Console& console) {
+int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
   if (args.empty()) {
     console.WriteLine("Vorn Patch-Loading Utility v0.11.0 beta");
     console.WriteLine("");
@@ -83,9 +85,10 @@ int Run(const std::vector<std::string>& args, kit::Console& console) {
   if (commandTail.size() > dos::kMaxCommandTail)
     Stop("Error: Game arguments are longer than " + std::to_string(dos::kMaxCommandTail) + " characters");
 
+  const std::string programPath = "C:\\" + kit::dos::Upper(name);
   std::optional<LoadedGame> game;
   try {
-    game.emplace(LoadGame(*file, "C:\\" + kit::dos::Upper(name), commandTail, *version));
+    game.emplace(LoadGame(*file, programPath, commandTail, *version));
   } catch (const dos::LoadFailure& e) {
     if (e.code() == dos::LoadFailure::kNotEnoughMemory) Stop("Error: Insufficient memory to load " + name);
     Stop("Error: Unknown error code encountered while loading " + name);
@@ -95,8 +98,10 @@ int Run(const std::vector<std::string>& args, kit::Console& console) {
 
   Redirections redirections;
   ScriptContext context{console, script.path, script.directory, *game, redirections};
+  PreparedRun run;
   try {
     ProcessScript(context);
+    run = PrepareRun(*game, redirections, {programPath, commandTail, std::filesystem::current_path()});
   } catch (const SplicerError& e) {
     game->FreeGame();
     if (e.kind() == SplicerError::Kind::Message) throw;
@@ -104,17 +109,17 @@ int Run(const std::vector<std::string>& args, kit::Console& console) {
     return kFailure;
   }
   game->FreeGame();
-  console.WriteLine("Error: Running the game is not available in this version of SPLICER; the script was processed "
-                    "but the game was not started");
-  return kFailure;
+  console.Flush();
+  runner.Run(run);
+  return kSuccess;
 }
 
 }  // namespace
 
-int RunSplicer(const std::vector<std::string>& args, kit::Console& console) {
+int RunSplicer(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
   int status = kFailure;
   try {
-    status = Run(args, console);
+    status = Run(args, console, runner);
   } catch (const SplicerError& e) {
     console.WriteLine(e.message());
   } catch (const std::exception& e) {

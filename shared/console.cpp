@@ -1,7 +1,12 @@
 #include "shared/console.h"
 
+#ifdef _WIN32
+#include <conio.h>
+#include <windows.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <iostream>
@@ -22,19 +27,61 @@ std::optional<std::string> StdConsole::ReadLine() {
   return line;
 }
 
+namespace {
+
+// One character from standard input when it is a pipe or a file; nullopt at its end.
+std::optional<char> ReadCharacter() {
+  int c = std::cin.get();
+  if (c == EOF) return std::nullopt;
+  return static_cast<char>(c);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
 std::optional<char> StdConsole::ReadKey() {
   Flush();
-  if (!::isatty(STDIN_FILENO)) {
-    int c = std::cin.get();
-    if (c == EOF) return std::nullopt;
-    return static_cast<char>(c);
-  }
+  if (!IsConsole(STD_INPUT_HANDLE)) return ReadCharacter();
+  // A console: one key press, without echo and without waiting for Enter. Function and arrow
+  // keys arrive as a prefix byte and a code; both are taken, the prefix stands for the key.
+  int c = ::_getch();
+  if (c == 0 || c == 0xE0) ::_getch();
+  return static_cast<char>(c);
+}
+
+void StdConsole::Clear() {
+  // Only a console is cleared; a pipe or file keeps plain text.
+  if (!IsConsole(STD_OUTPUT_HANDLE)) return;
+  Flush();
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(out, &info)) return;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  const COORD home = {0, 0};
+  DWORD written = 0;
+  ::FillConsoleOutputCharacterA(out, ' ', cells, home, &written);
+  ::FillConsoleOutputAttribute(out, info.wAttributes, cells, home, &written);
+  ::SetConsoleCursorPosition(out, home);
+}
+
+#else
+
+std::optional<char> StdConsole::ReadKey() {
+  Flush();
+  if (!::isatty(STDIN_FILENO)) return ReadCharacter();
   // A terminal: read one key without waiting for Enter and without echo.
   termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
-    int c = std::cin.get();
-    return c == EOF ? std::nullopt : std::optional<char>(static_cast<char>(c));
-  }
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return ReadCharacter();
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
@@ -51,6 +98,8 @@ void StdConsole::Clear() {
   // Only a terminal is cleared; a pipe or file keeps plain text.
   if (::isatty(STDOUT_FILENO)) Write("\x1b[2J\x1b[H");
 }
+
+#endif
 
 std::optional<std::string> CaptureConsole::ReadLine() {
   if (lines_.empty()) {

@@ -4,6 +4,10 @@
 #include <map>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kit::dos {
 namespace fs = std::filesystem;
 
@@ -19,6 +23,54 @@ std::map<fs::path, Listing>& Cache() {
   static std::map<fs::path, Listing> cache;
   return cache;
 }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool ExistsNoFollowError(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p.empty() ? fs::path(".") : p, ec);
+}
+
+#ifdef _WIN32
+
+// Windows matches names without regard to case itself: the system is asked for the entry
+// behind `part` and gives its real spelling. Wildcards are not names and match nothing.
+std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string& part) {
+  if (part == "." || part == "..") return part;
+  if (part.find_first_of("*?") != std::string::npos) return std::nullopt;
+  WIN32_FIND_DATAW entry;
+  const fs::path wanted = dir / ToPath(part);
+  HANDLE found = ::FindFirstFileExW(wanted.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (found == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(found);
+  return ToName(entry.cFileName);
+}
+
+// The start of a name: a drive ("C:\", or "C:" for that drive's current folder), a network
+// share ("\\SERVER\SHARE\"), the current drive's root ("\"), or else `base`. The rest of the
+// name is left in `rest`.
+fs::path StartOf(std::string_view name, const fs::path& base, std::string_view& rest) {
+  std::size_t length = 0;
+  auto skipComponent = [&] {
+    while (length < name.size() && !IsSeparator(name[length])) ++length;
+    if (length < name.size()) ++length;
+  };
+  const bool letter = !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (letter && name.size() >= 2 && name[1] == ':') {
+    length = name.size() > 2 && IsSeparator(name[2]) ? 3 : 2;
+  } else if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
+    length = 2;
+    skipComponent();  // server
+    skipComponent();  // share: no folder to look into, so it belongs to the start
+  } else if (!name.empty() && IsSeparator(name[0])) {
+    length = 1;
+  }
+  rest = name.substr(length);
+  if (length == 0) return base;
+  return ToPath(name.substr(0, length));
+}
+
+#else
 
 Listing ReadListing(const fs::path& dir) {
   Listing listing;
@@ -43,11 +95,6 @@ const Listing& ListingOf(const fs::path& dir, Listing& scratch) {
   return it->second;
 }
 
-bool ExistsNoFollowError(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p.empty() ? fs::path(".") : p, ec);
-}
-
 // Finds `part` inside the real folder `dir`; empty when absent.
 std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string& part) {
   if (part == "." || part == "..") return part;
@@ -61,19 +108,55 @@ std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string&
   return names.front();
 }
 
-fs::path StartOf(const SplitName& split, const fs::path& base) {
-  if (split.absolute) return fs::path("/");
+// The start of a name: the root for an absolute name, else `base`. The rest of the name is
+// left in `rest`.
+fs::path StartOf(std::string_view name, const fs::path& base, std::string_view& rest) {
+  rest = name;
+  if (!name.empty() && IsSeparator(name[0])) return fs::path("/");
   return base;
 }
 
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+fs::path ToPath(std::string_view name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), length);
+  return fs::path(std::move(wide));
+}
+
+std::string ToName(const fs::path& path) {
+  // No best-fit mapping: a character the code page lacks must not turn into a look-alike that
+  // names another file.
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const int length = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, "?", nullptr);
+  std::string name(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, name.data(), length, "?", nullptr);
+  return name;
+}
+
+#else
+
+fs::path ToPath(std::string_view name) { return fs::path(std::string(name)); }
+std::string ToName(const fs::path& path) { return path.string(); }
+
+#endif
 
 SplitName Split(std::string_view name) {
   SplitName out;
   std::string current;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (c == '\\' || c == '/') {
+    if (IsSeparator(c)) {
       if (i == 0) out.absolute = true;
       if (!current.empty()) out.parts.push_back(std::move(current));
       current.clear();
@@ -99,8 +182,9 @@ bool IsUsableName(std::string_view name) { return name.find('\0') == std::string
 
 std::optional<fs::path> FindExisting(std::string_view name, const fs::path& base) {
   if (!IsUsableName(name)) return std::nullopt;
-  SplitName split = Split(name);
-  fs::path path = StartOf(split, base);
+  std::string_view rest;
+  fs::path path = StartOf(name, base, rest);
+  SplitName split = Split(rest);
   if (split.parts.empty()) {
     if (ExistsNoFollowError(path)) return path.empty() ? fs::path(".") : path;
     return std::nullopt;
@@ -108,25 +192,26 @@ std::optional<fs::path> FindExisting(std::string_view name, const fs::path& base
   for (const auto& part : split.parts) {
     auto match = MatchInFolder(path, part);
     if (!match) return std::nullopt;
-    path /= *match;
+    path /= ToPath(*match);
   }
   return path;
 }
 
 fs::path PathForWriting(std::string_view name, const fs::path& base) {
-  SplitName split = Split(name);
-  fs::path path = StartOf(split, base);
+  std::string_view rest;
+  fs::path path = StartOf(name, base, rest);
+  SplitName split = Split(rest);
   bool resolving = true;
   for (const auto& part : split.parts) {
     if (resolving) {
       auto match = MatchInFolder(path, part);
       if (match) {
-        path /= *match;
+        path /= ToPath(*match);
         continue;
       }
       resolving = false;
     }
-    path /= part;
+    path /= ToPath(part);
   }
   return path;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// DOS-style names on a case-sensitive file system. The programs speak in DOS names
+// DOS-style names on any file system. The programs speak in DOS names
 // ("GAMES\EGAHEAD.VN4", upper case, backslashes); this layer finds the real file behind such a
 // name whatever its case, accepts "/" like "\", and gives new files the spelling the program
 // uses. Every file any program opens goes through here.
@@ -18,6 +18,12 @@ struct SplitName {
   std::vector<std::string> parts;
 };
 SplitName Split(std::string_view name);
+
+// A name as the programs hold it, as bytes, and the path it stands for, both ways. On Windows
+// the bytes are in the system's code page, as the command line gives them (a character the
+// code page lacks becomes "?", which names no file); elsewhere bytes and path are the same.
+std::filesystem::path ToPath(std::string_view name);
+std::string ToName(const std::filesystem::path& path);
 
 // ASCII upper case, the only case folding DOS names know. Every program folds case with these
 // alone, so names, switches and keys compare alike everywhere.
@@ -44,6 +50,7 @@ std::filesystem::path PathForWriting(std::string_view name, const std::filesyste
 // process's own changes made through the kit's file functions. Programs open one around work
 // that creates many files in one folder (an export of thousands of pictures), where listing
 // the folder for every new name would be slow. Outside a scope every lookup reads the folder.
+// Windows finds names without regard to case itself and lists no folder.
 class ListingCacheScope {
  public:
   ListingCacheScope();

@@ -1,22 +1,75 @@
 #include "shared/files.h"
 
 #include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#undef CopyFile  // a macro of <windows.h>; this file defines kit::CopyFile
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "shared/dosname.h"
+#include "shared/oserror.h"
 
 namespace kit {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+// The few calls that differ between the systems: descriptors by path, the process id that
+// makes temporary names unique, and the rename that replaces a file in one step. Errors are
+// left in errno, except for the rename, which returns its own text.
+#ifdef _WIN32
+
+// Wide-character names reach every file the system can hold; binary mode keeps bytes as they
+// are; descriptors are not inherited by programs the kit starts.
+int OpenForReading(const fs::path& p) { return ::_wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int CreateNewFile(const fs::path& p) {
+  return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) {
+  return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
+  return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+int CloseFile(int fd) { return ::_close(fd); }
+int RemovePath(const fs::path& p) { return ::_wunlink(p.c_str()); }
+int ProcessId() { return ::_getpid(); }
+
+// MoveFileExW replaces an existing target in one step (the C library's rename refuses to);
+// write-through returns only once the move is on disk.
+std::optional<std::string> ReplaceByRename(const fs::path& from, const fs::path& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+  return LastErrorText();
+}
+
+#else
+
+int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
+int CreateNewFile(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }
+long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
+int CloseFile(int fd) { return ::close(fd); }
+int RemovePath(const fs::path& p) { return ::unlink(p.c_str()); }
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+// rename() replaces an existing target atomically.
+std::optional<std::string> ReplaceByRename(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  return ErrnoText();
+}
+
+#endif
 
 bool IsRegular(const fs::path& p) {
   std::error_code ec;
@@ -27,7 +80,7 @@ bool IsRegular(const fs::path& p) {
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    long n = WriteSome(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -66,22 +119,22 @@ std::optional<std::uint64_t> FileSize(std::string_view name) {
 std::optional<Bytes> ReadFileIfExists(std::string_view name) {
   auto p = dos::FindExisting(name);
   if (!p || !IsRegular(*p)) return std::nullopt;
-  int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenForReading(*p);
   if (fd < 0) throw FileError(FileError::Kind::Io, std::string(name), "cannot open: " + ErrnoText());
   Bytes data;
   std::uint8_t buffer[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    long n = ReadSome(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string err = ErrnoText();
-      ::close(fd);
+      CloseFile(fd);
       throw FileError(FileError::Kind::Io, std::string(name), "read failed: " + err);
     }
     if (n == 0) break;
     data.insert(data.end(), buffer, buffer + n);
   }
-  ::close(fd);
+  CloseFile(fd);
   return data;
 }
 
@@ -96,21 +149,23 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
   fs::path target = dos::PathForWriting(name);
   fs::path dir = target.parent_path();
   static std::atomic<unsigned> counter{0};
-  fs::path temp = dir / (".kit-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  fs::path temp = dir / (".kit-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + ".tmp");
+  int fd = CreateNewFile(temp);
   if (fd < 0) throw FileError(FileError::Kind::Io, std::string(name), "cannot create: " + ErrnoText());
   bool ok = WriteAll(fd, data);
   std::string err = ok ? std::string() : ErrnoText();
-  if (::close(fd) != 0 && ok) {
+  if (CloseFile(fd) != 0 && ok) {
     ok = false;
     err = ErrnoText();
   }
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = ErrnoText();
+  if (ok) {
+    if (auto failure = ReplaceByRename(temp, target)) {
+      ok = false;
+      err = *failure;
+    }
   }
   if (!ok) {
-    ::unlink(temp.c_str());
+    RemovePath(temp);
     throw FileError(FileError::Kind::Io, std::string(name), "write failed: " + err);
   }
   dos::NoteCreated(target);
@@ -127,7 +182,7 @@ void CopyFile(std::string_view from, std::string_view to) { WriteFile(to, ReadFi
 bool RemoveFile(std::string_view name) {
   auto p = dos::FindExisting(name);
   if (!p || !IsRegular(*p)) return false;
-  if (::unlink(p->c_str()) != 0)
+  if (RemovePath(*p) != 0)
     throw FileError(FileError::Kind::Io, std::string(name), "cannot delete: " + ErrnoText());
   dos::NoteRemoved(*p);
   return true;
@@ -138,8 +193,8 @@ void RenameFile(std::string_view from, std::string_view to) {
   if (!source) throw FileError(FileError::Kind::NotFound, std::string(from), "file not found");
   RequireUsableName(to);
   fs::path target = dos::PathForWriting(to);
-  if (std::rename(source->c_str(), target.c_str()) != 0)
-    throw FileError(FileError::Kind::Io, std::string(to), "cannot rename: " + ErrnoText());
+  if (auto failure = ReplaceByRename(*source, target))
+    throw FileError(FileError::Kind::Io, std::string(to), "cannot rename: " + *failure);
   dos::NoteRemoved(*source);
   dos::NoteCreated(target);
 }
@@ -183,7 +238,9 @@ std::vector<std::string> FindFiles(std::string_view folder, std::string_view pat
   if (!dir) return out;
   std::error_code ec;
   for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    // A name the programs cannot hold (on Windows, one outside the code page) is left out.
+    std::string name = dos::ToName(it->path().filename());
+    if (dos::ToPath(name) != it->path().filename()) continue;
     if (IsRegular(it->path()) && WildcardMatch(pattern, name)) out.push_back(name);
   }
   std::sort(out.begin(), out.end());

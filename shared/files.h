@@ -14,6 +14,12 @@
 
 #include "shared/bytes.h"
 
+// <windows.h> makes CopyFile a macro for its own CopyFileA/W, which would rename kit::CopyFile
+// in any file that includes both.
+#ifdef CopyFile
+#undef CopyFile
+#endif
+
 namespace kit {
 
 // A file operation failed; carries the DOS name the program used.

@@ -33,7 +33,8 @@ const std::map<std::string, std::set<std::string>>& Layers() {
       {"mapedit", {"shared", "mapedit/platform", "mapedit/core", "mapedit/ui"}},
       {"levconv", {"shared", "mapedit/core"}},
       {"patcher/dos", {"shared"}},
-      {"patcher", {"shared", "patcher/dos"}},
+      {"patcher/loader", {"shared"}},
+      {"patcher", {"shared", "patcher/dos", "patcher/loader"}},
   };
   return layers;
 }

@@ -4,11 +4,12 @@
 
 #include "mapedit/platform/machine.h"
 #include "mapedit/platform/png.h"
+#include "shared/files.h"
 
 namespace qor5 {
 
-HeadlessBackend::HeadlessBackend(Script script, std::string shotsFolder)
-    : script_(std::move(script)), shotsFolder_(std::move(shotsFolder)) {}
+HeadlessBackend::HeadlessBackend(Script script, std::string shotsFolder, const TextFont* font)
+    : script_(std::move(script)), shotsFolder_(std::move(shotsFolder)), font_(font ? font : &RomTextFont()) {}
 
 void HeadlessBackend::Poll(Machine& machine, std::uint64_t waitingFor) {
   std::uint64_t target = waitingFor > now_ ? waitingFor : now_ + kPollStep;
@@ -45,6 +46,12 @@ void HeadlessBackend::Deliver(Machine& machine, const ScriptEvent& event) {
     case ScriptEvent::Kind::Screenshot: {
       std::string name = shotsFolder_.empty() ? event.name : shotsFolder_ + "/" + event.name;
       WriteScreenshot(machine, name, event.pointer);
+      shots_.push_back(name);
+      break;
+    }
+    case ScriptEvent::Kind::Text: {
+      std::string name = shotsFolder_.empty() ? event.name : shotsFolder_ + "/" + event.name;
+      kit::WriteFile(name, ScreenText(machine.display(), *font_));
       shots_.push_back(name);
       break;
     }

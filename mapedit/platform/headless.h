@@ -1,8 +1,9 @@
 #pragma once
 // The headless backend: no window; input comes from an event script, time is a virtual
 // clock that moves on at every poll of the program (a tenth of a millisecond, or at once to
-// the moment the program waits for, such as the next retrace or the end of a tone), and
-// screenshot events write PNG files. Tests and scripted runs use it.
+// the moment the program waits for, such as the next retrace or the end of a tone),
+// screenshot events write PNG files and text events write the screen's characters as a text
+// file, read back through the program's font. Tests and scripted runs use it.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "mapedit/platform/backend.h"
+#include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/script.h"
 
 namespace qor5 {
@@ -21,7 +23,10 @@ class HeadlessBackend : public Backend {
   // it still waits for input that will never come.
   static constexpr std::uint64_t kIdleLimit = 10000000;
 
-  explicit HeadlessBackend(Script script = {}, std::string shotsFolder = {});
+  // Screenshots and text files go to `shotsFolder` (the current folder when empty); text
+  // is read through `font` (the character ROM's glyphs when null), which must outlive the
+  // backend.
+  explicit HeadlessBackend(Script script = {}, std::string shotsFolder = {}, const TextFont* font = nullptr);
 
   std::uint64_t Now() const override { return now_; }
   void Poll(Machine& machine, std::uint64_t waitingFor) override;
@@ -35,7 +40,7 @@ class HeadlessBackend : public Backend {
     std::uint32_t hz;
   };
   const std::vector<Tone>& tones() const { return tones_; }
-  // Names of the screenshots written so far, as written.
+  // Names of the screenshots and text files written so far, as written.
   const std::vector<std::string>& screenshots() const { return shots_; }
   const Script& script() const { return script_; }
   void SetIdleLimit(std::uint64_t microseconds) { idleLimit_ = microseconds; }
@@ -45,6 +50,7 @@ class HeadlessBackend : public Backend {
 
   Script script_;
   std::string shotsFolder_;
+  const TextFont* font_;
   std::size_t next_ = 0;
   std::uint64_t now_ = 0;
   std::uint64_t idleLimit_ = kIdleLimit;

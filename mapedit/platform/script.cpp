@@ -167,6 +167,13 @@ class Parser {
       Add(ScriptEvent::Kind::Screenshot);
       script_.events.back().name = name;
       script_.events.back().pointer = pointer;
+    } else if (cmd == "text") {
+      need(1, 1);
+      std::string name = w[1];
+      if (!ValidShotName(name)) Fail("text file names are plain file names (letters, digits, . _ -)");
+      if (name.find('.') == std::string::npos) name += ".txt";
+      Add(ScriptEvent::Kind::Text);
+      script_.events.back().name = name;
     } else if (cmd == "nomouse") {
       need(0, 0);
       script_.mouse = false;

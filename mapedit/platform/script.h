@@ -1,7 +1,8 @@
 #pragma once
-// The event script of a headless run: timed key, mouse and screenshot events, read from a
-// text file (the format is described in the README). Every command happens at the script's
-// current time; "wait" moves that time on, "press", "click" and "type" take 100 ms per key.
+// The event script of a headless run: timed key, mouse, screenshot and screen-text events,
+// read from a text file (the format is described in the README). Every command happens at
+// the script's current time; "wait" moves that time on, "press", "click" and "type" take
+// 100 ms per key.
 
 #include <cstdint>
 #include <stdexcept>
@@ -17,12 +18,12 @@ class ScriptError : public std::runtime_error {
 };
 
 struct ScriptEvent {
-  enum class Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, Screenshot };
+  enum class Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, Screenshot, Text };
   std::uint64_t at = 0;  // microseconds after the start of the run
   Kind kind = Kind::KeyDown;
   int a = 0;  // key code, button bit, or x
   int b = 0;  // y
-  std::string name;     // screenshot file name
+  std::string name;     // screenshot or text file name
   bool pointer = true;  // screenshot shows the mouse pointer (when the program shows it)
   int line = 0;
 };

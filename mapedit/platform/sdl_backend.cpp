@@ -1,11 +1,15 @@
 #include "mapedit/platform/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,6 +72,38 @@ std::uint8_t ScanCode(SDL_Scancode s) {
   }
 }
 
+// SDL and the sound libraries under it print their complaints (no sound card, no runtime
+// folder) on standard error while they start and stop; the editor reports what matters
+// itself, so standard error is sent to /dev/null for that time.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// Video drivers that show nothing: with one of them there is no display to run in.
+bool ShowsNothing(const char* driver) {
+  std::string_view d = driver ? driver : "";
+  return d == "offscreen" || d == "dummy";
+}
+
 // Everything is drawn onto a 640 x 480 logical screen, so every mode fills the same 4:3
 // area of the window whatever its own pixel size.
 constexpr int kLogicalWidth = 640;
@@ -83,8 +119,13 @@ class SdlBackend : public Backend {
   }
 
   bool Open(std::string& whyNot) {
+    QuietStandardError quiet;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       whyNot = SDL_GetError();
+      return false;
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver)) {
+      whyNot = std::string("SDL has only its ") + driver + " video driver";
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -107,6 +148,7 @@ class SdlBackend : public Backend {
   }
 
   ~SdlBackend() override {
+    QuietStandardError quiet;
     if (audio_) SDL_CloseAudioDevice(audio_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);

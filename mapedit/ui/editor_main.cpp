@@ -1,151 +1,33 @@
 #include "mapedit/ui/editor_main.h"
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
-#include <string_view>
-
-#include "mapedit/platform/headless.h"
-#include "mapedit/platform/machine.h"
 #include "mapedit/platform/png.h"
-#include "mapedit/platform/script.h"
-#include "mapedit/platform/sdl_backend.h"
-#include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/platform_test.h"
 #include "mapedit/ui/ui.h"
-#include "shared/console.h"
+#include "mapedit/ui/ui_test.h"
 #include "shared/files.h"
 
 namespace qor5 {
-namespace {
 
-struct PlatformOptions {
-  bool headless = false;
-  bool platformTest = false;
-  std::string script;
-  std::string shots;
-  std::vector<std::string> editorArgs;
-};
-
-// Takes the platform options out of the arguments; an error text when one is wrong.
-std::optional<std::string> Parse(const std::vector<std::string>& args, PlatformOptions& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) -> bool {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--platform-test") {
-      options.platformTest = true;
-    } else if (a == "--script") {
-      if (!value(options.script)) return "--script needs a file name";
-      options.headless = true;
-    } else if (a == "--shots") {
-      if (!value(options.shots)) return "--shots needs a folder name";
-    } else {
-      options.editorArgs.push_back(a);
-    }
-  }
-  if (const char* backend = std::getenv("QOR5_BACKEND")) {
-    std::string_view b = backend;
-    if (b == "headless")
-      options.headless = true;
-    else if (!b.empty() && b != "sdl" && b != "window")
-      return "QOR5_BACKEND must be \"headless\" or \"sdl\"";
-  }
-  return std::nullopt;
-}
-
-// The extended-memory driver QOR5_XMS asks for (null for none).
-std::unique_ptr<XmsDriver> OpenXms(kit::Console& console) {
-  MappedXmsDriver::Options options;
-  if (const char* kb = std::getenv("QOR5_XMS_KB")) {
-    long v = std::strtol(kb, nullptr, 10);
-    if (v > 0) options.totalKB = static_cast<std::uint32_t>(v);
-  }
-  const char* setting = std::getenv("QOR5_XMS");
-  std::string where = setting ? setting : "";
-  if (where == "none") return nullptr;
-  if (where == "private") return MappedXmsDriver::CreatePrivate(options);
-  try {
-    return MappedXmsDriver::Attach(where.empty() ? MappedXmsDriver::DefaultPath() : std::filesystem::path(where), options);
-  } catch (const XmsSetupError& e) {
-    console.WriteLine(std::string("QOR5: ") + e.what() + "; extended memory will not outlive this run");
-    return MappedXmsDriver::CreatePrivate(options);
-  }
-}
-
-}  // namespace
-
-int RunEditor(const std::vector<std::string>& args) {
-  kit::StdConsole console;
-  PlatformOptions options;
-  if (auto error = Parse(args, options)) {
-    console.WriteLine("QOR5: " + *error);
-    return 2;
-  }
-  if (!options.platformTest) {
-    console.WriteLine("QOR5 ERROR: the editor is not built yet (only --platform-test runs so far)");
+int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine) {
+  if (run.entry == EditorEntry::Editor) {
+    lastLine = kStartUpNotBuilt;
     return 1;
   }
-
-  Script script;
-  if (!options.script.empty()) {
-    try {
-      kit::Bytes text = kit::ReadFile(options.script);
-      script = ParseScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), options.script);
-    } catch (const kit::FileError&) {
-      console.WriteLine("QOR5: cannot read the script " + options.script);
-      return 2;
-    } catch (const ScriptError& e) {
-      console.WriteLine(std::string("QOR5: ") + e.what());
-      return 2;
-    }
-  }
-  if (!options.shots.empty()) {
-    try {
-      kit::CreateFolder(options.shots);
-    } catch (const kit::FileError&) {
-      console.WriteLine("QOR5: cannot create the screenshot folder " + options.shots);
-      return 2;
-    }
-  }
-
-  std::unique_ptr<Backend> backend;
-  if (!options.headless) {
-    std::string whyNot;
-    backend = CreateSdlBackend(whyNot);
-    if (!backend) console.WriteLine("QOR5: no display (" + whyNot + "); running headless");
-  }
-  if (!backend) backend = std::make_unique<HeadlessBackend>(script, options.shots);
-
-  std::unique_ptr<XmsDriver> xms = OpenXms(console);
-  Machine machine(*backend, script.mouse);
-  machine.SetXms(xms.get());
   Ui ui(machine);
-  std::string lastLine;
-  int status = 0;
   try {
-    RunPlatformTest(ui, options.shots);
+    if (run.entry == EditorEntry::PlatformTest) RunPlatformTest(ui, run.shotsFolder);
+    RunUiTest(ui);
   } catch (const QuitRequest& request) {
-    status = ui.End(request, lastLine);
+    return ui.End(request, lastLine);
   } catch (const PlatformStop& stop) {
     ui.End(QuitRequest(""), lastLine);
     lastLine = stop.what();
-    status = stop.status();
+    return stop.status();
   } catch (const kit::FileError& e) {
-    ui.End(QuitRequest(e.what()), lastLine);
-    status = 1;
+    return ui.End(QuitRequest(e.what()), lastLine);
   } catch (const PngError& e) {
-    ui.End(QuitRequest(e.what()), lastLine);
-    status = 1;
+    return ui.End(QuitRequest(e.what()), lastLine);
   }
-  backend.reset();
-  console.WriteLine(lastLine);
-  return status;
 }
 
 }  // namespace qor5

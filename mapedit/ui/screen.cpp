@@ -217,6 +217,15 @@ void Screen::PrintString(std::string_view text) {
   }
 }
 
+void Screen::PrintAt(int col, int row, std::string_view text, bool inverse) {
+  bool was = TextInverse;
+  TextInverse = inverse;
+  TextCol = TextLeftMargin = col;
+  TextRow = row;
+  PrintString(text);
+  TextInverse = was;
+}
+
 void Screen::PrintFormatted(std::string_view format, std::initializer_list<FormatArg> args) {
   PrintString(Format(format, args));
 }
@@ -234,6 +243,48 @@ void Screen::PrintBinary(std::uint16_t value) {
 void Screen::FillChars(int col1, int row1, int col2, int row2, std::uint8_t code) {
   for (int r = row1; r <= row2; ++r)
     for (int c = col1; c <= col2; ++c) DrawChar(c, r, code);
+}
+
+void Screen::ClearScreen() {
+  Display& d = machine_.display();
+  switch (mode_) {
+    case video_mode::kCga:
+      std::fill_n(d.b800().begin(), kCgaBytes, 0);
+      break;
+    case video_mode::kEga:
+    case video_mode::kEga640:
+      for (int p = 0; p < 4; ++p)
+        std::fill_n(d.plane(p).begin(), static_cast<std::size_t>(d.width() / 8 * d.height()), 0);
+      break;
+    case video_mode::kVga:
+      std::fill_n(d.linear().begin(), 64000, 0);
+      break;
+    default:
+      for (std::size_t at = 0; at < 80 * 25 * 2; at += 2) {
+        d.b800()[at] = ' ';
+        d.b800()[at + 1] = 0x07;
+      }
+      break;
+  }
+}
+
+void Screen::ClearPixelRow(int y) {
+  Display& d = machine_.display();
+  if (y < 0 || y >= d.height() || mode_ == video_mode::kText) return;
+  auto row = static_cast<std::size_t>(y);
+  switch (mode_) {
+    case video_mode::kCga:
+      std::fill_n(d.b800().begin() + static_cast<std::ptrdiff_t>((row & 1) * 8192 + (row >> 1) * 80), 80, 0);
+      break;
+    case video_mode::kVga:
+      std::fill_n(d.linear().begin() + static_cast<std::ptrdiff_t>(row * 320), 320, 0);
+      break;
+    default: {
+      auto stride = static_cast<std::size_t>(d.width() / 8);
+      for (int p = 0; p < 4; ++p) std::fill_n(d.plane(p).begin() + static_cast<std::ptrdiff_t>(row * stride), stride, 0);
+      break;
+    }
+  }
 }
 
 // ----- windows -----------------------------------------------------------------------------

@@ -69,12 +69,19 @@ class Screen {
 
   void DrawChar(int col, int row, std::uint8_t code);
   void PrintString(std::string_view text);
+  // Prints from (col, row), that column the left margin, normally or in inverse; the
+  // inverse switch is left as it was.
+  void PrintAt(int col, int row, std::string_view text, bool inverse = false);
   void PrintFormatted(std::string_view format, std::initializer_list<FormatArg> args = {});
   void PrintHexByte(std::uint8_t value);
   void PrintHexWord(std::uint16_t value);
   void PrintDecimal(std::uint32_t value);
   void PrintBinary(std::uint16_t value);
   void FillChars(int col1, int row1, int col2, int row2, std::uint8_t code);
+
+  // The visible page to colour 0 (text mode: blanks); one pixel row to colour 0.
+  void ClearScreen();
+  void ClearPixelRow(int y);
 
   void DrawWindow(int col1, int row1, int col2, int row2);
   void CenterWindow(int width, int height);

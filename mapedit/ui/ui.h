@@ -1,7 +1,7 @@
 #pragma once
 // The editor's user-interface context: the machine it runs on and the primitives built on it
-// (memory, extended memory, keyboard, mouse, screen). One of these is passed explicitly to
-// everything that draws or reads input.
+// (memory, extended memory, keyboard, mouse, screen, the menu bar). One of these is passed
+// explicitly to everything that draws or reads input.
 
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "mapedit/platform/quit.h"
 #include "mapedit/ui/keyboard.h"
 #include "mapedit/ui/memory.h"
+#include "mapedit/ui/menu.h"
 #include "mapedit/ui/mouse.h"
 #include "mapedit/ui/screen.h"
 #include "mapedit/ui/xms_layer.h"
@@ -18,7 +19,13 @@ namespace qor5 {
 struct Ui {
   // The machine's extended-memory driver must be attached (Machine::SetXms) before.
   explicit Ui(Machine& pc, MemoryLayout layout = {})
-      : machine(pc), memory(layout), xms(pc.xms()), keyboard(pc), mouse(pc), screen(pc, memory, xms, mouse) {}
+      : machine(pc),
+        memory(layout),
+        xms(pc.xms()),
+        keyboard(pc),
+        mouse(pc),
+        screen(pc, memory, xms, mouse),
+        menuBar(screen, mouse, keyboard) {}
 
   // The ending `Quit` asks for: the keyboard handler removed, the extended memory this run
   // holds freed, text mode, the key buffer empty, the speaker silent. Returns the exit status;
@@ -31,6 +38,7 @@ struct Ui {
   Keyboard keyboard;
   Mouse mouse;
   Screen screen;
+  MenuBar menuBar;
 };
 
 }  // namespace qor5

@@ -33,6 +33,42 @@ std::uint32_t LoadModuleSize(const MzHeader& header, std::size_t fileSize) {
   return size > 0 ? static_cast<std::uint32_t>(size) : 0;
 }
 
+kit::Bytes WriteMz(const MzLayout& layout) {
+  if (layout.mark.size() > 4) throw std::invalid_argument("an executable's mark holds at most 4 bytes");
+  if (layout.relocations.size() > 0xFFFF) throw std::invalid_argument("more relocations than an executable holds");
+  const std::uint32_t tableOffset = layout.mark.empty() ? MzHeader::kSize : MzHeader::kSize + 4;
+  const std::uint32_t headerBytes = tableOffset + static_cast<std::uint32_t>(layout.relocations.size()) * 4;
+  const std::uint32_t headerParagraphs = (headerBytes + 15) / 16;
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(headerParagraphs) * 16 + layout.module.size();
+  if ((fileSize + 511) / 512 > 0xFFFF) throw std::invalid_argument("the load module is too large for an executable");
+  kit::ByteWriter w;
+  w.appendU16(MzHeader::kSignature);
+  w.appendU16(static_cast<std::uint32_t>(fileSize % 512));
+  w.appendU16(static_cast<std::uint32_t>((fileSize + 511) / 512));
+  w.appendU16(static_cast<std::uint32_t>(layout.relocations.size()));
+  w.appendU16(headerParagraphs);
+  w.appendU16(layout.minAlloc);
+  w.appendU16(layout.maxAlloc);
+  w.appendU16(layout.stack.segment);
+  w.appendU16(layout.stack.offset);
+  w.appendU16(0);  // checksum, which DOS does not test
+  w.appendU16(layout.entry.offset);
+  w.appendU16(layout.entry.segment);
+  w.appendU16(tableOffset);
+  w.appendU16(0);  // overlay number: the main program
+  if (!layout.mark.empty()) {
+    w.appendString(layout.mark);
+    w.appendZeros(4 - layout.mark.size());
+  }
+  for (const FarPointer& at : layout.relocations) {
+    w.appendU16(at.offset);
+    w.appendU16(at.segment);
+  }
+  w.appendZeros(headerParagraphs * 16 - w.size());
+  w.appendBytes(layout.module);
+  return w.take();
+}
+
 kit::Bytes BuildEnvironment(const std::string& programPath) {
   kit::ByteWriter w;
   for (const char* variable : {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"}) {
@@ -109,6 +145,7 @@ LoadedProgram LoadProgram(Machine& machine, std::span<const std::uint8_t> file, 
     if (at < imageBase || at + 2 > blockEnd)
       throw LoadFailure(LoadFailure::kInvalidFormat, "relocation " + std::to_string(i) + " points outside the program");
     memory.PutU16(at, static_cast<std::uint16_t>(memory.U16(at) + program.loadSegment));
+    program.relocations.push_back(at - imageBase);
   }
 
   loaded.SetCurrentProcess(processRecord);

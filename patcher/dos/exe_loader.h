@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "patcher/dos/machine.h"
 #include "shared/bytes.h"
@@ -50,6 +51,8 @@ struct LoadedProgram {
   FarPointer entry;                 // CS:IP
   FarPointer stack;                 // SS:SP
   std::uint32_t moduleSize = 0;     // bytes of the load module in memory
+  // Image offsets of the words the load segment was added to, in the order applied.
+  std::vector<std::uint32_t> relocations;
   // Bytes from the load segment to the end of the program's block.
   std::uint32_t imageCapacity() const { return (static_cast<std::uint32_t>(memoryTop) - loadSegment) * 16; }
 };
@@ -76,6 +79,20 @@ struct LoadRequest {
 // program is the current process, as after DOS's load-only call. Throws LoadFailure; the
 // machine is unchanged then.
 LoadedProgram LoadProgram(Machine& machine, std::span<const std::uint8_t> file, const LoadRequest& request);
+
+// An executable to write: its load module and the header fields that matter.
+struct MzLayout {
+  kit::Bytes module;
+  std::vector<FarPointer> relocations;  // segments relative to the load module
+  FarPointer entry;                     // segment relative to the load module
+  FarPointer stack;
+  std::uint16_t minAlloc = 0;  // paragraphs needed beyond the module
+  std::uint16_t maxAlloc = 0xFFFF;
+  std::string mark;  // up to 4 bytes at offset 28, in front of the relocation table ("LZ91")
+};
+// The executable file: header, relocation table, load module. Throws std::invalid_argument
+// when the relocations or the file do not fit the header's fields.
+kit::Bytes WriteMz(const MzLayout& layout);
 
 // The environment block the loader hands to the game: a fixed, minimal set of variables
 // (the host's own environment is never passed on), then the program's path.

@@ -1,9 +1,9 @@
 #pragma once
-// The real-mode PC that the game is loaded into: one megabyte of memory addressed by segment
-// and offset, with DOS's chain of memory control blocks over conventional memory. The game's
-// image, its process record and its environment live here exactly where a DOS program
-// expects them, so a DOS layer on a CPU emulator can start the game from this memory as it
-// stands.
+// The real-mode PC that the game is loaded into natively: one megabyte of memory addressed by
+// segment and offset, with DOS's chain of memory control blocks over conventional memory. The
+// game's image, its process record and its environment live here where a DOS program expects
+// them, so the script patches and dumps the image as DOS would hold it; the game itself runs
+// in DOSBox, where DOS loads it again.
 
 #include <cstdint>
 #include <span>
@@ -71,8 +71,6 @@ class Memory {
     Check(address, length);
     return std::span<const std::uint8_t>(bytes_.data() + address, length);
   }
-  // The whole address space, for a CPU emulator to map.
-  std::span<std::uint8_t> All() { return bytes_; }
 
  private:
   void Check(std::uint32_t address, std::uint32_t length) const {

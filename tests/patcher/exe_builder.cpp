@@ -9,36 +9,15 @@
 namespace splicer::test {
 
 kit::Bytes BuildMz(const MzSpec& spec) {
-  const std::uint32_t tableOffset = spec.mark.empty() ? 0x1C : 0x20;
-  const std::uint32_t headerBytes = tableOffset + static_cast<std::uint32_t>(spec.relocations.size()) * 4;
-  const std::uint32_t headerParagraphs = (headerBytes + 15) / 16;
-  const std::uint32_t fileSize = headerParagraphs * 16 + static_cast<std::uint32_t>(spec.module.size());
-  kit::ByteWriter w;
-  w.appendU16(0x5A4D);
-  w.appendU16(fileSize % 512);
-  w.appendU16((fileSize + 511) / 512);
-  w.appendU16(static_cast<std::uint32_t>(spec.relocations.size()));
-  w.appendU16(headerParagraphs);
-  w.appendU16(spec.minAlloc);
-  w.appendU16(spec.maxAlloc);
-  w.appendU16(spec.stack.segment);
-  w.appendU16(spec.stack.offset);
-  w.appendU16(0);
-  w.appendU16(spec.entry.offset);
-  w.appendU16(spec.entry.segment);
-  w.appendU16(tableOffset);
-  w.appendU16(0);
-  if (!spec.mark.empty()) {
-    w.appendString(spec.mark);
-    w.appendZeros(4 - spec.mark.size());
-  }
-  for (auto [offset, segment] : spec.relocations) {
-    w.appendU16(offset);
-    w.appendU16(segment);
-  }
-  w.appendZeros(headerParagraphs * 16 - w.size());
-  w.appendBytes(spec.module);
-  return w.take();
+  dos::MzLayout layout;
+  layout.module = spec.module;
+  for (auto [offset, segment] : spec.relocations) layout.relocations.push_back({segment, offset});
+  layout.entry = spec.entry;
+  layout.stack = spec.stack;
+  layout.minAlloc = spec.minAlloc;
+  layout.maxAlloc = spec.maxAlloc;
+  layout.mark = spec.mark;
+  return dos::WriteMz(layout);
 }
 
 namespace {

@@ -15,12 +15,35 @@ TEST(CompleteFileName, ScriptDirectoryGoesInFrontOfRelativeNames) {
   const Case cases[] = {
       {"MODS\\", "lev5.bin", "MODS\\lev5.bin"}, {"MODS\\", "", "MODS\\"},
       {"mods/", "a/b.bin", "mods/a/b.bin"},     {"MODS\\", "\\ROOT.BIN", "\\ROOT.BIN"},
-      {"MODS\\", "/tmp/x", "/tmp/x"},           {"MODS\\", "C:X.BIN", "C:X.BIN"},
-      {"", "x.bin", "x.bin"},
+      {"MODS\\", "/tmp/x", "\\tmp/x"},          {"MODS\\", "C:X.BIN", "C:X.BIN"},
+      {"", "x.bin", "x.bin"},                   {"/home/u/mods/", "lev5.bin", "/home/u/mods/lev5.bin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CompleteFileName(c.directory, c.name), c.completed);
+  }
+}
+
+TEST(NativeFileName, TheRootAndDriveCAreTheGameFolder) {
+  struct Case {
+    const char* completed;
+    std::optional<std::string> native;
+  };
+  const Case cases[] = {
+      {"MODS\\lev5.bin", "MODS\\lev5.bin"},
+      {"\\ROOT.BIN", "ROOT.BIN"},
+      {"\\\\GFX\\A.BIN", "GFX\\A.BIN"},
+      {"C:\\GFX\\A.BIN", "GFX\\A.BIN"},
+      {"c:/x.bin", "x.bin"},
+      {"C:x.bin", "x.bin"},
+      {"D:\\x.bin", std::nullopt},
+      {"/home/u/mods/lev5.bin", "/home/u/mods/lev5.bin"},
+      {"../other/x.bin", "../other/x.bin"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.completed);
+    EXPECT_EQ(NativeFileName(c.completed), c.native);
   }
 }
 

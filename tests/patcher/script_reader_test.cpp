@@ -241,6 +241,14 @@ TEST(ScriptTokens, PatchDataAndItsLimits) {
   std::string command;
   EXPECT_EQ(reader.ReadCommand(command), kParseOk);
   EXPECT_EQ(command, "end");
+
+  // Where the load segment went: a relocatable word, and the segment half of a far pointer.
+  auto relocatable = Reader("1 0x10RW \"x\" 0x00200030RL 5W");
+  std::vector<std::uint32_t> relocated = {99};
+  ASSERT_EQ(relocatable.ReadPatchData(buffer, count, 0x1000, &relocated), kParseOk);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count)),
+            (std::vector<std::uint8_t>{1, 0x10, 0x10, 'x', 0x30, 0x00, 0x20, 0x10, 5, 0}));
+  EXPECT_EQ(relocated, (std::vector<std::uint32_t>{1, 6}));
 }
 
 }  // namespace

@@ -141,6 +141,21 @@ TEST_F(ScriptTest, PatchesLandAtTheirAddressesWithRelocation) {
   for (int b : {0x41, 0x42, 0xFF, 0xFF, 0xEE}) expected.push_back(static_cast<std::uint8_t>(b));
   EXPECT_EQ(Image(0x100, static_cast<std::uint32_t>(expected.size())), expected);
   EXPECT_EQ(Image(8191, 1), kit::Bytes{7});
+
+  // The writes as they are made again at another load segment: the bytes with load segment 0,
+  // and where the segment goes.
+  ASSERT_EQ(game_.writes().size(), 2u);
+  const ImageWrite& first = game_.writes()[0];
+  EXPECT_EQ(first.address, 0x100u);
+  kit::Bytes atZero(expected.begin(), expected.end() - 1);
+  atZero[3] = 0x34;
+  atZero[4] = 0x12;
+  atZero[11] = 0;
+  atZero[12] = 0;
+  EXPECT_EQ(first.bytes, atZero);
+  EXPECT_EQ(first.relocatedWords, (std::vector<std::uint32_t>{0x103, 0x10B}));
+  EXPECT_EQ(game_.writes()[1].address, 8191u);
+  EXPECT_EQ(game_.writes()[1].bytes, kit::Bytes{7});
 }
 
 TEST_F(ScriptTest, VersionGatesCommandsAndAbort) {
@@ -172,6 +187,29 @@ TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {
   EXPECT_EQ(kit::ReadFile("mods\\OUT.BIN"), (kit::Bytes{1, 2, 3, 4}));
 }
 
+TEST_F(ScriptTest, NamesFromTheRootAreInTheGameFolder) {
+  kit::test::WriteText(dir_.path() / "DATA.BIN", "ABCDEFGH");
+  ASSERT_EQ(Run("%ext MX3\n%patchfile 0x10 \\data.bin\n%patchfile 0x20 C:\\data.bin 1 2\n%patchfile 0x30 /DATA.BIN 7\n"
+                "%dump C:\\root.bin 0x10 4\n%dump \\Root2.bin 0x20 2\n%end\n",
+                "MODS\\PATCH.PAT", "MODS\\"),
+            "");
+  EXPECT_EQ(kit::ToString(Image(0x10, 8)), "ABCDEFGH");
+  EXPECT_EQ(kit::ToString(Image(0x20, 3)), "BC\xEE");
+  EXPECT_EQ(kit::ToString(Image(0x30, 2)), "H\xEE");
+  EXPECT_EQ(console_.output(),
+            "Writing program image from offset 16, length 4 to file C:\\root.bin\n"
+            "Writing program image from offset 32, length 2 to file \\Root2.bin\n");
+  EXPECT_EQ(kit::ToString(kit::ReadFile("ROOT.BIN")), "ABCD");
+  EXPECT_EQ(kit::ToString(kit::ReadFile("ROOT2.BIN")), "BC");
+  EXPECT_FALSE(kit::FolderExists("MODS\\ROOT.BIN") || kit::FileExists("MODS\\ROOT.BIN"));
+
+  // No other drive is known.
+  EXPECT_EQ(Run("%ext MX3\n%patchfile 0 D:\\data.bin\n%end\n"),
+            "Error: PATCH.PAT:3:1: File not found\n%end\n^\n");
+  EXPECT_EQ(Run("%ext MX3\n%dump D:\\x.bin 0 1\n%end\n"),
+            "Error: PATCH.PAT:2:18: File creation error\n%dump D:\\x.bin 0 1\n                 ^\n");
+}
+
 TEST_F(ScriptTest, RedirectionsAreCompletedWithTheScriptDirectory) {
   ASSERT_EQ(Run("%ext MX3\n%level.dir maps\n%level.file 5 lev5.bin\n%level.file 5 other.bin\n"
                 "%level.file 7 \\abs\\l7.bin\n%egahead head.mx3\n%egasprit C:sprites\n%egalatch /tmp/latch\n%end\n",
@@ -184,7 +222,7 @@ TEST_F(ScriptTest, RedirectionsAreCompletedWithTheScriptDirectory) {
   EXPECT_EQ(MapFileName(tables_, "LEVEL12.MX3"), "MODS\\maps\\LEVEL12.MX3");
   EXPECT_EQ(MapFileName(tables_, "EGAHEAD.MX3"), "MODS\\head.mx3");
   EXPECT_EQ(MapFileName(tables_, "EGASPRIT.MX3"), "C:sprites");
-  EXPECT_EQ(MapFileName(tables_, "EGALATCH.MX3"), "/tmp/latch");
+  EXPECT_EQ(MapFileName(tables_, "EGALATCH.MX3"), "\\tmp/latch");  // the game folder's root, as "\\"
 }
 
 TEST_F(ScriptTest, AtMost24LevelFiles) {

@@ -2,6 +2,7 @@
 // patched and dumped, and the program's exit status.
 #include <gtest/gtest.h>
 
+#include "patcher/dosbox.h"
 #include "patcher/game.h"
 #include "patcher/startup.h"
 #include "shared/console.h"
@@ -13,20 +14,26 @@ namespace splicer {
 namespace {
 
 constexpr std::uint32_t kImageSize = 207760;
-const char* const kNotRunning =
-    "Error: Running the game is not available in this version of SPLICER; the script was processed but the game "
-    "was not started\n";
+
+// Keeps the runs it is given instead of starting DOSBox.
+class RecordingRunner : public GameRunner {
+ public:
+  void Run(const PreparedRun& run) override { runs.push_back(run); }
+  std::vector<PreparedRun> runs;
+};
 
 struct Outcome {
   int status;
   std::string output;
+  std::vector<PreparedRun> runs;
 };
 
 Outcome RunIn(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   kit::test::ScopedChdir cd(folder);
   kit::CaptureConsole console;
-  int status = RunSplicer(args, console);
-  return {status, console.output()};
+  RecordingRunner runner;
+  int status = RunSplicer(args, console, runner);
+  return {status, console.output(), std::move(runner.runs)};
 }
 
 // A game executable whose load module has the accepted plain size.
@@ -76,8 +83,12 @@ TEST(SplicerStartup, Messages) {
        "Error: Insufficient memory to load MOXY.EXE\n"},
       {"game arguments too long", {"PATCH.PAT", std::string(100, 'a'), std::string(26, 'b')}, withGame(fullSize),
        "Error: Game arguments are longer than 126 characters\n"},
-      {"script reaches %end", {"PATCH.PAT", std::string(100, 'a'), std::string(25, 'b')}, withGame(fullSize),
-       kNotRunning},
+      {"redirect DOS cannot reach", {"PATCH.PAT"},
+       [&](const std::filesystem::path& d) {
+         withGame(fullSize)(d);
+         kit::test::WriteText(d / "PATCH.PAT", "%ext MX3\n%level.file 3 \"level three.bin\"\n%end\n");
+       },
+       "Error: level three.bin cannot be reached from DOS: \"level three.bin\" is not a DOS file name\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +97,25 @@ TEST(SplicerStartup, Messages) {
     Outcome outcome = RunIn(dir.path(), c.args);
     EXPECT_EQ(outcome.output, c.output);
     EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.runs.empty());
   }
+}
+
+TEST(SplicerStartup, ScriptReachingEndRunsTheGameAndEndsWithStatusZero) {
+  kit::test::TempDir dir;
+  kit::test::WriteBytes(dir / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  kit::test::WriteText(dir / "PATCH.PAT", "%ext MX3\n%end\n");
+  Outcome outcome = RunIn(dir.path(), {"PATCH.PAT", std::string(100, 'a'), std::string(25, 'b')});
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_EQ(outcome.runs.size(), 1u);
+  EXPECT_EQ(outcome.runs[0].gameFolder, std::filesystem::canonical(dir.path()));
+  // The longest command tail fills its slot of the run file exactly, as it fills the process
+  // record from offset 80h: count, text, carriage return.
+  kit::ByteReader runFile(outcome.runs[0].runFile, "run file");
+  EXPECT_EQ(runFile.stringAt(0x110, 128),
+            "\x7E" + std::string(100, 'a') + " " + std::string(25, 'b') + "\r");
+  EXPECT_EQ(runFile.stringAt(0x90, 12), std::string("C:\\MOXY.EXE\0", 12));
 }
 
 TEST(SplicerStartup, ScriptFolderAndAbort) {
@@ -133,22 +162,33 @@ TEST(SplicerGame, BothAcceptedExecutablesLoadPatchAndDumpAlike) {
     kit::test::WriteBytes(dir / "MOXY.EXE", *game);
     kit::test::WriteText(dir / "PATCH.PAT", script);
     Outcome outcome = RunIn(dir.path(), {"PATCH.PAT"});
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output,
               "Writing program image from offset 256, length 9 to file part.bin\n"
               "Writing program image from offset 0, length 207760 to file whole.bin\n"
-              "Writing program image from offset 207000, length 760 to file tail.bin\n" +
-                  std::string(kNotRunning));
+              "Writing program image from offset 207000, length 760 to file tail.bin\n");
 
     // The image as the loader placed it: relocated by the load segment, then patched.
     const std::uint16_t segment = LoadGame(*game, "C:\\MOXY.EXE", "", kGameVersions[0]).loadSegment();
-    kit::Bytes expected = image;
-    auto add = [&](std::uint32_t at, std::uint32_t value) {
-      std::uint16_t word = static_cast<std::uint16_t>((expected[at] | expected[at + 1] << 8) + value);
-      expected[at] = static_cast<std::uint8_t>(word);
-      expected[at + 1] = static_cast<std::uint8_t>(word >> 8);
+    auto relocated = [&](kit::Bytes bytes, std::uint16_t by) {
+      for (std::uint32_t at : relocations) {
+        std::uint16_t word = static_cast<std::uint16_t>((bytes[at] | bytes[at + 1] << 8) + by);
+        bytes[at] = static_cast<std::uint8_t>(word);
+        bytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
+      }
+      return bytes;
     };
-    for (std::uint32_t at : relocations) add(at, segment);
+    kit::Bytes expected = relocated(image, segment);
+
+    // The executable handed to DOSBox is the plain, unpatched game whatever the packing.
+    ASSERT_EQ(outcome.runs.size(), 1u);
+    LoadedGame placed = LoadGame(outcome.runs[0].executable, "C:\\MOXY.EXE", "", kGameVersions[0]);
+    auto placedImage = placed.Image(0, kImageSize);
+    EXPECT_TRUE(kit::Bytes(placedImage.begin(), placedImage.end()) == relocated(image, placed.loadSegment()));
+    EXPECT_EQ(placed.program().entry.segment - placed.loadSegment(), 0x1000);
+    EXPECT_EQ(placed.program().stack.segment - placed.loadSegment(), 0x3000);
+    // The game's own executable asks for 0x100 paragraphs beyond the unpacked image.
+    EXPECT_EQ(dos::ReadMzHeader(kit::ByteReader(outcome.runs[0].executable, "run")).minAlloc, 0x100);
     kit::Bytes patch = {0xAA, 0, 0, 0x10, 0x00, 0, 0, 'o', 'k'};
     std::uint16_t word = static_cast<std::uint16_t>(0x1234 + segment);
     patch[1] = static_cast<std::uint8_t>(word);

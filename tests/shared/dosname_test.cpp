@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
@@ -54,7 +60,39 @@ TEST(DosName, AbsoluteNamesResolveFromTheRootWhateverTheirCase) {
   EXPECT_EQ(ReadText(*found), "abc");
 }
 
+TEST(DosName, NamesBeyondAsciiAreInTheSystemsCodePage) {
+#ifndef _WIN32
+  GTEST_SKIP() << "on Linux a name is its bytes; code pages are the Windows side of the name layer";
+#else
+  const fs::path folderName = L"M\u00fcller\u20ac";  // u-umlaut and the euro sign
+  BOOL lacking = FALSE;
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folderName.c_str(), -1, nullptr, 0, nullptr, &lacking);
+  if (lacking) GTEST_SKIP() << "this system's code page has no u-umlaut or euro sign";
+  TempDir dir;
+  fs::create_directory(dir.path() / folderName);
+  WriteText(dir.path() / folderName / "Data.txt", "x");
+  WriteText(dir.path() / L"\u2603.map", "");  // a snowman, in no single-byte code page
+  WriteText(dir / "A.MAP", "");
+  test::ScopedChdir cd(dir.path());
+
+  const std::string name = dos::ToName(folderName) + "\\DATA.TXT";
+  auto found = dos::FindExisting(name);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->native(), (folderName / "Data.txt").native());
+  EXPECT_EQ(ToString(ReadFile(name)), "x");
+  WriteFile(dos::ToName(folderName) + "\\NEW.TXT", std::string_view("y"));
+  EXPECT_EQ(ReadText(dir.path() / folderName / "NEW.TXT"), "y");
+  // A name the code page cannot hold is not listed, and its stand-in names no file.
+  EXPECT_EQ(FindFiles("", "*.MAP"), (std::vector<std::string>{"A.MAP"}));
+  EXPECT_EQ(dos::ToName(L"\u2603.map"), "?.map");
+  EXPECT_FALSE(FileExists("?.map"));
+#endif
+}
+
 TEST(DosName, CaseVariantsPickTheExactSpellingElseTheSmallest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder cannot hold names that differ only in case, so there is no variant to pick";
+#endif
   TempDir dir;
   WriteText(dir / "list.txt", "lower");
   WriteText(dir / "List.txt", "mixed");
@@ -79,7 +117,6 @@ TEST(DosName, NewFilesGetTheProgramsSpellingAndReplaceExistingVariants) {
   WriteFile("GFX\\OLD.BMP", std::string_view("new"));
   WriteFile("GFX/NEW.BMP", std::string_view("created"));
   EXPECT_EQ(ReadText(dir / "gfx" / "old.bmp"), "new");
-  EXPECT_FALSE(fs::exists(dir / "gfx" / "OLD.BMP"));
   EXPECT_EQ(ReadText(dir / "gfx" / "NEW.BMP"), "created");
 
   CreateFolder("BACKUP\\SUB\\");
@@ -87,7 +124,9 @@ TEST(DosName, NewFilesGetTheProgramsSpellingAndReplaceExistingVariants) {
   CreateFolder("backup");  // exists already: no error
   std::vector<std::string> leftovers;
   for (auto& e : fs::directory_iterator(dir / "gfx")) leftovers.push_back(e.path().filename().string());
-  EXPECT_EQ(leftovers.size(), 2u) << "no temporary files are left behind";
+  std::sort(leftovers.begin(), leftovers.end());
+  // The replaced file keeps its spelling, and no temporary file is left behind.
+  EXPECT_EQ(leftovers, (std::vector<std::string>{"NEW.BMP", "old.bmp"}));
 }
 
 TEST(DosName, CachedListingsFollowThisProcessesChanges) {
@@ -103,6 +142,23 @@ TEST(DosName, CachedListingsFollowThisProcessesChanges) {
   EXPECT_TRUE(RemoveFile("B.BIN"));
   EXPECT_FALSE(FileExists("B.BIN"));
   EXPECT_FALSE(RemoveFile("B.BIN"));
+}
+
+TEST(DosName, RenamesAndRewritesReplaceAnExistingFileInOneStep) {
+  TempDir dir;
+  WriteText(dir / "a.bin", "first");
+  WriteText(dir / "B.BIN", "second");
+  test::ScopedChdir cd(dir.path());
+  RenameFile("A.BIN", "b.bin");
+  EXPECT_FALSE(FileExists("A.BIN"));
+  EXPECT_EQ(ReadText(dir / "B.BIN"), "first");
+  WriteFile("B.BIN", std::string_view("third"));
+  CopyFile("B.BIN", "C.BIN");
+  WriteFile("C.BIN", std::string_view("fourth"));
+  EXPECT_EQ(ReadText(dir / "B.BIN"), "third");
+  EXPECT_EQ(ReadText(dir / "C.BIN"), "fourth");
+  EXPECT_THROW(RenameFile("MISSING.BIN", "B.BIN"), FileError);
+  EXPECT_EQ(ReadText(dir / "B.BIN"), "third");
 }
 
 TEST(DosName, ReadErrorsNameTheFile) {

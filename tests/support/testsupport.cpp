@@ -1,8 +1,11 @@
 #include "tests/support/testsupport.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -10,17 +13,63 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "shared/dosname.h"
+#include "shared/process.h"
+
 #ifndef KIT_BIN_DIR
 #define KIT_BIN_DIR ""
+#endif
+#ifndef KIT_TESTS_DIR
+#define KIT_TESTS_DIR ""
 #endif
 
 namespace kit::test {
 namespace fs = std::filesystem;
 
+namespace {
+
+#ifdef _WIN32
+int ProcessId() { return ::_getpid(); }
+
+// Windows test binaries may run from anywhere (under wine the build's paths are not Windows
+// paths): the tests' folder is the one the running binary sits in, the programs' folder is
+// beside it.
+fs::path TestsFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return fs::path(path).parent_path();
+}
+fs::path DefaultBinFolder() { return TestsFolder().parent_path() / "bin"; }
+fs::path ProgramFile(const fs::path& folder, const std::string& program) { return folder / (program + ".exe"); }
+
+// The programs' text output has Windows line ends; tests compare it with "\n".
+std::string PlainLineEnds(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+#else
+int ProcessId() { return static_cast<int>(::getpid()); }
+fs::path TestsFolder() { return KIT_TESTS_DIR; }
+fs::path DefaultBinFolder() { return KIT_BIN_DIR; }
+fs::path ProgramFile(const fs::path& folder, const std::string& program) { return folder / program; }
+std::string PlainLineEnds(std::string text) { return text; }
+#endif
+
+}  // namespace
+
 TempDir::TempDir() {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path p = fs::temp_directory_path() / ("kit-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    fs::path p = fs::temp_directory_path() / ("kit-test-" + std::to_string(ProcessId()) + "-" + std::to_string(rd()));
     std::error_code ec;
     if (fs::create_directory(p, ec)) {
       path_ = p;
@@ -42,37 +91,25 @@ ScopedChdir::~ScopedChdir() {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-                     const std::string& input) {
+                     const std::string& input, int timeoutSeconds) {
   const char* binDir = std::getenv("KIT_BIN_DIR");
-  fs::path exe = fs::path(binDir && *binDir ? binDir : KIT_BIN_DIR) / program;
+  const fs::path exe = ProgramFile(binDir && *binDir ? fs::path(binDir) : DefaultBinFolder(), program);
   TempDir scratch;
-  fs::path inPath = scratch / "stdin", outPath = scratch / "stdout";
-  WriteText(inPath, input);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = ::open(inPath.c_str(), O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    std::vector<char*> argv;
-    std::string exeText = exe.string();
-    argv.push_back(exeText.data());
-    std::vector<std::string> copies(args);
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exeText.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  process::Options options;
+  options.workingFolder = cwd;
+  options.input = scratch / "stdin";
+  options.output = scratch / "stdout";
+  options.timeoutSeconds = timeoutSeconds;
+  WriteText(options.input, input);
+  std::vector<std::string> argv{dos::ToName(exe)};
+  argv.insert(argv.end(), args.begin(), args.end());
   RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = ReadText(outPath);
+  result.status = process::Run(argv, options);
+  result.output = PlainLineEnds(ReadText(options.output));
   return result;
 }
+
+fs::path TestProgram(const std::string& name) { return ProgramFile(TestsFolder(), name); }
 
 void WriteBytes(const fs::path& path, const Bytes& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

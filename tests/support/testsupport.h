@@ -40,9 +40,15 @@ struct RunResult {
 };
 
 // Runs `program` (a name in the build's bin folder, e.g. "vexilo") with `args` in folder
-// `cwd`, feeding `input` on standard input.
+// `cwd`, feeding `input` on standard input. With `timeoutSeconds` a program still running
+// after that long is killed (status 128 + 9), so a test of "it ends by itself" cannot hang.
+// Output is compared with "\n" line ends on every system.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, const std::string& input = {});
+                     const std::filesystem::path& cwd, const std::string& input = {}, int timeoutSeconds = 0);
+
+// The file of a helper program built with the tests into their own folder (name without
+// ".exe", e.g. "kit_process_probe").
+std::filesystem::path TestProgram(const std::string& name);
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& data);
 void WriteText(const std::filesystem::path& path, const std::string& text);

@@ -534,6 +534,9 @@ std::string ImageMagick(const std::string& program) {
 }
 
 TEST(ArchiveExport, ImageMagickReadsEveryPictureClass) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the ImageMagick cross-check runs in the Linux suite: it starts Debian's ImageMagick programs";
+#endif
   const std::string identify = ImageMagick("identify"), convert = ImageMagick("convert");
   ASSERT_TRUE(!identify.empty() && !convert.empty())
       << "ImageMagick is missing: ./kit installs the Debian package imagemagick";

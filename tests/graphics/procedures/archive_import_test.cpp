@@ -324,6 +324,9 @@ TEST(ArchiveImport, ItemsInAnyOrderWithBareLineFeedsAndMissingPictures) {
 bool HaveImageMagick() { return std::system("convert -version > /dev/null 2>&1") == 0; }
 
 TEST(ArchiveImport, PicturesResavedByImageMagickImportToTheSamePlanes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the ImageMagick round trip runs in the Linux suite: it drives Debian's ImageMagick through a shell";
+#endif
   if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);

@@ -66,6 +66,15 @@ TEST(Script, SettingsAndKeyNames) {
   EXPECT_EQ(s.events[6].a, 81);
 }
 
+TEST(Script, TextCommandsNameAFile) {
+  Script s = ParseScript("text menu\nwait 5\ntext LIST.TXT\n", "T.SCR");
+  ASSERT_EQ(s.events.size(), 2u);
+  EXPECT_EQ(s.events[0].kind, Kind::Text);
+  EXPECT_EQ(s.events[0].name, "menu.txt");
+  EXPECT_EQ(s.events[1].at, 5000u);
+  EXPECT_EQ(s.events[1].name, "LIST.TXT");
+}
+
 TEST(Script, ErrorsNameTheFileAndLine) {
   struct Case {
     const char* text;
@@ -80,6 +89,8 @@ TEST(Script, ErrorsNameTheFileAndLine) {
       {"move 1 x\n", "B.SCR line 1: bad coordinate \"x\""},
       {"shot ../etc/passwd\n", "B.SCR line 1: screenshot names are plain file names (letters, digits, . _ -)"},
       {"shot a.png maybe\n", "B.SCR line 1: unknown screenshot option \"maybe\""},
+      {"text ../x\n", "B.SCR line 1: text file names are plain file names (letters, digits, . _ -)"},
+      {"text\n", "B.SCR line 1: wrong number of arguments for \"text\""},
       {"clock 25:00\n", "B.SCR line 1: bad time of day \"25:00\" (HH:MM or HH:MM:SS)"},
       {"type\n", "B.SCR line 1: nothing to type"},
       {"jump 3\n", "B.SCR line 1: unknown command \"jump\""},

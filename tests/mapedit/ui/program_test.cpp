@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "mapedit/platform/png.h"
 #include "tests/support/testsupport.h"
@@ -74,7 +76,9 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
     int status;
     std::string output;
   } cases[] = {
-      {{"EXT=CK4"}, "private", 1, "QOR5 ERROR: the editor is not built yet (only --platform-test runs so far)\n"},
+      {{"EXT=CK4"}, "private", 1,
+       "QOR5 ERROR: the editor start-up is not built yet (only --ui-test and --platform-test run so far)\n"},
+      {{"--ui-test", "--headless"}, "private", 2, "QOR5: no script events, and QOR5 is waiting for input\n"},
       {{"--platform-test", "--script", "BAD.TXT"}, "private", 2, "QOR5: BAD.TXT line 2: unknown command \"fly\"\n"},
       {{"--platform-test", "--script", "NONE.TXT"}, "private", 2, "QOR5: cannot read the script NONE.TXT\n"},
       {{"--platform-test", "--script"}, "private", 2, "QOR5: --script needs a file name\n"},
@@ -88,17 +92,59 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
   }
 }
 
-TEST_F(Qor5Program, WithoutADisplayItRunsHeadless) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  auto r = RunProgram("qor5", {"--platform-test"}, dir.path());
-  unsetenv("SDL_VIDEODRIVER");
+// Sets an environment variable (or removes it, for null) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(Qor5Program, WithoutADisplayItRunsHeadlessAndEndsByItself) {
+  // Nothing forced: no display variable and no SDL driver chosen, as in a plain shell.
+  ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+  auto r = RunProgram("qor5", {"--platform-test"}, dir.path(), "", 120);
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("QOR5: no display ("), std::string::npos) << r.output;
+  EXPECT_EQ(r.output,
+            "QOR5: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n"
+            "Thanks for using QOR5!\n");
+  // Without --shots a headless run keeps its pictures in the current folder.
+  for (int mode = 0; mode < 5; ++mode)
+    EXPECT_TRUE(std::filesystem::exists(dir / ("MODE" + std::to_string(mode) + ".PNG"))) << mode;
+}
+
+TEST_F(Qor5Program, ADisplayVariableWithoutADisplayRunsHeadlessToo) {
+  // SDL cannot reach the display and falls back to a driver that shows nothing; the run goes
+  // headless with one line and none of SDL's complaints. (SDL's message bus keeps a buffer
+  // at exit that the leak checker of the sanitizer build would report.)
+  kit::test::WriteText(dir / "lsan.supp", "leak:libdbus-1.so\n");
+  std::string suppressions = "suppressions=" + (dir / "lsan.supp").string() + ":print_suppressions=0";
+  ScopedEnv display("DISPLAY", ":9999"), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr),
+      lsan("LSAN_OPTIONS", suppressions.c_str());
+  auto r = RunProgram("qor5", {"--platform-test"}, dir.path(), "", 120);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("QOR5: no display (", 0), 0u) << r.output;
   EXPECT_NE(r.output.find("); running headless\nThanks for using QOR5!\n"), std::string::npos) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
+}
+
+TEST_F(Qor5Program, TheBackendVariable) {
   setenv("QOR5_BACKEND", "headless", 1);
-  r = RunProgram("qor5", {"--platform-test"}, dir.path());
+  auto r = RunProgram("qor5", {"--platform-test"}, dir.path());
   EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
   setenv("QOR5_BACKEND", "vga", 1);
   r = RunProgram("qor5", {"--platform-test"}, dir.path());

@@ -2,12 +2,15 @@
 // A headless machine with private extended memory and the editor's primitives on it, plus
 // helpers that read the screen back through a PNG screenshot.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/png.h"
+#include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/font.h"
 #include "mapedit/ui/ui.h"
@@ -30,6 +33,28 @@ inline std::uint32_t ColourOf(int mode, int index) {
   }
   return kEgaRgb[index & 15];
 }
+
+// The headless backend with probes: actions that run once, from inside the program's own
+// polls, when the virtual clock has passed their time. A test can look at the screen while
+// the program waits in a dialog.
+class ProbedBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void At(std::uint64_t milliseconds, std::function<void()> probe) {
+    probes_.emplace(milliseconds * 1000, std::move(probe));
+  }
+  void Poll(Machine& machine, std::uint64_t waitingFor) override {
+    HeadlessBackend::Poll(machine, waitingFor);
+    while (!probes_.empty() && probes_.begin()->first <= Now()) {
+      auto probe = std::move(probes_.begin()->second);
+      probes_.erase(probes_.begin());
+      probe();
+    }
+  }
+
+ private:
+  std::multimap<std::uint64_t, std::function<void()>> probes_;
+};
 
 struct Rig {
   explicit Rig(std::string_view script = {}, MemoryLayout layout = {})
@@ -76,11 +101,58 @@ struct Rig {
     return out;
   }
 
-  HeadlessBackend backend;
+  // Whether a cell shows exactly the glyph `code`, drawn normally.
+  bool CellShows(int col, int row, std::uint8_t code) const {
+    RgbImage img = Shot();
+    const Glyph& g = ProgramFont()[code & 0x7F];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool paper = (g[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+        if (img.At(col * 8 + x, row * 8 + y) != (paper ? 0xFFFFFFu : 0u)) return false;
+      }
+    return true;
+  }
+
+  // A text row as the script's text command reads it (drawing glyphs as '?'), trailing
+  // blanks dropped; and which of its cells are inverse ('#') or not ('.').
+  std::string Row(int row) const {
+    std::string out;
+    auto cells = ReadTextCells(machine.display(), ProgramFont());
+    for (const TextCell& c : cells[static_cast<std::size_t>(row)]) out += c.ch;
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+  }
+  std::string InverseRow(int row) const {
+    std::string out;
+    auto cells = ReadTextCells(machine.display(), ProgramFont());
+    for (const TextCell& c : cells[static_cast<std::size_t>(row)]) out += c.inverse ? '#' : '.';
+    return out;
+  }
+
+  // Polls the machine until the virtual clock reaches `microseconds`.
+  void RunTo(std::uint64_t microseconds) {
+    while (backend.Now() < microseconds) machine.Poll();
+  }
+
+  ProbedBackend backend;
   std::unique_ptr<MappedXmsDriver> driver;
   Machine machine;
   Ui ui;
 };
+
+// A rig on the EGA screen the editor's menus and dialogs use (40 x 25 cells, centre cell
+// 19, 11), with the keyboard handler installed and the mouse initialised.
+struct EgaRig : Rig {
+  explicit EgaRig(std::string_view script = {}) : Rig(script) {
+    ui.keyboard.InstallKeyboardHandler();
+    ui.screen.SetVideoMode(video_mode::kEga);
+    ui.mouse.MouseInit(video_mode::kEga);
+  }
+};
+
+// "X Y" of the pixel in the middle of a character cell, for a script's move command.
+inline std::string CellCentre(int col, int row) {
+  return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4);
+}
 
 // Runs `action` and returns the message of the Quit it ends with ("" when it returns).
 template <typename F>

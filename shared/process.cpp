@@ -1,0 +1,302 @@
+#include "shared/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "shared/dosname.h"
+#include "shared/oserror.h"
+
+namespace kit::process {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsRegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// The status of a program killed at its timeout: what a shell reports for SIGKILL.
+constexpr int kKilledStatus = 128 + 9;
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// A handle closed when it goes out of scope.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~Handle() {
+    if (h_) ::CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle& operator=(HANDLE h) {
+    if (h_) ::CloseHandle(h_);
+    h_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
+    return *this;
+  }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// A Windows program receives one command-line string and splits it itself, by the rules of the
+// C runtime: quotes group, a backslash escapes a quote only when it precedes one, and 2n
+// backslashes before a quote stand for n. This quotes one argument so that it comes back
+// exactly as given, spaces, quotes and trailing backslashes included.
+std::wstring QuoteArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  for (std::size_t i = 0;; ++i) {
+    std::size_t backslashes = 0;
+    while (i < argument.size() && argument[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == argument.size()) {
+      out.append(backslashes * 2, L'\\');  // the closing quote follows
+      break;
+    }
+    if (argument[i] == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    out.push_back(argument[i]);
+  }
+  out.push_back(L'"');
+  return out;
+}
+
+// A child's standard handle: inheritable, and this process's own when not redirected.
+HANDLE InheritableCopy(DWORD which) {
+  HANDLE own = ::GetStdHandle(which), copy = nullptr;
+  if (!own || own == INVALID_HANDLE_VALUE) return nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& argv, const Options& options) {
+  if (argv.empty()) throw StartError("", "no program given");
+  const std::wstring application = dos::ToPath(argv[0]).native();
+  // Names and arguments are text in the system's code page, converted as the DOS-name layer
+  // converts names. The program's name is not parsed for escapes; a path holds no quote, so
+  // plain quotes do.
+  std::wstring commandLine = L"\"" + application + L"\"";
+  for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + QuoteArgument(dos::ToPath(argv[i]).native());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  Handle input, output, error;
+  const bool redirect = !options.input.empty() || !options.output.empty();
+  if (redirect) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!options.input.empty()) {
+      input = ::CreateFileW(options.input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (!input.get()) throw StartError(argv[0], "cannot open " + dos::ToName(options.input) + ": " + LastErrorText());
+    } else {
+      input = InheritableCopy(STD_INPUT_HANDLE);
+    }
+    if (!options.output.empty()) {
+      output = ::CreateFileW(options.output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (!output.get())
+        throw StartError(argv[0], "cannot create " + dos::ToName(options.output) + ": " + LastErrorText());
+    } else {
+      output = InheritableCopy(STD_OUTPUT_HANDLE);
+      error = InheritableCopy(STD_ERROR_HANDLE);
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = output.get();
+    startup.hStdError = error.get() ? error.get() : output.get();
+  }
+
+  const std::wstring folder =
+      options.workingFolder.empty() ? std::wstring() : fs::absolute(options.workingFolder).wstring();
+  PROCESS_INFORMATION child{};
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &child))
+    throw StartError(argv[0], LastErrorText());
+  Handle process(child.hProcess), thread(child.hThread);
+  DWORD status = 0;
+  const DWORD wait = options.timeoutSeconds > 0 ? static_cast<DWORD>(options.timeoutSeconds) * 1000 : INFINITE;
+  DWORD waited = ::WaitForSingleObject(process.get(), wait);
+  if (waited == WAIT_TIMEOUT) {
+    ::TerminateProcess(process.get(), kKilledStatus);
+    waited = ::WaitForSingleObject(process.get(), INFINITE);
+  }
+  if (waited != WAIT_OBJECT_0 || !::GetExitCodeProcess(process.get(), &status))
+    throw StartError(argv[0], "lost the program: " + LastErrorText());
+  return static_cast<int>(status);
+}
+
+std::optional<fs::path> FindOnPath(std::string_view program) {
+  if (program.empty()) return std::nullopt;
+  const fs::path name = dos::ToPath(program);
+  const fs::path file = name.has_extension() ? name : fs::path(name).concat(L".exe");
+  auto firstIn = [&](const fs::path& folder) -> std::optional<fs::path> {
+    if (IsRegularFile(folder / file)) return folder / file;
+    return std::nullopt;
+  };
+  if (program.find_first_of("\\/:") != std::string_view::npos) return firstIn({});
+  // The system's own copy of the variable: the one a started program inherits.
+  std::wstring folders(::GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
+  if (folders.empty()) return std::nullopt;
+  folders.resize(::GetEnvironmentVariableW(L"PATH", folders.data(), static_cast<DWORD>(folders.size())));
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(L';', start);
+    if (end == std::wstring::npos) end = folders.size();
+    std::wstring folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
+    if (folder.empty()) continue;
+    if (auto found = firstIn(folder)) return found;
+  }
+  return std::nullopt;
+}
+
+#else
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsProgramFile(const fs::path& p) { return IsRegularFile(p) && ::access(p.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+int Run(const std::vector<std::string>& argv, const Options& options) {
+  if (argv.empty()) throw StartError("", "no program given");
+  // Everything the child needs is prepared before fork: between fork and exec only calls that
+  // are safe in a copy of a process are made.
+  std::vector<std::string> copies(argv);
+  std::vector<char*> args;
+  for (auto& a : copies) args.push_back(a.data());
+  args.push_back(nullptr);
+  const std::string folder = options.workingFolder.string();
+
+  Descriptor input, output;
+  if (!options.input.empty()) {
+    input.reset(::open(options.input.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) throw StartError(argv[0], "cannot open " + dos::ToName(options.input) + ": " + ErrnoText());
+  }
+  if (!options.output.empty()) {
+    output.reset(::open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (output.get() < 0)
+      throw StartError(argv[0], "cannot create " + dos::ToName(options.output) + ": " + ErrnoText());
+  }
+  // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw StartError(argv[0], ErrnoText());
+  Descriptor failureIn(pipeEnds[0]), failureOut(pipeEnds[1]);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw StartError(argv[0], ErrnoText());
+  if (pid == 0) {
+    bool ok = true;
+    if (input.get() >= 0) ok = ok && ::dup2(input.get(), STDIN_FILENO) >= 0;
+    if (output.get() >= 0)
+      ok = ok && ::dup2(output.get(), STDOUT_FILENO) >= 0 && ::dup2(output.get(), STDERR_FILENO) >= 0;
+    if (ok && !folder.empty()) ok = ::chdir(folder.c_str()) == 0;
+    if (ok) ::execv(args[0], args.data());
+    const int failure = errno;
+    [[maybe_unused]] ssize_t written = ::write(failureOut.get(), &failure, sizeof failure);
+    ::_exit(127);
+  }
+  failureOut.reset();
+  input.reset();
+  output.reset();
+  int childFailure = 0;
+  ssize_t got;
+  do got = ::read(failureIn.get(), &childFailure, sizeof childFailure);
+  while (got < 0 && errno == EINTR);
+  int status = 0;
+  if (options.timeoutSeconds > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    for (;;) {
+      const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == pid) break;
+      if (ended < 0 && errno != EINTR) throw StartError(argv[0], "lost the program: " + ErrnoText());
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0)
+          if (errno != EINTR) throw StartError(argv[0], "lost the program: " + ErrnoText());
+        return kKilledStatus;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else {
+    while (::waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) throw StartError(argv[0], "lost the program: " + ErrnoText());
+  }
+  if (got == static_cast<ssize_t>(sizeof childFailure)) throw StartError(argv[0], std::strerror(childFailure));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::optional<fs::path> FindOnPath(std::string_view program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string_view::npos) {
+    fs::path given{std::string(program)};
+    if (IsProgramFile(given)) return given;
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  const std::string_view folders(path);
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string_view::npos) end = folders.size();
+    const std::string_view folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    fs::path candidate = fs::path(std::string(folder)) / std::string(program);
+    if (IsProgramFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+#endif
+
+}  // namespace kit::process

@@ -1,0 +1,51 @@
+#pragma once
+// Starting another program and waiting for it: the kit's one place that does so. A program
+// gets its arguments as a list, exactly as given, never through a shell or a command string
+// that it could reinterpret.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::process {
+
+// The program could not be started at all (missing, not executable, out of resources).
+class StartError : public std::runtime_error {
+ public:
+  StartError(std::string program, const std::string& why)
+      : std::runtime_error(program + ": cannot start: " + why), program_(std::move(program)) {}
+  const std::string& program() const { return program_; }
+
+ private:
+  std::string program_;
+};
+
+struct Options {
+  std::filesystem::path workingFolder;  // empty: the current folder
+  std::filesystem::path input;          // file read as standard input; empty: this process's
+  std::filesystem::path output;         // file (created or emptied) taking standard output and
+                                        // standard error; empty: this process's
+  int timeoutSeconds = 0;               // > 0: a program still running after that long is
+                                        // killed, and Run returns 128 + 9 (SIGKILL's number)
+};
+
+// Runs the program at path argv[0] with the arguments argv[1..] and waits for it to end. The
+// strings are bytes as the DOS-name layer holds names (dos::ToName gives a path's).
+// Returns its exit status; on POSIX a program ended by a signal gives 128 + the signal's
+// number (a program killed at its timeout gives 137 on every system). Throws StartError when it
+// cannot be started. argv[0] is a path and is not looked up
+// on the search path: use FindOnPath for that.
+int Run(const std::vector<std::string>& argv, const Options& options = {});
+
+// The program of that name on the search path (the PATH variable), in the order of its
+// folders; nullopt when none is there. A name holding a folder is not searched but taken as it
+// is. Empty entries of PATH are skipped rather than meaning the current folder, so a file
+// dropped into a game's folder is never started in place of a program. On Windows a name
+// without an extension means a ".exe" file: batch files need a command interpreter, and ".com"
+// programs are DOS programs that today's Windows cannot start.
+std::optional<std::filesystem::path> FindOnPath(std::string_view program);
+
+}  // namespace kit::process
