@@ -3,11 +3,10 @@
 // of the programs and their libraries, so a new include that breaks the order fails here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -97,7 +96,7 @@ TEST(Layers, EveryFolderOfTheProgramsHasItsPlace) {
 }
 
 TEST(Layers, IncludesOfAHigherOrASideLayerAreFound) {
-  const fs::path root = fs::temp_directory_path() / ("kit-layers-test-" + std::to_string(::getpid()));
+  const fs::path root = fs::temp_directory_path() / ("kit-layers-test-" + std::to_string(std::random_device{}()));
   fs::create_directories(root / "graphics" / "images");
   fs::create_directories(root / "graphics" / "archive");
   {
