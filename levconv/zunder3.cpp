@@ -12,37 +12,32 @@ namespace zunder3 {
 
 namespace {
 
-struct OutputFile {
-  std::string name;
-  kit::Bytes data;
-};
-
 std::string In(const Zunder3Context& ctx, std::string_view name) { return ctx.folder + std::string(name); }
 
-std::vector<OutputFile> Extract(const Zunder3Context& ctx) {
+std::vector<kit::OutputFile> Extract(const Zunder3Context& ctx) {
   kit::Bytes executable = kit::ReadFile(In(ctx, kGameExecutable));
   kit::Bytes gameMaps = kit::ReadFile(In(ctx, kGameMapsName));
   EditorFiles editor = ExtractLevels(executable, gameMaps, ctx.console);
   GraphicsFiles graphics = ExtractGraphics(executable);
   kit::Bytes gfxInfo = UpdateGfxInfo(kit::ReadFileIfExists(In(ctx, kGfxInfoName)));
   // MAPTHEAD.MOX goes last: it switches the next run to building, which needs MAPTEMP.MOX.
-  std::vector<OutputFile> out;
-  out.push_back({kGraphicsDictName, std::move(graphics.dictionary)});
-  out.push_back({kGraphicsHeadName, std::move(graphics.header)});
-  out.push_back({kGfxInfoName, std::move(gfxInfo)});
-  out.push_back({kMapTempName, std::move(editor.mapTemp)});
-  out.push_back({kEditorHeaderName, std::move(editor.editorHeader)});
+  std::vector<kit::OutputFile> out;
+  out.emplace_back(In(ctx, kGraphicsDictName), std::move(graphics.dictionary));
+  out.emplace_back(In(ctx, kGraphicsHeadName), std::move(graphics.header));
+  out.emplace_back(In(ctx, kGfxInfoName), std::move(gfxInfo));
+  out.emplace_back(In(ctx, kMapTempName), std::move(editor.mapTemp));
+  out.emplace_back(In(ctx, kEditorHeaderName), std::move(editor.editorHeader));
   return out;
 }
 
-std::vector<OutputFile> Build(const Zunder3Context& ctx) {
+std::vector<kit::OutputFile> Build(const Zunder3Context& ctx) {
   kit::Bytes editorHeader = kit::ReadFile(In(ctx, kEditorHeaderName));
   kit::Bytes mapTemp = kit::ReadFile(In(ctx, kMapTempName));
   GameFiles game = BuildGameFiles(editorHeader, mapTemp, ctx.console);
-  std::vector<OutputFile> out;
-  out.push_back({kGameMapsName, std::move(game.gameMaps)});
-  out.push_back({kMapDictName, std::move(game.dictionary)});
-  out.push_back({kMapHeadName, std::move(game.mapHead)});
+  std::vector<kit::OutputFile> out;
+  out.emplace_back(In(ctx, kGameMapsName), std::move(game.gameMaps));
+  out.emplace_back(In(ctx, kMapDictName), std::move(game.dictionary));
+  out.emplace_back(In(ctx, kMapHeadName), std::move(game.mapHead));
   return out;
 }
 
@@ -62,10 +57,11 @@ Direction ChooseDirection(const Zunder3Context& ctx) {
 int RunZunder3(const Zunder3Context& ctx) {
   std::vector<std::string> written;
   try {
-    std::vector<OutputFile> outputs = ChooseDirection(ctx) == Direction::Build ? Build(ctx) : Extract(ctx);
-    for (const auto& file : outputs) {
-      kit::WriteFile(In(ctx, file.name), file.data);
-      written.push_back(file.name);
+    std::vector<kit::OutputFile> outputs = ChooseDirection(ctx) == Direction::Build ? Build(ctx) : Extract(ctx);
+    for (auto& file : outputs) {
+      file.Close();
+      // The report names the files as the game's folder holds them.
+      written.push_back(file.name().substr(ctx.folder.size()));
     }
     return 0;
   } catch (const std::exception& e) {

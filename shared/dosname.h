@@ -25,7 +25,9 @@ SplitName Split(std::string_view name);
 std::filesystem::path ToPath(std::string_view name);
 std::string ToName(const std::filesystem::path& path);
 
-// ASCII upper case, the only case folding DOS names know.
+// ASCII upper case, the only case folding DOS names know. Every program folds case with these
+// alone, so names, switches and keys compare alike everywhere.
+char Upper(char c);
 std::string Upper(std::string_view text);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

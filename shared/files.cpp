@@ -171,6 +171,12 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
   dos::NoteCreated(target);
 }
 
+void OutputFile::Close() {
+  if (closed_) return;
+  WriteFile(name_, bytes_);
+  closed_ = true;
+}
+
 void CopyFile(std::string_view from, std::string_view to) { WriteFile(to, ReadFile(from)); }
 
 bool RemoveFile(std::string_view name) {

@@ -49,6 +49,24 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data);
 inline void WriteFile(std::string_view name, std::string_view text) {
   WriteFile(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
+// A file being written: its bytes are collected in memory and written at Close in one atomic
+// replace. Dropping it without Close leaves the old file as it was.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string name, Bytes bytes = {}) : name_(std::move(name)), bytes_(std::move(bytes)) {}
+  const std::string& name() const { return name_; }
+  Bytes& bytes() { return bytes_; }
+  const Bytes& bytes() const { return bytes_; }
+  void Append(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  // Writes the file; a second Close writes nothing.
+  void Close();
+
+ private:
+  std::string name_;
+  Bytes bytes_;
+  bool closed_ = false;
+};
+
 void CopyFile(std::string_view from, std::string_view to);
 bool RemoveFile(std::string_view name);                  // false when it did not exist
 void RenameFile(std::string_view from, std::string_view to);  // replaces `to`

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "graphics/frontend/fileops.h"
-#include "shared/dosname.h"
+#include "graphics/base/error.h"
 
 namespace vexilo {
 
@@ -25,22 +24,6 @@ std::size_t Find(std::span<const std::uint8_t> data, std::size_t from, std::span
 
 }  // namespace
 
-GameExecutable LoadGameExecutable(Context& ctx) {
-  Settings& s = ctx.settings;
-  std::string path = s.filesFolder + s.executableName + ".EXE";
-  if (!FileExists(path)) {
-    ctx.PrintLine("Unable to find " + s.filesFolder + s.executableName);
-    std::string name =
-        kit::dos::Upper(ctx.ReadAnswer("Please enter the name (Without.EXE extension) of the EXE I should use."));
-    s.executableName = name;
-    path = s.filesFolder + name + ".EXE";
-    FileExists(path, /*optional=*/false);
-  }
-  GameExecutable exe{path, {}};
-  exe.bytes = ReadWholeFile(ctx, path, ReadInto::RawExecutableBy4);
-  return exe;
-}
-
 bool LooksLikePictureTable(std::span<const std::uint8_t> decoded) {
   if (decoded.size() < 8) return false;
   for (std::size_t i = 0; i < 8; i += 2)
@@ -48,14 +31,14 @@ bool LooksLikePictureTable(std::span<const std::uint8_t> decoded) {
   return true;
 }
 
-kit::HuffmanDictionary FindDictionaryInExecutable(Context& ctx, const GameExecutable& exe,
-                                                  std::span<const std::uint8_t> sample) {
+kit::HuffmanDictionary FindDictionaryInExecutable(const GameExecutable& exe, std::span<const std::uint8_t> sample,
+                                                  const ProgressText& progress) {
   std::span<const std::uint8_t> data = exe.bytes;
   std::size_t window = 0;
   for (;;) {
     std::size_t mark = Find(data, window, kDictionaryMark);
-    if (mark == std::string::npos) throw VexiloError(18, exe.path);
-    ctx.PrintLine("Found a DICT, testing...");
+    if (mark == std::string::npos) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
+    progress("Found a DICT, testing...\n");
     window = mark + kDictionaryMark.size();
     if (mark < kMarkOffsetInDictionary) continue;  // would begin before the executable
     auto candidate = data.subspan(mark - kMarkOffsetInDictionary, kit::HuffmanDictionary::kBytes);
@@ -75,14 +58,14 @@ kit::Bytes HeaderFromExecutable(const GameExecutable& exe, std::uint32_t archive
                                            static_cast<std::uint8_t>(archiveLength >> 8),
                                            static_cast<std::uint8_t>(archiveLength >> 16)};
   std::size_t pos = Find(data, 0, low);
-  if (pos == std::string::npos) throw VexiloError(18, exe.path);
+  if (pos == std::string::npos) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
   const std::size_t width = pos > 0 && data[pos - 1] == data[pos + 2] ? 3 : 4;
-  if (pos + width > data.size()) throw VexiloError(18, exe.path);
+  if (pos + width > data.size()) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
 
   // Entries are collected last first and reversed at the end.
   std::vector<std::span<const std::uint8_t>> entries{data.subspan(pos, width)};
   for (;;) {
-    if (pos < width || pos - width + 1 < kLowestHeaderPosition) throw VexiloError(18, exe.path);
+    if (pos < width || pos - width + 1 < kLowestHeaderPosition) throw VexiloError(MessageCode::ExecutableDataMissing, exe.path);
     pos -= width;
     auto entry = data.subspan(pos, width);
     entries.push_back(entry);

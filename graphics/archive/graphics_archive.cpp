@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "graphics/archive/executable.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "shared/chunk_header.h"
-#include "shared/files.h"
 
 namespace vexilo {
 
@@ -49,7 +46,10 @@ bool HasFontGlyphOffset(std::span<const std::uint8_t> decoded) {
          (decoded[kFontGlyphOffsetAt] | (decoded[kFontGlyphOffsetAt + 1] << 8)) == kFontFirstGlyph;
 }
 
-std::string Message(std::string_view text, std::int64_t number) { return std::string(text) + FormatNumber(number) + "..."; }
+// A discovery line: "Fonts start at 3 ...".
+std::string Found(std::string_view text, std::int64_t number) {
+  return std::string(text) + FormatNumber(number) + "...\n";
+}
 
 // For each entry, the next entry after it with a positive offset, or the archive's length.
 std::vector<std::uint64_t> ChunkEnds(const std::vector<std::uint32_t>& entries, std::uint64_t archiveLength) {
@@ -80,12 +80,12 @@ std::span<const std::uint8_t> CutChunkBetween(std::span<const std::uint8_t> arch
 }
 
 // Class discovery on one decoded chunk: only the first boundary still missing is looked for.
-void DiscoverClass(Context& ctx, ChunkClasses& c, const std::vector<kit::Bytes>& chunks, int i) {
+void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vector<kit::Bytes>& chunks, int i) {
   std::span<const std::uint8_t> decoded = chunks[static_cast<std::size_t>(i)];
   if (c.fontsStart == 0) {
     if (!IsFontChunk(decoded)) return;
     c.fontsStart = i;
-    ctx.PrintLine(Message("Fonts start at", i));
+    progress(Found("Fonts start at", i));
   } else if (c.bitmapsStart == 0) {
     if (HasFontGlyphOffset(decoded)) return;
     // The picture tables give the sizes of the classes that follow the bitmaps.
@@ -105,14 +105,14 @@ void DiscoverClass(Context& ctx, ChunkClasses& c, const std::vector<kit::Bytes>&
     c.maskedStart = static_cast<int>(masked);
     c.spritesStart = static_cast<int>(sprites);
     c.tile8Start = static_cast<int>(tile8);
-    ctx.PrintLine(Message("Bitmaps start at", c.bitmapsStart));
-    ctx.PrintLine(Message("Therefore masked bitmaps start at", c.maskedStart));
-    ctx.PrintLine(Message("Sprites start at", c.spritesStart));
-    ctx.PrintLine(Message("8x8 tiles start at", c.tile8Start));
+    progress(Found("Bitmaps start at", c.bitmapsStart));
+    progress(Found("Therefore masked bitmaps start at", c.maskedStart));
+    progress(Found("Sprites start at", c.spritesStart));
+    progress(Found("8x8 tiles start at", c.tile8Start));
   } else if (c.masked16Start == 0) {
     if (i > c.tile8Start + 2 && decoded.size() >= kMasked16Bytes) {
       c.masked16Start = i - 1;
-      ctx.PrintLine(Message("Masked 16x16 tiles start at", c.masked16Start));
+      progress(Found("Masked 16x16 tiles start at", c.masked16Start));
     }
   }
 }
@@ -166,23 +166,22 @@ std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, co
   return CutChunkBetween(archive, entries.at(i), end, i, archiveFile);
 }
 
-GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archive,
-                              const std::vector<std::uint32_t>& entries, const kit::HuffmanDictionary& dictionary,
-                              const std::string& archiveFile, const std::string& headerFile) {
+GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
+                              const kit::HuffmanDictionary& dictionary, const std::string& archiveFile,
+                              const std::string& headerFile, const ProgressText& progress) {
   if (entries.empty()) throw kit::FormatError(headerFile, "the header holds no entry");
   if (entries.size() - 1 > static_cast<std::size_t>(archive::kMaxLastEntry))
     throw kit::FormatError(headerFile, "the header lists " + std::to_string(entries.size() - 1) +
                                            " chunks, more than the 8001 an archive can hold");
   GraphicsArchive result;
   result.archiveFile = archiveFile;
-  result.headerFile = headerFile;
   ChunkClasses& c = result.classes;
   const int last = static_cast<int>(entries.size() - 1);
   c.last = last;
   result.chunks.resize(entries.size());
   const std::vector<std::uint64_t> ends = ChunkEnds(entries, archive.size());
 
-  ctx.Print("Decompressing...");
+  progress("Decompressing...");
   enum class Stage { BeforeTiles, Tiles, Misc } stage = Stage::BeforeTiles;
   for (int i = 0; i <= last; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
@@ -193,7 +192,7 @@ GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archiv
     if (stage == Stage::BeforeTiles && c.tile8Start > 0 && i >= c.tile8Start) stage = Stage::Tiles;
     if (stage == Stage::Tiles && (i - c.masked16Start) % kMiscTileStep == 0 && i > last - kMiscWindow &&
         stated > kMiscMinLength && stated < kMiscMaxLength) {
-      ctx.PrintLine(Message("Misc files start at", i));
+      progress(Found("Misc files start at", i));
       c.miscStart = i;
       stage = Stage::Misc;
     }
@@ -209,51 +208,12 @@ GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archiv
                                                 std::to_string(coded) + " coded bytes can hold");
       result.chunks[at] = kit::HuffmanExpand(dictionary, stored, 4, stated);
     }
-    DiscoverClass(ctx, c, result.chunks, i);
+    DiscoverClass(progress, c, result.chunks, i);
   }
   if (stage != Stage::Misc) c.miscStart = last;
-  ctx.PrintLine("Total number of chunks is" + FormatNumber(last));
+  progress("Total number of chunks is" + FormatNumber(last) + "\n");
   CheckClasses(c, archiveFile);
   return result;
-}
-
-GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName) {
-  Settings& s = ctx.settings;
-  const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
-  FileExists(archiveFile, /*optional=*/false);
-  const kit::Bytes archive = ReadWholeFile(ctx, archiveFile);
-
-  // The dictionary: EGADICT, else searched for in the executable, which then stays loaded
-  // for the header.
-  std::optional<GameExecutable> exe;
-  const std::string dictionaryFile = s.filesFolder + "EGADICT" + s.extension;
-  kit::HuffmanDictionary dictionary;
-  if (FileExists(dictionaryFile)) {
-    ReadWholeFile(ctx, dictionaryFile, ReadInto::Dictionary);
-    dictionary = kit::HuffmanDictionary::Load(ctx.work.dictionary, dictionaryFile);
-  } else {
-    exe = LoadGameExecutable(ctx);
-    ctx.PrintLine("EGADICT not found, reading executable for DICT...");
-    const std::span<const std::uint8_t> all(archive);
-    const std::span<const std::uint8_t> sample = all.size() > 4 ? all.subspan(4, std::min<std::size_t>(10, all.size() - 4))
-                                                                : std::span<const std::uint8_t>();
-    dictionary = FindDictionaryInExecutable(ctx, *exe, sample);
-    ctx.work.dictionary = dictionary.ToBytes();
-  }
-
-  const std::string headerName = HeaderDataName(s.headerName, s.extension);
-  const std::string headerFile = s.filesFolder + headerName;
-  if (FileExists(headerFile)) {
-    ReadWholeFile(ctx, headerFile, ReadInto::Header);
-  } else {
-    if (!exe) exe = LoadGameExecutable(ctx);
-    ctx.work.header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
-    ctx.PrintLine("Extracting " + headerName + " from executable...done.");
-  }
-  const std::vector<std::uint32_t> entries = HeaderEntries(ctx.work.header, headerFile);
-  if (entries.back() != archive.size()) ReportError(ctx, headerFile, 104);
-
-  return DecodeArchive(ctx, archive, entries, dictionary, archiveFile, headerFile);
 }
 
 kit::FormatError ArchiveTooLarge(const std::string& archiveFile) {
@@ -280,17 +240,6 @@ ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std:
   files.header = header.take();
   files.dictionary = kit::IdentityDictionaryBytes();
   return files;
-}
-
-void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks) {
-  const Settings& s = ctx.settings;
-  const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
-  ArchiveFiles files = BuildArchiveFiles(chunks, archiveFile);
-  kit::WriteFile(archiveFile, files.graph);
-  OutputFile header = OpenForWrite(ctx, s.filesFolder + HeaderDataName(s.headerName, s.extension));
-  header.bytes() = std::move(files.header);
-  header.Close();
-  kit::WriteFile(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
 }
 
 }  // namespace vexilo

@@ -5,15 +5,16 @@
 //
 // Reading turns the three into the chunk table (every chunk decoded) and finds where each
 // class of chunk begins. Writing (the import) stores every chunk as it is under the identity
-// dictionary, so that the games' decoder reads plain data.
+// dictionary, so that the games' decoder reads plain data. Both work on bytes; reading and
+// writing the files is archive_files.h.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "graphics/frontend/context.h"
 #include "shared/bytes.h"
 #include "shared/huffman.h"
 
@@ -25,6 +26,10 @@ constexpr int kMaxLastEntry = 8000;                // chunk numbers 0..8000 can 
 constexpr std::size_t kImplicitCount = 8000;       // the most bytes an implicit chunk decodes to
 constexpr std::uint64_t kLargestLength = 0xFFFFFE;  // 3-byte offsets; FF FF FF marks an empty chunk
 }  // namespace archive
+
+// Receives the console text of a long step as it goes, so that the user sees how far it came
+// even when it ends in an error. Lines end in "\n"; text without one continues the line.
+using ProgressText = std::function<void(std::string_view text)>;
 
 // Where each class of chunk begins (chunk numbers; 0 while not found) and the number L of
 // the header's last entry, which holds the archive's length: the chunks are 0..L-1.
@@ -42,7 +47,6 @@ struct ChunkClasses {
 // The chunk table and the class boundaries of one archive.
 struct GraphicsArchive {
   std::string archiveFile;  // files folder + archive name, as messages name it
-  std::string headerFile;   // files folder + header name
   std::vector<kit::Bytes> chunks;  // decoded chunks 0..L; empty entries hold empty strings
   ChunkClasses classes;
 
@@ -67,18 +71,13 @@ std::vector<std::uint32_t> HeaderEntries(std::span<const std::uint8_t> header, c
 std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
                                        std::size_t i, const std::string& archiveFile);
 
-// Decodes every chunk and finds the class boundaries, printing "Decompressing..." and what it
-// finds. An archive whose boundaries cannot be found or do not fit its chunks, a chunk that
-// states more bytes than its data can hold, and a header of more than 8001 entries are
-// kit::FormatErrors naming the archive or the header.
-GraphicsArchive DecodeArchive(Context& ctx, std::span<const std::uint8_t> archive,
-                              const std::vector<std::uint32_t>& entries, const kit::HuffmanDictionary& dictionary,
-                              const std::string& archiveFile, const std::string& headerFile);
-
-// Everything an export reads: the archive (it must exist, fatal 2), the dictionary (EGADICT
-// or the executable), the header (its file or the executable) with the length check
-// (warning 104), then DecodeArchive.
-GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
+// Decodes every chunk and finds the class boundaries, telling `progress` "Decompressing..."
+// and what it finds. An archive whose boundaries cannot be found or do not fit its chunks, a
+// chunk that states more bytes than its data can hold, and a header of more than 8001 entries
+// are kit::FormatErrors naming the archive or the header.
+GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
+                              const kit::HuffmanDictionary& dictionary, const std::string& archiveFile,
+                              const std::string& headerFile, const ProgressText& progress);
 
 // The three files an import writes.
 struct ArchiveFiles {
@@ -95,10 +94,5 @@ struct ArchiveFiles {
 // The error of an import whose chunks would not fit the archive's 3-byte offsets.
 kit::FormatError ArchiveTooLarge(const std::string& archiveFile);
 ArchiveFiles BuildArchiveFiles(const std::vector<kit::Bytes>& chunks, const std::string& archiveFile);
-
-// Writes the archive of an import into the files folder: the archive data (`archiveName` as
-// ArchiveDataName makes it) and EGADICT with the extension directly, the header (the header
-// name setting) through OpenForWrite, so that it alone gets a .BAK copy when backups are on.
-void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks);
 
 }  // namespace vexilo

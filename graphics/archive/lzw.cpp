@@ -4,9 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "graphics/frontend/fileops.h"
-#include "shared/dosname.h"
-#include "shared/files.h"
 
 namespace vexilo {
 
@@ -116,33 +113,6 @@ LzwResult LzwDecode(std::span<const std::uint8_t> file) {
 
 std::string LzwCopyName(std::string_view name, std::string_view extension) {
   return std::string(name.substr(0, 4)) + std::string(extension);
-}
-
-std::string LzwUnpackFile(Context& ctx, const std::string& name) {
-  const std::string& folder = ctx.settings.filesFolder;
-  const std::string copy = LzwCopyName(name, ctx.settings.extension);
-  const std::string path = folder + name;
-  if (kit::dos::SameNameIgnoringCase(copy, name))
-    throw kit::FileError(kit::FileError::Kind::Io, path,
-                         "the unpacked copy would have the packed file's own name; give the file a name of more than "
-                         "four letters");
-  FileExists(path, /*optional=*/false);
-  ctx.Print(name + " is LZW compressed, decompressing...");
-  const kit::Bytes packed = kit::ReadFile(path);
-  LzwResult r = LzwDecode(packed);
-  for (int i = 0; i < r.disrupts; ++i) ctx.Print("Disrupt!");
-  if (r.unsupported) {
-    ctx.EndLine();
-    ctx.PrintLine("LZW error in Vorn data!");
-    kit::WriteFile("ERROR.DAT", r.output);
-    throw RunStopped("LZW code 256 in " + path);
-  }
-  if (r.tooLarge)
-    throw kit::FormatError(path, "it unpacks to more than " + std::to_string(lzw::kLargestOutput >> 20) +
-                                     " MB, more than any latch or sprite file holds");
-  ctx.PrintLine(r.ended ? "done" : "out of data.");
-  kit::WriteFile(folder + copy, r.output);
-  return copy;
 }
 
 }  // namespace vexilo

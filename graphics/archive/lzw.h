@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/context.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -39,13 +38,5 @@ LzwResult LzwDecode(std::span<const std::uint8_t> file);
 
 // The name of the unpacked copy of `name`: its first four characters and `extension`.
 std::string LzwCopyName(std::string_view name, std::string_view extension);
-
-// Decodes files folder + `name` (it must exist) into files folder + LzwCopyName, printing
-// "<name> is LZW compressed, decompressing..." and "done" or "out of data.". Returns the
-// copy's name (without the folder). Code 256 prints "LZW error in Vorn data!", writes what
-// was decoded to ERROR.DAT in the current folder and ends the run (RunStopped). A copy that
-// would replace the packed file itself, and a stream unpacking to more than 16 MB, are refused
-// (kit::FileError, kit::FormatError) before anything is written.
-std::string LzwUnpackFile(Context& ctx, const std::string& name);
 
 }  // namespace vexilo

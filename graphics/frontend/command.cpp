@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 
@@ -117,7 +117,7 @@ void ApplySwitches(Context& ctx, std::string_view text) {
     } else if (key == "-BI") {
       std::string name = value(8);
       FileExists(name, /*optional=*/false);
-      kit::Bytes file = ReadWholeFile(ctx, name);
+      kit::Bytes file = kit::ReadFile(name);
       // Checked now, so a file too short for a palette stops the run at its switch.
       PaletteFromBmp(file, name, Palette{});
       s.paletteBmp = std::move(file);

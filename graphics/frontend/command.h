@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 

@@ -1,6 +1,6 @@
 #include "graphics/frontend/drivers.h"
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "graphics/frontend/startup.h"
 #include "graphics/images/listfile.h"
 #include "shared/files.h"
@@ -42,14 +42,12 @@ const ImportProcedure* ImportEntry(const Procedures& p, EpisodeProcedure procedu
                      std::string(ProcedureName(procedure)) + ") is not available in this version of Vexilo.");
 }
 
-// The archive name of an archive episode; the latch name setting follows it.
-std::string ArchiveName(Context& ctx, EpisodeProcedure procedure) {
+// The archive name of an archive episode.
+std::string ArchiveName(const Context& ctx, EpisodeProcedure procedure) {
   if (procedure != EpisodeProcedure::GraphicsArchive) return {};
-  std::string name = "EGAGRAPH";
   if (ctx.settings.episode == kLumbrixEpisode && FileExists(ctx.settings.filesFolder + "LUMBRIX.EGA"))
-    name = "LUMBRIX.EGA";
-  ctx.settings.latchName = name;
-  return name;
+    return "LUMBRIX.EGA";
+  return "EGAGRAPH";
 }
 
 }  // namespace

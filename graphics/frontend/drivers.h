@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/images/conversion_cache.h"
+#include "graphics/base/context.h"
+#include "graphics/procedures/jobs.h"
+#include "shared/bytes.h"
 
 namespace vexilo {
 
@@ -27,29 +27,10 @@ EpisodeProcedure ExportProcedureOf(int episode);
 EpisodeProcedure ImportProcedureOf(int episode);
 std::string_view ProcedureName(EpisodeProcedure procedure);
 
-// What an export procedure works with besides the context.
-struct ExportJob {
-  // The graphics archive's name: "EGAGRAPH", for episode 7 "LUMBRIX.EGA" when the files
-  // folder holds one. Empty for the other procedures.
-  std::string archiveName;
-  // Graphics folder + "LIST.TXT": the procedure appends its sections and items; the driver
-  // writes the file when the procedure returns.
-  OutputFile listFile;
-};
-
-// What an import procedure works with besides the context.
-struct ImportJob {
-  std::string archiveName;  // as in ExportJob
-  std::string listText;     // LIST.TXT after the line-end repair
-  // The old DATA.BAK and the new one: the procedure fills slots and body; the driver writes
-  // DATA.BAK when the procedure returns.
-  ConversionCache cache;
-};
-
 using ExportProcedure = std::function<void(Context&, ExportJob&)>;
 using ImportProcedure = std::function<void(Context&, ImportJob&)>;
-// A single-file job gets the path of the command text; its content is in the file buffer.
-using SingleFileJob = std::function<void(Context&, const std::string& path)>;
+// A single-file job gets the path of the command text and the file's content.
+using SingleFileJob = std::function<void(Context&, const std::string& path, const kit::Bytes& content)>;
 
 // The procedures that live in the other parts of Vexilo. An empty entry is a job this build
 // has no code for: it ends with a one-line message (NotAvailable) before any file is touched.

@@ -4,9 +4,9 @@
 #include <array>
 #include <iterator>
 
+#include "graphics/base/fileops.h"
+#include "graphics/base/profiles.h"
 #include "graphics/frontend/command.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/profiles.h"
 #include "shared/dosname.h"
 
 namespace vexilo {
@@ -50,9 +50,9 @@ class DoubleQuotes {
   // ParsePatchValue of the text from position `from`.
   std::string ValueFrom(std::size_t from) const {
     auto first = std::lower_bound(positions_.begin(), positions_.end(), from);
-    if (first == positions_.end()) throw VexiloError(14, std::string(From(text_, from)));
+    if (first == positions_.end()) throw VexiloError(MessageCode::NoStartingQuote, std::string(From(text_, from)));
     auto second = std::next(first);
-    if (second == positions_.end()) throw VexiloError(15, std::string(From(text_, from)));
+    if (second == positions_.end()) throw VexiloError(MessageCode::NoEndingQuote, std::string(From(text_, from)));
     return std::string(text_.substr(*first + 1, *second - *first - 1));
   }
 
@@ -106,7 +106,7 @@ void Apply(Context& ctx, std::string_view text, std::size_t at, Field field, con
   switch (field) {
     case Field::Palette: {
       std::vector<std::uint32_t> values = ParsePatchValues(From(text, at + 9), kPaletteNumbers);
-      if (values.size() < kPaletteNumbers) throw VexiloError(16, "palette");
+      if (values.size() < kPaletteNumbers) throw VexiloError(MessageCode::PalettePatchUnreadable, "palette");
       PalettePatch patch{};
       for (std::size_t i = 0; i < kPaletteNumbers; ++i) patch[i] = values[i];
       s.palettePatch = patch;
@@ -187,7 +187,7 @@ void ApplyPatchFile(Context& ctx) {
   const std::string name = s.filesFolder + s.patchFileName;
   if (!FileExists(name)) return;
   s.quoteCharacter = ' ';
-  std::string text = kit::dos::Upper(kit::ToString(ReadWholeFile(ctx, name)));
+  std::string text = kit::dos::Upper(kit::ToString(kit::ReadFile(name)));
   ApplyPatchText(ctx, PatchTextInEffect(text));
   s.quoteCharacter = '\'';
 }

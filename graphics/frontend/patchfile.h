@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 
-// The text between the first and the second double quote of `text`: fatal 14 (with the text
-// as the file name) without any double quote, 15 without a second one.
+// The text between the first and the second double quote of `text`: fatal NoStartingQuote
+// (with the text as the file name) without any double quote, NoEndingQuote without a second.
 std::string ParsePatchValue(std::string_view text);
 
 // Up to count + 1 numbers from `text`: every run of characters other than digits and "-"

@@ -9,11 +9,10 @@
 //   exportFndFiles / importFndFiles                 episode 13
 //   extractTextScreen / importTextScreen            command text naming an .EXE / a .BIN file
 #include "graphics/frontend/drivers.h"
-#include "graphics/images/textscreen.h"
-
-#include "graphics/frontend/archive_export.h"
-#include "graphics/frontend/archive_import.h"
-#include "graphics/frontend/own_files.h"
+#include "graphics/procedures/archive_export.h"
+#include "graphics/procedures/archive_import.h"
+#include "graphics/procedures/own_files.h"
+#include "graphics/procedures/textscreen_jobs.h"
 
 namespace vexilo {
 
@@ -30,8 +29,10 @@ Procedures StandardProcedures() {
   p.importMx2Files = ImportMx2Files;
   p.importOmbFiles = ImportOmbFiles;
   p.importFndFiles = ImportFndFiles;
-  p.extractTextScreen = [](Context& ctx, const std::string& path) { ExtractTextScreen(ctx, ctx.work.fileBuffer, path); };
-  p.importTextScreen = [](Context& ctx, const std::string&) { ConvertTextScreen(ctx, ctx.work.fileBuffer); };
+  p.extractTextScreen = [](Context& ctx, const std::string& path, const kit::Bytes& exe) {
+    ExtractTextScreen(ctx, exe, path);
+  };
+  p.importTextScreen = [](Context& ctx, const std::string&, const kit::Bytes& screen) { ConvertTextScreen(ctx, screen); };
   return p;
 }
 

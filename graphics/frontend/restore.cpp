@@ -13,7 +13,7 @@ void RestoreFromBackup(Context& ctx, std::string_view dataBakName) {
   kit::ByteReader reader(file, fileName);
   if (!reader.has(databak::kSignatureOffset, databak::kSignature.size()) ||
       reader.stringAt(databak::kSignatureOffset, databak::kSignature.size()) != databak::kSignature)
-    throw VexiloError(17, fileName);
+    throw VexiloError(MessageCode::OldListFormat, fileName);
   const std::uint32_t episode = reader.u32At(databak::kEpisodeOffset);
 
   const std::string folder = "BACKUP\\";

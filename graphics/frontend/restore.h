@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 
-// Restores from the DATA.BAK named `dataBakName`. Without the "QNDR" signature: fatal 17.
-// A record pointing outside the file is a kit::FormatError naming it.
+// Restores from the DATA.BAK named `dataBakName`. Without the "QNDR" signature: fatal
+// OldListFormat. A record pointing outside the file is a kit::FormatError naming it.
 void RestoreFromBackup(Context& ctx, std::string_view dataBakName);
 
 }  // namespace vexilo

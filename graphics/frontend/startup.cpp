@@ -1,7 +1,7 @@
 #include "graphics/frontend/startup.h"
 
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/profiles.h"
 #include "shared/files.h"
 
 namespace vexilo {
@@ -15,7 +15,7 @@ void DetectEpisode(Context& ctx) {
       break;
     }
   }
-  if (s.episode == 0) throw VexiloError(26, "");
+  if (s.episode == 0) throw VexiloError(MessageCode::UnknownEpisode, "");
 }
 
 void SetUpEpisode(Context& ctx) {

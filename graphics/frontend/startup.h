@@ -2,13 +2,13 @@
 // The steps between the switches and the hand-over to a driver: the episode, its files and
 // folders, and the palette.
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 
 namespace vexilo {
 
 // Walks the game profiles in order. Without an episode number the first row whose executable
 // exists in the files folder gives it; with one (from -EP) the walk stops at that row. The
-// row's executable name is kept. Still no episode: fatal 26.
+// row's executable name is kept. Still no episode: fatal UnknownEpisode.
 void DetectEpisode(Context& ctx);
 
 // Extension, sprite unit divisor and location values of the episode's row (an episode number

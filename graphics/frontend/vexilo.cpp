@@ -1,8 +1,8 @@
 #include "graphics/frontend/vexilo.h"
 
+#include "graphics/base/fileops.h"
+#include "graphics/base/messages.h"
 #include "graphics/frontend/command.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/messages.h"
 #include "graphics/frontend/patchfile.h"
 #include "graphics/frontend/restore.h"
 #include "graphics/frontend/startup.h"
@@ -16,14 +16,15 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view what, const std::string& path) {
+void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view what, const std::string& path,
+                      const kit::Bytes& content) {
   if (!job) throw NotAvailable(std::string(what) + " is not available in this version of Vexilo.");
-  job(ctx, path);
+  job(ctx, path, content);
 }
 
 // The kit-level error text without the file name it starts with.
 std::string DetailOf(const kit::FileError& e) {
-  if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(2).front();
+  if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(MessageCode::FileNotFound).front();
   std::string_view what = e.what();
   const std::string prefix = e.fileName() + ": ";
   if (what.substr(0, prefix.size()) == prefix) what.remove_prefix(prefix.size());
@@ -47,11 +48,15 @@ void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures
 
   if (IsSingleFilePath(text)) {
     FileExists(text, /*optional=*/false);
-    ReadWholeFile(ctx, text);
+    const kit::Bytes content = kit::ReadFile(text);
     std::string folder = FolderOfPath(text);
     if (!folder.empty()) s.filesFolder = folder;
-    if (EndsWith(text, ".EXE")) return RunSingleFileJob(ctx, procedures.extractTextScreen, "Extracting a text screen from an .EXE file", text);
-    if (EndsWith(text, ".BIN")) return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text);
+    if (EndsWith(text, ".EXE"))
+      return RunSingleFileJob(ctx, procedures.extractTextScreen, "Extracting a text screen from an .EXE file", text,
+                              content);
+    if (EndsWith(text, ".BIN"))
+      return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text,
+                              content);
   }
   if (EndsWith(text, "DATA.BAK")) return RestoreFromBackup(ctx, text);
 
@@ -76,7 +81,7 @@ int RunVexilo(const std::vector<std::string>& args, kit::Console& console, const
     ctx.EndLine();
     return kExitSuccess;
   } catch (const VexiloError& e) {
-    ShowFatalFrame(ctx, e.fileName(), MessageLines(e.code(), e.values()));
+    ShowFatalFrame(ctx, e.fileName(), MessageLines(e.message(), e.values()));
   } catch (const RunStopped&) {
     ctx.EndLine();
   } catch (const NotAvailable& e) {

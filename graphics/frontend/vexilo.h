@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/frontend/context.h"
+#include "graphics/base/context.h"
 #include "graphics/frontend/drivers.h"
 #include "shared/console.h"
 

@@ -1,12 +1,8 @@
 #include "graphics/images/archive_classes.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "graphics/images/bmp.h"
-#include "graphics/images/chunkname.h"
-#include "graphics/images/listfile.h"
-#include "graphics/images/planar.h"
+#include "graphics/base/error.h"
 #include "shared/files.h"
 
 namespace vexilo {
@@ -16,7 +12,7 @@ namespace {
 constexpr std::size_t kPictureEntryBytes = 4, kSpriteEntryBytes = 18;
 // An EGA plane is 64 KB: no picture the games draw has larger planes.
 constexpr std::size_t kLargestPlane = 65536;
-constexpr std::uint8_t kHitBoxColour = 12, kOutsideHitBoxColour = 8;
+constexpr std::uint8_t kOutsideHitBoxColour = 8;
 
 constexpr std::size_t kTile8Plane = 8, kTile16Plane = 32;
 constexpr std::size_t kTile16Bytes = 128, kMaskedTile16Bytes = 160;
@@ -24,14 +20,8 @@ constexpr std::size_t kTilesPerBand = 18;
 
 constexpr std::size_t kDosScreenBytes = 4000, kDosScreenImageBytes = 4008, kDosScreenHeader = 7;
 constexpr std::size_t kShortChunkBytes = 800;
-constexpr std::uint16_t kTerminatorHeight = 200, kTerminatorFirstLine = 404;
+constexpr std::uint16_t kTerminatorFirstLine = 404;
 constexpr std::uint16_t kTerminatorEndOfLine = 0xFFFF;
-
-std::string LastDigit(int n) { return std::to_string(n % 10); }
-std::string ExtensionLetters(const Context& ctx) {
-  const std::string& e = ctx.settings.extension;
-  return e.empty() ? e : e.substr(1);
-}
 
 void CheckPictureSize(std::size_t widthBytes, std::size_t height, int chunk, const std::string& archiveFile) {
   if (widthBytes * height > kLargestPlane)
@@ -86,76 +76,76 @@ SpriteEntry SpriteTableEntry(std::span<const std::uint8_t> table, std::size_t in
   return e;
 }
 
-void WriteRawExportFile(Context& ctx, const std::string& name, std::span<const std::uint8_t> data) {
-  OutputFile out = OpenForWrite(ctx, ctx.settings.graphicsFolder + name);
-  out.bytes().assign(data.begin(), data.end());
-  out.Close();
+kit::Bytes PictureTableBytes(const std::vector<PictureSize>& entries) {
+  kit::ByteWriter w;
+  for (const auto& e : entries) {
+    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
+    w.appendU16(static_cast<std::uint32_t>(e.height));
+  }
+  return w.take();
 }
 
-void ExportFont(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data) {
-  const std::string name = ChunkFileName(ctx.settings.episode, "FONT", chunk, "000");
-  WriteRawExportFile(ctx, name, data);
-  list.Append(ArchiveItemLine(chunk, name));
+kit::Bytes SpriteTableBytes(const std::vector<SpriteEntry>& entries) {
+  kit::ByteWriter w;
+  for (const auto& e : entries) {
+    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
+    w.appendU16(static_cast<std::uint32_t>(e.height));
+    for (std::int64_t v : {e.originX, e.originY, e.left, e.top, e.right, e.bottom, e.shifts})
+      w.appendU16(static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)));
+  }
+  return w.take();
 }
 
-void ExportUnmaskedBitmap(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                          const PictureSize& size, const std::string& archiveFile) {
+// ---- Chunks to pictures.
+
+BmpImage UnmaskedBitmapPicture(std::span<const std::uint8_t> data, const PictureSize& size, int chunk,
+                               const std::string& archiveFile, const Palette& palette) {
   CheckPictureSize(size.widthBytes, size.height, chunk, archiveFile);
-  const std::string name = ChunkFileName(ctx.settings.episode, "BMP", chunk, "BMP");
   const std::size_t width = size.widthBytes * 8, rowBytes = width / 2;
   const std::size_t planeSize = data.size() / 4;
   const kit::Bytes pixels = PlanesToPixels(4, data, planeSize, 0, planeSize);
-  BmpFile bmp = CreateBmp(ctx, 16, width, size.height, name);
+  BmpImage bmp(16, width, size.height, palette);
   for (std::size_t y = 0; y < size.height; ++y) CopyAvailable(pixels, y * rowBytes, rowBytes, bmp.Row(y).data());
-  bmp.Close();
-  list.Append(ArchiveItemLine(chunk, name));
+  return bmp;
 }
 
-void ExportMaskedBitmap(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                        const PictureSize& size, const std::string& archiveFile) {
+BmpImage MaskedBitmapPicture(std::span<const std::uint8_t> data, const PictureSize& size, int chunk,
+                             const std::string& archiveFile, const Palette& palette) {
   CheckPictureSize(size.widthBytes, size.height, chunk, archiveFile);
-  const std::string name = ChunkFileName(ctx.settings.episode, "MBMP", chunk, "BMP");
   const std::size_t width = size.widthBytes * 8;
   const kit::Bytes pixels = MaskedPixels(data, data.size() / 5);
-  BmpFile bmp = CreateBmp(ctx, 256, width, size.height, name);
+  BmpImage bmp(256, width, size.height, palette);
   for (std::size_t y = 0; y < size.height; ++y) CopyAvailable(pixels, y * width, width, bmp.Row(y).data());
-  bmp.Close();
-  list.Append(ArchiveItemLine(chunk, name));
+  return bmp;
 }
 
-void ExportSprite(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                  const SpriteEntry& entry, const std::string& archiveFile) {
+SpritePicture SpriteSheetPicture(std::span<const std::uint8_t> data, const SpriteEntry& entry, std::int64_t unit,
+                                 int chunk, const std::string& archiveFile, const Palette& palette) {
   CheckPictureSize(entry.widthBytes, entry.height, chunk, archiveFile);
-  const std::string name = ChunkFileName(ctx.settings.episode, "SPR", chunk, "BMP");
-  const std::int64_t unit = ctx.settings.spriteUnitDivisor != 0 ? ctx.settings.spriteUnitDivisor : 1;
   const std::size_t width = entry.widthBytes * 8, height = entry.height;
-  const std::int64_t left = entry.left / unit, top = entry.top / unit, right = entry.right / unit,
-                     bottom = entry.bottom / unit;
+  const HitBox box{entry.left / unit, entry.top / unit, entry.right / unit, entry.bottom / unit};
   const std::int64_t w = static_cast<std::int64_t>(width), h = static_cast<std::int64_t>(height);
 
   // The box is drawn in the right half when the picture can show it: inside the sprite and
   // not inverted. Otherwise its numbers go into LIST.TXT and the right half stays empty.
-  const bool drawn = left >= 0 && top >= 0 && right < w && bottom < h && left <= right && top <= bottom;
+  const bool drawn = box.left >= 0 && box.top >= 0 && box.right < w && box.bottom < h && box.left <= box.right &&
+                     box.top <= box.bottom;
   std::vector<std::uint8_t> outside(width, kOutsideHitBoxColour), boxRow(outside);
-  if (drawn) std::fill(boxRow.begin() + left, boxRow.begin() + right + 1, kHitBoxColour);
+  if (drawn) std::fill(boxRow.begin() + box.left, boxRow.begin() + box.right + 1, kHitBoxColour);
 
   const kit::Bytes pixels = MaskedPixels(data, data.size() / 5);
-  BmpFile bmp = CreateBmp(ctx, 256, 2 * width, height, name);
+  BmpImage bmp(256, 2 * width, height, palette);
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* row = bmp.Row(y).data();
     CopyAvailable(pixels, y * width, width, row);
     const std::int64_t yy = static_cast<std::int64_t>(y);
-    const std::vector<std::uint8_t>& half = drawn && yy >= top && yy <= bottom ? boxRow : outside;
+    const std::vector<std::uint8_t>& half = drawn && yy >= box.top && yy <= box.bottom ? boxRow : outside;
     std::copy(half.begin(), half.end(), row + width);
   }
-  bmp.Close();
-
-  const std::string hitBox = drawn ? std::string() : HitBoxField(left, top, right, bottom);
-  list.Append(ArchiveItemLine(chunk, name) +
-              SpriteItemFields(hitBox, OriginField(entry.originX / unit, entry.originY / unit), entry.shifts));
+  return SpritePicture{std::move(bmp), box, drawn};
 }
 
-void ExportTiles8(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data, bool masked) {
+BmpImage Tiles8Picture(std::span<const std::uint8_t> data, bool masked, const Palette& palette) {
   const std::size_t planes = masked ? 5 : 4;
   const std::size_t count = data.size() / (planes * kTile8Plane);
   const std::size_t planeSize = count * kTile8Plane;
@@ -166,19 +156,16 @@ void ExportTiles8(Context& ctx, OutputFile& list, int chunk, std::span<const std
   std::size_t perRow = 16;
   while (count % perRow != 0) perRow /= 2;
   const std::size_t rowBytes = masked ? 8 : 4;  // one tile row in the pixel string
-  const std::string name = EpisodeDigit(ctx.settings.episode) + (masked ? "TIL-8-MASKED.BMP" : "TIL-8-UNMASKED.BMP");
-  BmpFile bmp = CreateBmp(ctx, masked ? 256 : 16, 8 * perRow, 8 * (count / perRow), name);
+  BmpImage bmp(masked ? 256 : 16, 8 * perRow, 8 * (count / perRow), palette);
   for (std::size_t t = 0; t < count; ++t) {
     const std::size_t tileRow = t / perRow, column = t % perRow;
     for (std::size_t r = 0; r < 8; ++r)
       CopyAvailable(pixels, (t * 8 + r) * rowBytes, rowBytes, bmp.Row(tileRow * 8 + r).data() + column * rowBytes);
   }
-  bmp.Close();
-  list.Append(ArchiveItemLine(chunk, name));
+  return bmp;
 }
 
-void ExportTiles16(Context& ctx, OutputFile& list, int firstChunk,
-                   const std::vector<std::span<const std::uint8_t>>& tiles, bool masked) {
+BmpImage Tiles16Picture(const std::vector<std::span<const std::uint8_t>>& tiles, bool masked, const Palette& palette) {
   const std::size_t planes = masked ? 5 : 4;
   const std::size_t tileBytes = masked ? kMaskedTile16Bytes : kTile16Bytes;
   const std::size_t count = (tiles.size() + kTilesPerBand - 1) / kTilesPerBand * kTilesPerBand;
@@ -198,10 +185,9 @@ void ExportTiles16(Context& ctx, OutputFile& list, int firstChunk,
   kit::Bytes source = PlaneMajor(all, count, planes, kTile16Plane);
   if (masked) source = MoveMaskLast(source, planeSize);
 
-  const std::size_t pixelBytes = masked ? 8 : 4;      // pixel-string bytes per plane byte
-  const std::size_t rowBytes = 2 * pixelBytes;        // one 16-pixel tile row
-  const std::string name = EpisodeDigit(ctx.settings.episode) + (masked ? "TIL-16-MASKED.BMP" : "TIL-16-UNMASKED.BMP");
-  BmpFile bmp = CreateBmp(ctx, masked ? 256 : 16, 16 * kTilesPerBand, 16 * (count / kTilesPerBand), name);
+  const std::size_t pixelBytes = masked ? 8 : 4;  // pixel-string bytes per plane byte
+  const std::size_t rowBytes = 2 * pixelBytes;    // one 16-pixel tile row
+  BmpImage bmp(masked ? 256 : 16, 16 * kTilesPerBand, 16 * (count / kTilesPerBand), palette);
   for (std::size_t band = 0; band * kTilesPerBand < count; ++band) {
     const kit::Bytes pixels = PlanesToPixels(masked ? 5 : 4, source, planeSize, band * kTilesPerBand * kTile16Plane,
                                              kTilesPerBand * kTile16Plane);
@@ -210,8 +196,7 @@ void ExportTiles16(Context& ctx, OutputFile& list, int firstChunk,
         CopyAvailable(pixels, (j * kTile16Plane + 2 * r) * pixelBytes, rowBytes,
                       bmp.Row(band * 16 + r).data() + j * rowBytes);
   }
-  bmp.Close();
-  list.Append(ArchiveItemLine(firstChunk, name));
+  return bmp;
 }
 
 MiscKind ClassifyMiscChunk(std::span<const std::uint8_t> data) {
@@ -226,16 +211,16 @@ MiscKind ClassifyMiscChunk(std::span<const std::uint8_t> data) {
   return MiscKind::Other;
 }
 
-namespace {
+std::span<const std::uint8_t> DosScreenFileOf(std::span<const std::uint8_t> data) {
+  return data.size() == kDosScreenImageBytes ? data.subspan(kDosScreenHeader, kDosScreenBytes) : data;
+}
 
-// A terminator picture: u16 height (200), u16 width, 200 u16 line offsets, then per line
-// u16 runs of black and white pixels, black first, ended by 0xFFFF.
-void WriteTerminatorPicture(Context& ctx, const std::string& name, std::span<const std::uint8_t> data, int chunk,
-                            const std::string& archiveFile) {
+BmpImage TerminatorPicture(std::span<const std::uint8_t> data, int chunk, const std::string& archiveFile,
+                           const Palette& palette) {
   kit::ByteReader r(data, archiveFile);
   const std::size_t width = r.u16At(2);
   r.require(4, 2 * kTerminatorHeight, "the line offsets of a terminator picture");
-  BmpFile bmp = CreateBmp(ctx, 2, width, kTerminatorHeight, name);
+  BmpImage bmp(2, width, kTerminatorHeight, palette);
   std::vector<std::uint8_t> line;
   for (std::size_t k = 0; k < kTerminatorHeight; ++k) {
     const std::size_t from = r.u16At(4 + 2 * k);
@@ -258,42 +243,10 @@ void WriteTerminatorPicture(Context& ctx, const std::string& name, std::span<con
     for (std::size_t p = 0; p < width; ++p)
       if (line[p]) row[p / 8] |= static_cast<std::uint8_t>(0x80u >> (p % 8));
   }
-  bmp.Close();
+  return bmp;
 }
 
-}  // namespace
-
-void MiscExporter::Export(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                          const std::string& archiveFile) {
-  const int episode = ctx.settings.episode;
-  std::string name;
-  switch (ClassifyMiscChunk(data)) {
-    case MiscKind::Text:
-      name = ChunkFileName(episode, "TXT", chunk, "TXT");
-      WriteRawExportFile(ctx, name, data);
-      break;
-    case MiscKind::DosScreen:
-      name = "DOS-SCREEN" + LastDigit(dosScreens_++) + ".BIN";
-      WriteRawExportFile(ctx, name, data.size() == kDosScreenImageBytes ? data.subspan(kDosScreenHeader, kDosScreenBytes) : data);
-      break;
-    case MiscKind::Short:
-      if (!firstShort_) firstShort_ = chunk;
-      name = "DEMO" + LastDigit(chunk - *firstShort_) + "." + ExtensionLetters(ctx);
-      WriteRawExportFile(ctx, name, data);
-      break;
-    case MiscKind::Terminator:
-      name = ChunkFileName(episode, "TERM", terminators_++, "BMP");
-      WriteTerminatorPicture(ctx, name, data, chunk, archiveFile);
-      break;
-    case MiscKind::Other:
-      name = ChunkFileName(episode, "MSC", chunk, ExtensionLetters(ctx));
-      WriteRawExportFile(ctx, name, data);
-      break;
-  }
-  list.Append(ArchiveItemLine(chunk, name));
-}
-
-// ---- The readers.
+// ---- Pictures to chunks.
 
 namespace {
 
@@ -304,7 +257,7 @@ constexpr std::size_t kDosScreenFileBytes = 16000;
 constexpr std::uint8_t kDosScreenEnd = 0x1A;
 
 [[noreturn]] void TooLarge(const std::string& file, const std::string& what) {
-  throw VexiloError::WithText(34, file, what);
+  throw VexiloError::WithText(MessageCode::ImageTooLargeForGame, file, what);
 }
 
 // A picture whose table entry or planes the game cannot hold.
@@ -319,145 +272,31 @@ void CheckImportedSize(const BmpPicture& pic, std::size_t width) {
 std::int64_t SpriteUnits(std::int64_t value, std::int64_t unit, const std::string& file, const char* what) {
   const std::int64_t v = value * unit;
   if (v < kSpriteValueMin || v > kSpriteValueMax)
-    throw VexiloError(35, file, MessageValues{std::string(what) + " " + std::to_string(value),
-                                              {kSpriteValueMin / unit, kSpriteValueMax / unit}});
+    throw VexiloError(MessageCode::SpriteValueOutOfRange, file,
+                      MessageValues{std::string(what) + " " + std::to_string(value),
+                                    {kSpriteValueMin / unit, kSpriteValueMax / unit}});
   return v;
-}
-
-std::int64_t UnitOf(const Context& ctx) { return ctx.settings.spriteUnitDivisor != 0 ? ctx.settings.spriteUnitDivisor : 1; }
-
-// The file of an item when it is there (an empty name is no file).
-bool PictureExists(const Context& ctx, const std::string& name) {
-  return !name.empty() && FileExists(ctx.settings.graphicsFolder + name);
-}
-
-std::string RequiredFile(const Context& ctx, const std::string& name) {
-  const std::string path = ctx.settings.graphicsFolder + name;
-  if (name.empty()) throw VexiloError(2, path);
-  FileExists(path, /*optional=*/false);
-  return path;
-}
-
-// The pixel string of a sheet re-ordered into tile order: tiles left to right, bands top to
-// bottom, each tile's rows top to bottom. `wide`: one pixel a byte (256 colours), else two.
-kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
-                     bool wide) {
-  const std::size_t rowBytes = wide ? width : width / 2, tileRow = wide ? size : size / 2;
-  kit::Bytes out;
-  out.reserve(pixels.size());
-  for (std::size_t band = 0; band < height / size; ++band)
-    for (std::size_t column = 0; column < width / size; ++column)
-      for (std::size_t r = 0; r < size; ++r) {
-        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((band * size + r) * rowBytes + column * tileRow);
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(tileRow));
-      }
-  return out;
-}
-
-// The planes of a tile sheet: its BMP checked and converted in tile order.
-struct Sheet {
-  std::size_t tiles = 0;
-  PlaneSet planes;
-};
-Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, std::size_t size, bool masked,
-                std::size_t slotIndex, std::size_t maxTiles) {
-  RequiredFile(ctx, name);
-  const BmpExpectation expect{.colours = masked ? 256 : 16,
-                              .rows = BmpRows::FullWidth,
-                              .slot = ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
-  BmpPicture pic = ReadBmp(ctx, cache, name, expect);
-  if (pic.width % size != 0 || pic.height % size != 0)
-    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
-  Sheet sheet;
-  sheet.tiles = (pic.width / size) * (pic.height / size);
-  if (sheet.tiles > maxTiles)
-    TooLarge(pic.path, std::to_string(sheet.tiles) + " tiles; at most " + std::to_string(maxTiles) + " fit in their chunk");
-  const kit::Bytes ordered = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, size, masked);
-  sheet.planes = PlanesOfPicture(cache, pic, ordered).planes;
-  return sheet;
-}
-
-// Tile t of a sheet's planes: `bytes` of each plane, the mask first.
-void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t bytes) {
-  static constexpr std::size_t kMaskFirst[] = {4, 0, 1, 2, 3}, kColoursOnly[] = {0, 1, 2, 3};
-  const std::span<const std::size_t> order = planes.count == 5 ? std::span<const std::size_t>(kMaskFirst)
-                                                               : std::span<const std::size_t>(kColoursOnly);
-  for (std::size_t k : order) {
-    const auto from = planes.plane[k].begin() + static_cast<std::ptrdiff_t>(t * bytes);
-    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(bytes));
-  }
-}
-
-bool EndsWithBin(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string end(name.substr(name.size() - 4));
-  for (char& c : end) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return end == ".BIN";
 }
 
 }  // namespace
 
-kit::Bytes PictureTableBytes(const std::vector<PictureSize>& entries) {
-  kit::ByteWriter w;
-  for (const auto& e : entries) {
-    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
-    w.appendU16(static_cast<std::uint32_t>(e.height));
-  }
-  return w.take();
+PictureSize CheckBitmapPicture(const BmpPicture& picture) {
+  if (picture.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, picture.path);
+  CheckImportedSize(picture, picture.width);
+  return PictureSize{picture.width / 8, picture.height};
 }
 
-kit::Bytes SpriteTableBytes(const std::vector<SpriteEntry>& entries) {
-  kit::ByteWriter w;
-  for (const auto& e : entries) {
-    w.appendU16(static_cast<std::uint32_t>(e.widthBytes));
-    w.appendU16(static_cast<std::uint32_t>(e.height));
-    for (std::int64_t v : {e.originX, e.originY, e.left, e.top, e.right, e.bottom, e.shifts})
-      w.appendU16(static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)));
-  }
-  return w.take();
-}
-
-kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return kit::ReadFile(RequiredFile(ctx, name)); }
-
-ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
-                                    std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, name)) return {kit::Bytes(4, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 16, .slot = slot});
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
-  CheckImportedSize(pic, pic.width);
-  return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskLast(), PictureSize{pic.width / 8, pic.height}};
-}
-
-ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
-                                  std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, name)) return {kit::Bytes(5, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
-  CheckImportedSize(pic, pic.width);
-  return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskFirst(), PictureSize{pic.width / 8, pic.height}};
-}
-
-ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
-                            std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, item.fileName)) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
+SpritePictureEntry SpriteOfPicture(const BmpPicture& pic, const ArchiveItem& item, std::int64_t unit) {
   // The planes hold whole bytes a row: the sprite's width (half the picture's) is a multiple of 8.
-  if (pic.width % 16 != 0) throw VexiloError(7, pic.path);
+  if (pic.width % 16 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
   const std::size_t width = pic.width / 2;
   CheckImportedSize(pic, width);
 
   // The box around the colour-12 pixels of the right half, else the list's field.
-  std::array<std::int64_t, 4> box = item.hitBox.value_or(std::array<std::int64_t, 4>{});
-  const auto first = std::find(pic.rightHalf.begin(), pic.rightHalf.end(), kHitBoxColour);
-  if (first != pic.rightHalf.end() && width > 0) {
-    const auto last = std::find(pic.rightHalf.rbegin(), pic.rightHalf.rend(), kHitBoxColour);
-    const auto a = static_cast<std::size_t>(first - pic.rightHalf.begin());
-    const auto b = pic.rightHalf.size() - 1 - static_cast<std::size_t>(last - pic.rightHalf.rbegin());
-    box = {static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
-           static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
-  }
-  const std::int64_t unit = UnitOf(ctx);
-  SpriteEntry e;
+  const std::array<std::int64_t, 4> box =
+      DrawnHitBox(pic).value_or(item.hitBox.value_or(std::array<std::int64_t, 4>{}));
+  SpritePictureEntry out;
+  SpriteEntry& e = out.entry;
   e.widthBytes = width / 8;
   e.height = pic.height;
   e.left = SpriteUnits(box[0], unit, pic.path, "hit box left");
@@ -469,28 +308,36 @@ ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveI
   e.originY = SpriteUnits(origin[1], unit, pic.path, "origin y");
   e.shifts = item.shifts;
 
-  CacheTrailer trailer{};
+  const std::array<std::int64_t, 4> stored{e.left, e.top, e.right, e.bottom};
   for (std::size_t k = 0; k < 4; ++k) {
-    const auto v = static_cast<std::uint16_t>(std::array<std::int64_t, 4>{e.left, e.top, e.right, e.bottom}[k]);
-    trailer[2 * k] = static_cast<std::uint8_t>(v);
-    trailer[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+    const auto v = static_cast<std::uint16_t>(stored[k]);
+    out.trailer[2 * k] = static_cast<std::uint8_t>(v);
+    out.trailer[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  return {PlanesOfPicture(cache, pic, pic.pixels, trailer).planes.MaskFirst(), e};
+  return out;
 }
 
-kit::Bytes ImportTiles8(Context& ctx, ConversionCache& cache, const std::string& name, bool masked) {
-  const Sheet sheet = ReadSheet(ctx, cache, name, 8, masked, masked ? 1 : 0, masked ? kMaxMaskedTiles8 : kMaxTiles8);
-  kit::Bytes chunk;
-  for (std::size_t t = 0; t < sheet.tiles; ++t) AppendTile(chunk, sheet.planes, t, kTile8Plane);
-  return chunk;
+std::size_t SheetTileCount(const BmpPicture& sheet, std::size_t size, std::size_t maxTiles) {
+  if (sheet.width % size != 0 || sheet.height % size != 0)
+    throw VexiloError::WithNumbers(MessageCode::NotWholeTiles, sheet.path,
+                                   {static_cast<std::int64_t>(sheet.width), static_cast<std::int64_t>(sheet.height)});
+  const std::size_t tiles = (sheet.width / size) * (sheet.height / size);
+  if (tiles > maxTiles)
+    TooLarge(sheet.path, std::to_string(tiles) + " tiles; at most " + std::to_string(maxTiles) + " fit in their chunk");
+  return tiles;
 }
 
-std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, const std::string& name, bool masked) {
-  const Sheet sheet = ReadSheet(ctx, cache, name, 16, masked, masked ? 3 : 2, std::numeric_limits<std::size_t>::max());
-  std::vector<kit::Bytes> chunks(sheet.tiles);
-  for (std::size_t t = 0; t < sheet.tiles; ++t) AppendTile(chunks[t], sheet.planes, t, kTile16Plane);
-  return chunks;
+void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t planeBytes) {
+  static constexpr std::size_t kMaskFirst[] = {4, 0, 1, 2, 3}, kColoursOnly[] = {0, 1, 2, 3};
+  const std::span<const std::size_t> order = planes.count == 5 ? std::span<const std::size_t>(kMaskFirst)
+                                                               : std::span<const std::size_t>(kColoursOnly);
+  for (std::size_t k : order) {
+    const auto from = planes.plane[k].begin() + static_cast<std::ptrdiff_t>(t * planeBytes);
+    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(planeBytes));
+  }
 }
+
+std::size_t MaxTiles8(bool masked) { return masked ? kMaxMaskedTiles8 : kMaxTiles8; }
 
 kit::Bytes TerminatorChunk(std::span<const std::uint8_t> bmp, std::size_t width, const std::string& fileName) {
   if (width > kTable16BitLimit) TooLarge(fileName, "a terminator picture is at most 65535 pixels wide");
@@ -503,7 +350,7 @@ kit::Bytes TerminatorChunk(std::span<const std::uint8_t> bmp, std::size_t width,
   for (std::size_t y = 0; y < kTerminatorHeight; ++y) {
     const std::uint8_t* row = bmp.data() + bmp.size() - (y + 1) * stride;
     auto pixel = [row](std::size_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; };
-    if (width > 0 && pixel(0) != 0) throw VexiloError(31, fileName);
+    if (width > 0 && pixel(0) != 0) throw VexiloError(MessageCode::TerminatorNotBlackAtLeft, fileName);
     const std::size_t offset = 2 * (2 + kTerminatorHeight) + runs.size();
     if (offset > 0xFFFF) TooLarge(fileName, "the terminator picture has too many black and white stretches for its line table");
     head.appendU16(static_cast<std::uint32_t>(offset));
@@ -538,19 +385,6 @@ kit::Bytes DosScreenChunk(std::span<const std::uint8_t> file) {
   w.appendBytes(file);
   w.appendU8(kDosScreenEnd);
   return w.take();
-}
-
-kit::Bytes MiscImporter::Import(Context& ctx, ConversionCache& cache, const std::string& name) {
-  kit::Bytes file = kit::ReadFile(RequiredFile(ctx, name));
-  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-    const auto slot = ClassSlot(SlotClass::Fullscreen, terminators_++);
-    BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});
-    kit::Bytes chunk = TerminatorChunk(pic.file, pic.width, pic.path);
-    RecordBmpOnly(cache, pic);
-    return chunk;
-  }
-  if (EndsWithBin(name)) return DosScreenChunk(file);
-  return file;
 }
 
 }  // namespace vexilo

@@ -1,28 +1,30 @@
 #pragma once
-// The chunk classes of the graphics archive as the export writes them: one BMP or raw file per
-// item in the graphics folder and one LIST.TXT item line. Chunks are passed decoded.
+// The chunk classes of the graphics archive as pictures and records, both ways. Chunks are
+// passed decoded; pictures come out as BMP files in memory and go in as ReadBmp found them.
 //
-//   font                  raw file xFONTnnnn.000
-//   unmasked bitmap       4 planes (blue, green, red, intensity)      16-colour xBMPnnnn.BMP
-//   masked bitmap         5 planes (mask first)                       256-colour xMBMPnnnn.BMP
-//   sprite                5 planes, hit box drawn in a right half     256-colour xSPRnnnn.BMP
-//   8x8 tiles             one chunk, 32 (masked 40) bytes per tile    xTIL-8-[UN]MASKED.BMP
-//   16x16 tiles           one chunk of 128 (masked 160) bytes a tile  xTIL-16-[UN]MASKED.BMP, 18 per row
+//   font                  the chunk as it is
+//   unmasked bitmap       4 planes (blue, green, red, intensity)      16 colours
+//   masked bitmap         5 planes (mask first)                       256 colours
+//   sprite                5 planes, hit box drawn in a right half     256 colours
+//   8x8 tiles             one chunk, 32 (masked 40) bytes per tile    one sheet
+//   16x16 tiles           one chunk of 128 (masked 160) bytes a tile  one sheet, 18 per row
 //   misc                  text, DOS screen, short chunk, terminator picture (2 colours), raw
 //
-// The readers (the import) turn such files back into chunk content, consulting the conversion
-// cache for every BMP file.
+// Nothing here touches a file or the run: the files, their names and LIST.TXT are the
+// archive procedures' (procedures/archive_items.h).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/palette.h"
+#include "graphics/images/bmp.h"
 #include "graphics/images/conversion_cache.h"
 #include "graphics/images/listfile.h"
+#include "graphics/images/planar.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -44,102 +46,79 @@ struct SpriteEntry {
 PictureSize PictureTableEntry(std::span<const std::uint8_t> table, std::size_t index, const std::string& fileName);
 SpriteEntry SpriteTableEntry(std::span<const std::uint8_t> table, std::size_t index, const std::string& fileName);
 
-// Writes graphics folder + `name` with `data` unchanged.
-void WriteRawExportFile(Context& ctx, const std::string& name, std::span<const std::uint8_t> data);
-
-// The writers. `chunk` is the chunk's number, `archiveFile` names the archive in errors: a
-// table entry larger than an EGA plane (64 KB) can be is a kit::FormatError.
-void ExportFont(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data);
-void ExportUnmaskedBitmap(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                          const PictureSize& size, const std::string& archiveFile);
-void ExportMaskedBitmap(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                        const PictureSize& size, const std::string& archiveFile);
-void ExportSprite(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-                  const SpriteEntry& entry, const std::string& archiveFile);
-// All 8x8 tiles of one chunk in one sheet.
-void ExportTiles8(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data, bool masked);
-// One chunk per 16x16 tile, `firstChunk` being the first tile's number.
-void ExportTiles16(Context& ctx, OutputFile& list, int firstChunk,
-                   const std::vector<std::span<const std::uint8_t>>& tiles, bool masked);
-
-// The kinds of misc chunk, tried in this order.
-enum class MiscKind { Text, DosScreen, Short, Terminator, Other };
-MiscKind ClassifyMiscChunk(std::span<const std::uint8_t> data);
-
-// The misc section's writer; it numbers DOS screens, short chunks and terminator pictures
-// across the section.
-class MiscExporter {
- public:
-  void Export(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data,
-              const std::string& archiveFile);
-
- private:
-  int dosScreens_ = 0;
-  int terminators_ = 0;
-  std::optional<int> firstShort_;
-};
-
-// ---- The readers. Each takes the item's file name in the graphics folder and returns the
-// chunk content unpacked (the archive's u32 length prefix is not included). Pictures too
-// large for the game's tables or planes end with message 34 naming the file.
-
 // The table chunks as the game reads them: 4 bytes per picture, 18 per sprite.
 kit::Bytes PictureTableBytes(const std::vector<PictureSize>& entries);
 kit::Bytes SpriteTableBytes(const std::vector<SpriteEntry>& entries);
 
-// A font or a misc file taken as it is: the file must exist (fatal 2).
-kit::Bytes ImportRawFile(Context& ctx, const std::string& name);
+// ---- Chunks to pictures. `chunk` is the chunk's number and `archiveFile` names the archive
+// in errors: a table entry larger than an EGA plane (64 KB) can be is a kit::FormatError.
 
-struct ImportedBitmap {
-  kit::Bytes chunk;
-  PictureSize size;
+BmpImage UnmaskedBitmapPicture(std::span<const std::uint8_t> data, const PictureSize& size, int chunk,
+                               const std::string& archiveFile, const Palette& palette);
+BmpImage MaskedBitmapPicture(std::span<const std::uint8_t> data, const PictureSize& size, int chunk,
+                             const std::string& archiveFile, const Palette& palette);
+
+// A sprite twice as wide as the sprite: the sprite on the left; on the right colour 8 and, when
+// the picture can show the hit box (inside the sprite and not inverted), the box in colour 12.
+struct SpritePicture {
+  BmpImage image;
+  HitBox box;          // the table's values divided by the sprite unit
+  bool boxDrawn = false;  // otherwise LIST.TXT has to give the box
 };
-// A 16-colour BMP whose width is a multiple of 8 (fatal 7): four planes. A missing file gives
-// the entry (1, 1) and 4 zero bytes.
-ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
-                                    std::optional<std::size_t> slot);
-// A 256-colour BMP read whole (colours 16..31 transparent), width a multiple of 8 (fatal 7):
-// five planes, mask first. A missing file gives (1, 1) and 5 zero bytes.
-ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
-                                  std::optional<std::size_t> slot);
+SpritePicture SpriteSheetPicture(std::span<const std::uint8_t> data, const SpriteEntry& entry, std::int64_t unit,
+                                 int chunk, const std::string& archiveFile, const Palette& palette);
 
-struct ImportedSprite {
-  kit::Bytes chunk;
-  SpriteEntry entry;  // in game units
+// All 8x8 tiles of one chunk in one sheet, 16 tiles a row (fewer when the count is not a
+// multiple of 16).
+BmpImage Tiles8Picture(std::span<const std::uint8_t> data, bool masked, const Palette& palette);
+// One chunk per 16x16 tile in one sheet of 18 a row; the places after the last tile are black
+// (an empty masked tile is all transparent).
+BmpImage Tiles16Picture(const std::vector<std::span<const std::uint8_t>>& tiles, bool masked, const Palette& palette);
+
+// The kinds of misc chunk, tried in this order.
+enum class MiscKind { Text, DosScreen, Short, Terminator, Other };
+MiscKind ClassifyMiscChunk(std::span<const std::uint8_t> data);
+// The screen file of a DOS screen chunk: 4008-byte chunks lose their 7-byte header and end byte.
+std::span<const std::uint8_t> DosScreenFileOf(std::span<const std::uint8_t> data);
+// A terminator picture (u16 height 200, u16 width, 200 u16 line offsets, then per line u16
+// runs of black and white pixels, black first, ended by 0xFFFF) as a 2-colour picture. Line
+// offsets outside the chunk are a kit::FormatError naming `archiveFile`.
+BmpImage TerminatorPicture(std::span<const std::uint8_t> data, int chunk, const std::string& archiveFile,
+                           const Palette& palette);
+
+// ---- Pictures to chunks. Pictures too large for the game's tables or planes end with
+// ImageTooLargeForGame naming the file.
+
+// A bitmap's width must be a multiple of 8 (fatal WidthNotEightPixels) and its table entry and
+// planes must fit the game; returns its table entry.
+PictureSize CheckBitmapPicture(const BmpPicture& picture);
+
+// A sprite's table entry (in game units: pixels times `unit`) and the trailer its cache record
+// keeps. The picture's width must be a multiple of 16 (fatal WidthNotEightPixels); the hit box
+// is the box around the colour-12 pixels of the right half (first and last in reading order),
+// else the item's "(...)" field, else 0, 0, 0, 0. Origin from "[...]", shifts from the item. A
+// value the sprite table cannot hold ends with SpriteValueOutOfRange.
+struct SpritePictureEntry {
+  SpriteEntry entry;
+  CacheTrailer trailer{};  // the hit box, four u16
 };
-// A 256-colour BMP twice as wide as the sprite, its width a multiple of 16 (fatal 7): the left
-// half becomes five planes, mask first. The hit box is the box around the colour-12 pixels of
-// the right half (first and last in reading order), else the item's "(...)" field, else 0, 0,
-// 0, 0; it is stored in the cache record's trailer. Origin from "[...]", shifts from the item.
-// Values are multiplied by the sprite unit; one the sprite table cannot hold ends with message
-// 35. A missing file gives (1, 1, 0, 0, 0, 0, 0, 0, 1) and 5 zero bytes.
-ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
-                            std::optional<std::size_t> slot);
+SpritePictureEntry SpriteOfPicture(const BmpPicture& picture, const ArchiveItem& item, std::int64_t unit);
 
-// A tile sheet (it must exist, fatal 2): 16 colours, or 256 when `masked`; a width or height
-// not a multiple of the tile size is fatal 6. Tiles are taken left to right, bands top to
-// bottom. 8x8: one chunk, per tile 8 bytes of each plane (mask first); at most 250 unmasked
-// or 200 masked tiles, which is what an export reads of the chunk. 16x16: one chunk per tile,
-// 32 bytes of each plane (mask first). The sheet's slot is 40 + its place among the four.
-kit::Bytes ImportTiles8(Context& ctx, ConversionCache& cache, const std::string& name, bool masked);
-std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, const std::string& name, bool masked);
+// A tile sheet of `size`-pixel tiles: width and height a multiple of the size (fatal
+// NotWholeTiles), at most `maxTiles` tiles. Returns the number of tiles.
+std::size_t SheetTileCount(const BmpPicture& sheet, std::size_t size, std::size_t maxTiles);
+// Tile t of a sheet's planes (in tile order): `planeBytes` of each plane, the mask first.
+void AppendTile(kit::Bytes& out, const PlaneSet& planes, std::size_t t, std::size_t planeBytes);
+// The most 8x8 tiles a chunk holds: what an export decodes of it.
+std::size_t MaxTiles8(bool masked);
 
-// The misc section's reader. A file starting with "BM" is a terminator picture: a 2-colour BMP
-// 200 rows high whose leftmost column is black (fatal 31), re-encoded as runs; terminator
-// pictures take the fullscreen slots 0, 1, 2... in the order they are listed. A ".BIN" file is
-// a DOS screen: 16000 bytes are cut to 4000, and 4000 bytes get the screen header and the end
-// byte 0x1A (4008 bytes). Anything else is taken as it is. The file must exist (fatal 2).
-class MiscImporter {
- public:
-  kit::Bytes Import(Context& ctx, ConversionCache& cache, const std::string& name);
-
- private:
-  int terminators_ = 0;
-};
-
-// The terminator picture of a 2-colour BMP's bytes as ReadBmp kept them.
+// The terminator picture of a 2-colour BMP's bytes as ReadBmp kept them: a leftmost column not
+// all black is fatal TerminatorNotBlackAtLeft.
 kit::Bytes TerminatorChunk(std::span<const std::uint8_t> bmp, std::size_t width, const std::string& fileName);
-// A DOS screen file as its chunk.
+// A DOS screen file as its chunk: 16000 bytes are cut to 4000, and 4000 bytes get the screen
+// header and the end byte 0x1A (4008 bytes); other files stay as they are.
 kit::Bytes DosScreenChunk(std::span<const std::uint8_t> file);
+// The height of a terminator picture.
+constexpr std::size_t kTerminatorHeight = 200;
 
 }  // namespace vexilo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "graphics/frontend/messages.h"
+#include "graphics/base/messages.h"
 #include "graphics/images/planar.h"
 #include "shared/files.h"
 
@@ -33,8 +33,7 @@ BmpLayout LayoutOfBmp(int colours, std::size_t width, std::size_t height) {
   return l;
 }
 
-BmpFile::BmpFile(OutputFile output, const BmpLayout& layout, const Palette& palette)
-    : output_(std::move(output)), layout_(layout) {
+BmpImage::BmpImage(const BmpLayout& layout, const Palette& palette) : layout_(layout) {
   kit::ByteWriter w;
   w.appendString("BM");
   w.appendU32(static_cast<std::uint32_t>(layout.fileSize));
@@ -53,17 +52,39 @@ BmpFile::BmpFile(OutputFile output, const BmpLayout& layout, const Palette& pale
     w.appendBytes(palette.base);
     if (layout.colours == 256) w.appendBytes(palette.extension);
   }
-  kit::Bytes file = w.take();
-  file.resize(layout.fileSize, 0);
-  output_.bytes() = std::move(file);
+  bytes_ = w.take();
+  bytes_.resize(layout.fileSize, 0);
 }
 
-std::span<std::uint8_t> BmpFile::Row(std::size_t y) {
-  return std::span<std::uint8_t>(output_.bytes()).subspan(layout_.fileSize - (y + 1) * layout_.stride, layout_.stride);
+std::span<std::uint8_t> BmpImage::Row(std::size_t y) {
+  return std::span<std::uint8_t>(bytes_).subspan(layout_.fileSize - (y + 1) * layout_.stride, layout_.stride);
 }
 
-std::span<std::uint8_t> BmpFile::PixelBlock() {
-  return std::span<std::uint8_t>(output_.bytes()).subspan(layout_.pixelOffset);
+Palette PaletteOfRun(const Context& ctx) {
+  const Settings& s = ctx.settings;
+  return s.palette ? *s.palette : BuildPalette(std::nullopt, s.transparency, s.transparencyColour);
+}
+
+void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fileSize) {
+  ctx.pictureBytesCreated += fileSize;
+  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
+    throw kit::FormatError(path, "the pictures of this run would pass " +
+                                     std::to_string(ctx.pictureBytesLimit >> 20) +
+                                     " MB, far more than any episode holds: the game's picture tables ask for more "
+                                     "and larger pictures than their data can fill");
+}
+
+void WriteBmp(Context& ctx, const std::string& name, BmpImage image) {
+  const std::string path = ctx.settings.graphicsFolder + name;
+  ChargePictureBytes(ctx, path, image.layout().fileSize);
+  OutputFile file = OpenForWrite(ctx, path);
+  file.bytes() = image.Take();
+  file.Close();
+}
+
+void BmpFile::Close() {
+  if (!image_.bytes().empty()) output_.bytes() = image_.Take();
+  output_.Close();
 }
 
 BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t height, const std::string& name) {
@@ -74,16 +95,8 @@ BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t heig
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument(std::string(e.what()) + " in " + path);
   }
-  ctx.pictureBytesCreated += layout.fileSize;
-  if (ctx.pictureBytesCreated > ctx.pictureBytesLimit)
-    throw kit::FormatError(path, "the pictures of this run would pass " +
-                                     std::to_string(ctx.pictureBytesLimit >> 20) +
-                                     " MB, far more than any episode holds: the game's picture tables ask for more "
-                                     "and larger pictures than their data can fill");
-  // The palette is settled before any export starts; the built-in one serves callers that
-  // run without a settled palette.
-  const Palette palette = ctx.settings.palette ? *ctx.settings.palette : BuildPalette(std::nullopt, ctx.settings.transparency, ctx.settings.transparencyColour);
-  return BmpFile(OpenForWrite(ctx, path), layout, palette);
+  ChargePictureBytes(ctx, path, layout.fileSize);
+  return BmpFile(OpenForWrite(ctx, path), BmpImage(layout, PaletteOfRun(ctx)));
 }
 
 namespace {
@@ -102,11 +115,10 @@ std::size_t PixelRowBytes(int colours, std::size_t width, BmpRows rows) {
 
 }  // namespace
 
-BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+BmpPicture CheckBmp(kit::Bytes data, std::string path, const BmpExpectation& expect) {
   BmpPicture pic;
-  pic.path = ctx.settings.graphicsFolder + name;
+  pic.path = std::move(path);
   pic.slot = expect.slot;
-  kit::Bytes data = kit::ReadFile(pic.path);
   if (data.size() < kHeaderBytes || data[0] != 'B' || data[1] != 'M')
     throw kit::FormatError(pic.path, "it is not a BMP file (no \"BM\" and 54-byte header at its start)");
   kit::ByteReader r(data, pic.path);
@@ -118,14 +130,14 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
   if (height < 0)
     throw kit::FormatError(pic.path, "its rows are stored top row first (a negative height); save it again as an "
                                      "ordinary bottom-up BMP");
-  if (expect.width > 0 && width != expect.width) throw VexiloError(3, pic.path);
-  if (expect.height > 0 && static_cast<std::size_t>(height) != expect.height) throw VexiloError(4, pic.path);
-  if (colours != static_cast<std::uint64_t>(expect.colours)) throw VexiloError(5, pic.path);
+  if (expect.width > 0 && width != expect.width) throw VexiloError(MessageCode::WrongWidth, pic.path);
+  if (expect.height > 0 && static_cast<std::size_t>(height) != expect.height) throw VexiloError(MessageCode::WrongHeight, pic.path);
+  if (colours != static_cast<std::uint64_t>(expect.colours)) throw VexiloError(MessageCode::WrongColourCount, pic.path);
 
   const bool extraFields = std::any_of(data.begin() + kExtraFieldsFrom, data.begin() + kExtraFieldsTo,
                                        [](std::uint8_t b) { return b != 0; });
   if (extraFields) {
-    if (r.u32At(kCompressionAt) > 0) throw VexiloError(20, pic.path);
+    if (r.u32At(kCompressionAt) > 0) throw VexiloError(MessageCode::CompressedBitmap, pic.path);
     const std::uint64_t imageSize = r.u32At(kImageSizeAt);
     const std::uint64_t pixels = std::uint64_t{width} * static_cast<std::uint64_t>(height);
     if (imageSize > pixels) {
@@ -151,16 +163,15 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
     throw kit::FormatError(pic.path, "its " + std::to_string(pic.height) + " pixel rows need " + std::to_string(needed) +
                                          " bytes, but it holds only " + std::to_string(data.size() - kHeaderBytes) +
                                          " after its header");
-
-  const int planes = PlaneCountOf(pic.colours);
-  const std::size_t group = planes == 5 ? 8 : 4;
-  const std::size_t pixelBytes = rowBytes * pic.height;
-  pic.hit = cache.Lookup(pic.slot, data, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
   pic.file = std::move(data);
-  if (planes == 0) return pic;
+  return pic;
+}
 
-  const bool split = pic.colours == 256 && expect.rows == BmpRows::SplitHalves;
-  const bool unpack = !pic.hit;
+void UnpackBmpRows(BmpPicture& pic, BmpRows rows, bool unpack) {
+  const std::size_t rowBytes = PixelRowBytes(pic.colours, pic.width, rows);
+  const std::size_t fileRow = pic.colours == 256 ? pic.width : rowBytes;  // bytes of one row in the file
+  const std::size_t pixelBytes = rowBytes * pic.height;
+  const bool split = pic.colours == 256 && rows == BmpRows::SplitHalves;
   if (unpack) pic.pixels.reserve(pixelBytes);
   if (split) pic.rightHalf.reserve(pixelBytes);
   const std::size_t length = pic.file.size();
@@ -173,6 +184,16 @@ BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name
       pic.rightHalf.insert(pic.rightHalf.end(), row + static_cast<std::ptrdiff_t>(rowBytes),
                            row + static_cast<std::ptrdiff_t>(2 * rowBytes));
   }
+}
+
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+  const std::string path = ctx.settings.graphicsFolder + name;
+  BmpPicture pic = CheckBmp(kit::ReadFile(path), path, expect);
+  const int planes = PlaneCountOf(pic.colours);
+  const std::size_t group = planes == 5 ? 8 : 4;
+  const std::size_t pixelBytes = PixelRowBytes(pic.colours, pic.width, expect.rows) * pic.height;
+  pic.hit = cache.Lookup(pic.slot, pic.file, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
+  if (planes > 0) UnpackBmpRows(pic, expect.rows, !pic.hit);
   return pic;
 }
 
@@ -190,6 +211,18 @@ CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, s
 
 void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture) {
   cache.Store(picture.slot, picture.file, CacheRecord{}, picture.path);
+}
+
+std::optional<std::array<std::int64_t, 4>> DrawnHitBox(const BmpPicture& picture) {
+  const kit::Bytes& half = picture.rightHalf;
+  const std::size_t width = picture.width / 2;
+  const auto first = std::find(half.begin(), half.end(), kHitBoxColour);
+  if (first == half.end() || width == 0) return std::nullopt;
+  const auto last = std::find(half.rbegin(), half.rend(), kHitBoxColour);
+  const auto a = static_cast<std::size_t>(first - half.begin());
+  const auto b = half.size() - 1 - static_cast<std::size_t>(last - half.rbegin());
+  return std::array<std::int64_t, 4>{static_cast<std::int64_t>(a % width), static_cast<std::int64_t>(a / width),
+                                     static_cast<std::int64_t>(b % width), static_cast<std::int64_t>(b / width)};
 }
 
 }  // namespace vexilo

@@ -8,19 +8,21 @@
 //              half is the low half of the compression field), 22 zero bytes
 //   offset 54  palette, 4 bytes per colour (blue, green, red, 0)
 //
-// CreateBmp writes them on export; ReadBmp reads the edited pictures back on import, consulting
-// the conversion cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
+// A BmpImage is such a file in memory, which the converters fill; WriteBmp and CreateBmp write
+// them on export; ReadBmp reads the edited pictures back on import, consulting the conversion
+// cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/context.h"
+#include "graphics/base/fileops.h"
+#include "graphics/base/palette.h"
 #include "graphics/images/conversion_cache.h"
-#include "graphics/images/palette.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -37,27 +39,51 @@ struct BmpLayout {
 // std::invalid_argument ("Bitmap error! Invalid bitmap type: ...") for other colour counts.
 BmpLayout LayoutOfBmp(int colours, std::size_t width, std::size_t height);
 
-// A BMP file being written: header and palette in place, every pixel 0 until the caller
-// writes its rows. Close writes it (through OpenForWrite, so a backup is kept when backups
-// are on).
-class BmpFile {
+// A BMP file in memory: header and palette in place, every pixel 0 until the caller writes its
+// rows.
+class BmpImage {
  public:
-  BmpFile(OutputFile output, const BmpLayout& layout, const Palette& palette);
+  BmpImage(const BmpLayout& layout, const Palette& palette);
+  BmpImage(int colours, std::size_t width, std::size_t height, const Palette& palette)
+      : BmpImage(LayoutOfBmp(colours, width, height), palette) {}
 
   const BmpLayout& layout() const { return layout_; }
   // Row y of the picture, 0 = top; `stride` bytes.
   std::span<std::uint8_t> Row(std::size_t y);
-  // All rows, bottom row first.
-  std::span<std::uint8_t> PixelBlock();
-  const kit::Bytes& bytes() { return output_.bytes(); }
-  void Close() { output_.Close(); }
+  const kit::Bytes& bytes() const { return bytes_; }
+  kit::Bytes Take() { return std::move(bytes_); }
+
+ private:
+  BmpLayout layout_;
+  kit::Bytes bytes_;
+};
+
+// The palette of a run's pictures: the settled one, else (for callers that run without a
+// settled palette) the built-in one.
+Palette PaletteOfRun(const Context& ctx);
+
+// Counts a picture of `fileSize` bytes against the run's limit on the BMP files it may create;
+// passing it is a kit::FormatError naming `path`.
+void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fileSize);
+
+// Writes `image` as graphics folder + `name`, counted against the run's limit and through
+// OpenForWrite (a backup is kept when backups are on).
+void WriteBmp(Context& ctx, const std::string& name, BmpImage image);
+
+// A BMP file being drawn in place and written at Close, for pictures drawn pixel by pixel.
+class BmpFile {
+ public:
+  BmpFile(OutputFile output, BmpImage image) : output_(std::move(output)), image_(std::move(image)) {}
+  const BmpLayout& layout() const { return image_.layout(); }
+  std::span<std::uint8_t> Row(std::size_t y) { return image_.Row(y); }
+  void Close();
 
  private:
   OutputFile output_;
-  BmpLayout layout_;
+  BmpImage image_;
 };
 
-// Starts graphics folder + `name` as a BMP of the given size.
+// Starts graphics folder + `name` as a BMP of the given size, counted against the run's limit.
 BmpFile CreateBmp(Context& ctx, int colours, std::size_t width, std::size_t height, const std::string& name);
 
 // How ReadBmp unpacks the rows of a 256-colour file.
@@ -98,18 +124,25 @@ struct BmpPicture {
   bool cacheHit() const { return hit.has_value(); }
 };
 
-// Reads graphics folder + `name` (its caller has made sure it exists) and checks, in this
-// order: width (fatal 3), height (fatal 4) and colour count (fatal 5; the colour count is 2 to
-// the power of the bit count at offset 28, so a 24-bit file is fatal 5 too) against the
-// expectation; when bytes 30..53 are not all zero, a compression field above 0 (RLE) is
-// fatal 20, and an image-size field larger than width * height drops that many bytes more
-// from the end of the file (an editor's trailing bytes). Rows are taken from the end of the
-// file without padding: row y (0 = top) is the R bytes that start (y + 1) * R bytes before
-// the end, R being width / 2 (16 colours) or width (256 colours). A file that is no BMP, is
-// stored top row first, or is too short for its rows is a kit::FormatError naming it.
-// Then the cache is consulted under the expectation's slot (records of 16-colour pictures
-// hold four planes, of 256-colour ones five, of 2-colour ones none); on a hit `pixels` stays
-// empty.
+// Checks the bytes of a BMP file (`path` names it in errors), in this order: width (fatal
+// WrongWidth), height (fatal WrongHeight) and colour count (fatal WrongColourCount; the colour
+// count is 2 to the power of the bit count at offset 28, so a 24-bit file is fatal
+// WrongColourCount too) against the expectation; when bytes 30..53 are not all zero, a
+// compression field above 0 (RLE) is fatal CompressedBitmap, and an image-size field larger
+// than width * height drops that many bytes more from the end of the file (an editor's
+// trailing bytes). A file that is no BMP, is stored top row first, or is too short for its
+// rows is a kit::FormatError naming it. The rows are not unpacked yet.
+BmpPicture CheckBmp(kit::Bytes data, std::string path, const BmpExpectation& expect);
+// Unpacks the rows of a checked picture of 16 or 256 colours: the pixel string when `pixels`,
+// and for SplitHalves the right halves. Rows are taken from the end of the file without
+// padding: row y (0 = top) is the R bytes that start (y + 1) * R bytes before the end, R being
+// width / 2 (16 colours) or width (256 colours).
+void UnpackBmpRows(BmpPicture& picture, BmpRows rows, bool pixels);
+
+// Reads graphics folder + `name` (its caller has made sure it exists) and checks it
+// (CheckBmp), then consults the cache under the expectation's slot (records of 16-colour
+// pictures hold four planes, of 256-colour ones five, of 2-colour ones none) and unpacks the
+// rows, the pixel string only on a miss.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
@@ -121,5 +154,17 @@ CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, s
                             const std::optional<CacheTrailer>& trailer = std::nullopt);
 // For a picture its caller converts itself (2 colours): its record is the BMP alone.
 void RecordBmpOnly(ConversionCache& cache, const BmpPicture& picture);
+
+// A sprite's hit box in pixels.
+struct HitBox {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The colour a sprite's hit box is drawn in, in the right half of its picture.
+constexpr std::uint8_t kHitBoxColour = 12;
+// The box around the colour-12 pixels of a sprite picture's right half (ReadBmp's SplitHalves):
+// left, top, right, bottom of the first and the last such pixel in reading order, in pixels of
+// the sprite. None: nullopt.
+std::optional<std::array<std::int64_t, 4>> DrawnHitBox(const BmpPicture& picture);
 
 }  // namespace vexilo

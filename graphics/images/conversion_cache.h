@@ -87,7 +87,6 @@ class ConversionCache {
 
   // The old file's slot entry (0 when the file is too short to hold it).
   std::uint32_t OldSlot(std::size_t slot) const;
-  std::span<const std::uint8_t> oldFile() const { return oldFile_; }
 
   // The record of `slot` in the old file when it begins with exactly `bmp` and holds
   // `planeCount` planes (4 or 5; 0 for a BMP stored alone) of `planeLength` bytes each. An old

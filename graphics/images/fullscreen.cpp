@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "graphics/frontend/messages.h"
-#include "graphics/images/bmp.h"
-#include "graphics/images/chunkname.h"
-#include "graphics/images/listfile.h"
-#include "graphics/images/planar.h"
+#include "graphics/base/error.h"
+#include "graphics/images/latch_pictures.h"
 #include "graphics/images/runlength.h"
 #include "shared/files.h"
 #include "shared/huffman.h"
@@ -15,12 +12,9 @@ namespace vexilo {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kScreenWidth = 320, kScreenHeight = 200;
 constexpr std::size_t kScreenPlane = kScreenWidth / 8 * kScreenHeight;  // 8000
 constexpr std::string_view kPictureMark{"PIC\0", 4};
 constexpr std::size_t kMoxyTilePicture = 128;
-constexpr std::size_t kIntroWidth = 256, kIntroHeight = 64;
 constexpr std::size_t kPaddedScreenPlane = 8192;
 constexpr std::size_t kVornPackedLimit = 32768;
 
@@ -55,132 +49,6 @@ bool HasPictureMark(std::span<const std::uint8_t> data) {
   return data.size() >= kPictureMark.size() && std::equal(kPictureMark.begin(), kPictureMark.end(), data.begin());
 }
 
-}  // namespace
-
-PlanarPicture UnpackFullscreen(Context& ctx, const kit::Bytes& file, const std::string& fileName) {
-  switch (ctx.settings.episode) {
-    case 1:
-    case 2:
-    case 3:
-      return ScreenPlanes(RleVornDecode(file, fileName), fileName);
-    case 9: {
-      if (!kit::IsHuffContainer(file)) throw VexiloError(9, fileName);
-      const std::size_t length = kit::ByteReader(file, fileName).u32At(4);
-      kit::Bytes data = kit::HuffmanExpandEmbedded(file, kit::kHuffHeaderSize, length, 8, fileName);
-      if (data.size() < length || !HasPictureMark(data)) throw VexiloError(10, fileName);
-      kit::ByteReader d(data, fileName);
-      return PlanesAt(data, 8, d.u16At(4), d.u16At(6), fileName);
-    }
-    case 11: {
-      kit::Bytes data = RleFeDecode(file, fileName);
-      kit::ByteReader d(data, fileName);
-      return PlanesAt(data, 4, d.u16At(0), d.u16At(2), fileName);
-    }
-    case 13: {
-      kit::Bytes data = RleFeDecode(file, fileName);
-      if (!HasPictureMark(data)) {
-        const std::size_t from = std::min<std::size_t>(4, file.size()), to = std::min<std::size_t>(8, file.size());
-        throw VexiloError::WithText(1, fileName, std::string(file.begin() + static_cast<std::ptrdiff_t>(from),
-                                                             file.begin() + static_cast<std::ptrdiff_t>(to)));
-      }
-      kit::ByteReader d(data, fileName);
-      return PlanesAt(data, 8, d.u16At(4), d.u16At(6), fileName);
-    }
-    default:  // episode 10, and any other: the planes as they are
-      return ScreenPlanes(file, fileName);
-  }
-}
-
-void WritePlanarPictureBmp(Context& ctx, const PlanarPicture& picture, const std::string& bmpName) {
-  const std::size_t rowBytes = picture.width / 2;
-  const std::size_t byteCount = picture.width / 8 * picture.height;
-  const kit::Bytes pixels = PlanesToPixels(4, picture.planes, picture.planeSize, picture.planeOffset, byteCount);
-  BmpFile bmp = CreateBmp(ctx, 16, picture.width, picture.height, bmpName);
-  for (std::size_t y = 0; y < picture.height; ++y)
-    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes, bmp.Row(y).begin());
-  bmp.Close();
-}
-
-void ExportFullscreen(Context& ctx, OutputFile& list, const std::string& fileList) {
-  std::string lines = std::string(kLineEnd) + "~Screen graphics" + std::string(kLineEnd);
-  ctx.Print("Exporting fullscreen images");
-  std::string names = fileList + "?";
-  for (std::int64_t k = 0; names.size() > 4; ++k) {
-    const std::string name = NextListName(names);
-    const std::string path = ctx.settings.filesFolder + name;
-    if (!FileExists(path)) continue;
-    ctx.Print("...");
-    const kit::Bytes file = kit::ReadFile(path);
-    const PlanarPicture picture = UnpackFullscreen(ctx, file, path);
-    const std::string bmpName = ChunkFileName(ctx.settings.episode, "EXT", k, "BMP");
-    WritePlanarPictureBmp(ctx, picture, bmpName);
-    const std::string stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-    lines += ListNumber(k) + ": " + bmpName + " \"" + stem + "\"" + std::string(kLineEnd);
-  }
-  list.Append(lines);
-  ctx.PrintLine("done.");
-}
-
-void ExportMoxyPictures(Context& ctx) {
-  const std::string path = ctx.settings.filesFolder + "EGAMOXY" + ctx.settings.extension;
-  FileExists(path, /*optional=*/false);
-  const kit::Bytes file = kit::ReadFile(path);
-  kit::ByteReader f(file, path);
-  const std::size_t count = f.u32At(0);
-  f.require(4, 4 * count, "its picture offsets");
-  ctx.Print("Exporting graphics," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t from = f.u32At(4 + 4 * i);
-    const std::size_t to = i + 1 < count ? f.u32At(8 + 4 * i) : file.size();
-    if (from > to || to > file.size())
-      throw kit::FormatError(path, "picture " + std::to_string(i) + " lies outside the file");
-    std::size_t width = 16, height = 16, rows = from;
-    if (to - from != kMoxyTilePicture) {
-      width = std::size_t{f.u16At(from)} + 1;
-      height = std::size_t{f.u16At(from + 2)} + 1;
-      rows = from + 4;
-    }
-    const std::size_t widthBytes = (width + 7) / 8;
-    f.require(rows, 4 * widthBytes * height, "the rows of picture " + std::to_string(i));
-    // Each row holds its plane rows intensity, blue, green, red: gather them into planes
-    // blue, green, red, intensity.
-    PlanarPicture p;
-    p.planeSize = widthBytes * height;
-    p.planes.resize(4 * p.planeSize);
-    p.width = widthBytes * 8;
-    p.height = height;
-    static constexpr std::size_t kPlaneOfRowPart[4] = {3, 0, 1, 2};
-    for (std::size_t y = 0; y < height; ++y)
-      for (std::size_t part = 0; part < 4; ++part)
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(rows + (4 * y + part) * widthBytes), widthBytes,
-                    p.planes.begin() + static_cast<std::ptrdiff_t>(kPlaneOfRowPart[part] * p.planeSize + y * widthBytes));
-    WritePlanarPictureBmp(ctx, p, ChunkFileName(ctx.settings.episode, "MOX", static_cast<std::int64_t>(i), "BMP"));
-  }
-  ctx.PrintLine("done.");
-}
-
-void ExportIntroPicture(Context& ctx) {
-  const std::string path = ctx.settings.filesFolder + "INTRO.MX2";
-  if (!FileExists(path)) return;
-  ctx.Print("Extracting INTRO image...");
-  kit::Bytes data = RleFeDecode(kit::ReadFile(path), path);
-  PlanarPicture p = PlanesAt(std::move(data), 0, kIntroWidth / 8, kIntroHeight, path);
-  WritePlanarPictureBmp(ctx, p, ChunkFileName(ctx.settings.episode, "MSC", 0, "BMP"));
-  ctx.PrintLine("done.");
-}
-
-// ---- Import
-
-namespace {
-
-// The planes of a 16-colour picture, its width a multiple of 8 (fatal 7).
-PlaneSet PicturePlanes(OwnFilesImport& in, const BmpPicture& pic) {
-  if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
-  if (pic.width / 8 > 0xFFFF || pic.height > 0xFFFF)
-    RefuseTooLarge(pic.path, "picture files hold widths and heights below 65536 bytes and rows");
-  return PlanesOfPicture(in.cache, pic, pic.pixels).planes;
-}
-
 kit::Bytes JoinedPlanes(const PlaneSet& planes, std::size_t padTo) {
   kit::Bytes out;
   for (std::size_t k = 0; k < 4; ++k) {
@@ -203,62 +71,125 @@ kit::Bytes PictureData(const BmpPicture& pic, const PlaneSet& planes, bool marke
 
 }  // namespace
 
-void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileList) {
-  ctx.Print("Importing fullscreen images");
-  const int episode = ctx.settings.episode;
-  std::string names = fileList + "?";
-  for (std::int64_t k = 0; names.size() > 4; ++k) {
-    const std::string name = NextListName(names);
-    const std::string bmpName = ChunkFileName(episode, "EXT", k, "BMP");
-    if (!FileExists(ctx.settings.graphicsFolder + bmpName)) continue;
-    const std::string path = ctx.settings.filesFolder + name;
-    OutputFile& file = in.Open(ctx, path);
-    ctx.Print("...");
-    // Episode 10's pictures must fill the screen; the others' files say their size.
-    const bool screen = episode == 10;
-    const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
-                                   BmpExpectation{.width = screen ? kScreenWidth : 0,
-                                                  .height = screen ? kScreenHeight : 0,
-                                                  .colours = 16,
-                                                  .slot = ClassSlot(SlotClass::Fullscreen, k)});
-    const PlaneSet planes = PicturePlanes(in, pic);
-    switch (episode) {
-      case 1:
-      case 2:
-      case 3:
-        file.bytes() = RleVornEncode(JoinedPlanes(planes, kPaddedScreenPlane));
-        if (file.bytes().size() > kVornPackedLimit) ReportError(ctx, path, 101);
-        break;
-      case 9:
-        file.bytes() = kit::MakeHuffContainer(PictureData(pic, planes, true));
-        break;
-      case 11:
-        file.bytes() = RleFeEncode(PictureData(pic, planes, false));
-        break;
-      case 13:
-        file.bytes() = RleFeEncode(PictureData(pic, planes, true));
-        file.bytes().push_back(0);
-        break;
-      default:  // episode 10
-        file.bytes() = JoinedPlanes(planes, kPaddedScreenPlane);
-        break;
+PlanarPicture UnpackFullscreen(int episode, const kit::Bytes& file, const std::string& fileName) {
+  switch (episode) {
+    case 1:
+    case 2:
+    case 3:
+      return ScreenPlanes(RleVornDecode(file, fileName), fileName);
+    case 9: {
+      if (!kit::IsHuffContainer(file)) throw VexiloError(MessageCode::NotHuffmanCompressed, fileName);
+      const std::size_t length = kit::ByteReader(file, fileName).u32At(4);
+      kit::Bytes data = kit::HuffmanExpandEmbedded(file, kit::kHuffHeaderSize, length, 8, fileName);
+      if (data.size() < length || !HasPictureMark(data)) throw VexiloError(MessageCode::HuffmanDataCorrupt, fileName);
+      kit::ByteReader d(data, fileName);
+      return PlanesAt(data, 8, d.u16At(4), d.u16At(6), fileName);
     }
+    case 11: {
+      kit::Bytes data = RleFeDecode(file, fileName);
+      kit::ByteReader d(data, fileName);
+      return PlanesAt(data, 4, d.u16At(0), d.u16At(2), fileName);
+    }
+    case 13: {
+      kit::Bytes data = RleFeDecode(file, fileName);
+      if (!HasPictureMark(data)) {
+        const std::size_t from = std::min<std::size_t>(4, file.size()), to = std::min<std::size_t>(8, file.size());
+        throw VexiloError::WithText(MessageCode::NotAFendoScreen, fileName, std::string(file.begin() + static_cast<std::ptrdiff_t>(from),
+                                                             file.begin() + static_cast<std::ptrdiff_t>(to)));
+      }
+      kit::ByteReader d(data, fileName);
+      return PlanesAt(data, 8, d.u16At(4), d.u16At(6), fileName);
+    }
+    default:  // episode 10, and any other: the planes as they are
+      return ScreenPlanes(file, fileName);
   }
-  ctx.PrintLine("done.");
 }
 
-void ImportIntroPicture(Context& ctx, OwnFilesImport& in) {
-  const std::string bmpName = ChunkFileName(ctx.settings.episode, "MSC", 0, "BMP");
-  if (!FileExists(ctx.settings.graphicsFolder + bmpName)) return;
-  OutputFile& file = in.Open(ctx, ctx.settings.filesFolder + "INTRO.MX2");
-  ctx.Print("Importing INTRO image...");
-  const BmpPicture pic = ReadBmp(ctx, in.cache, bmpName,
-                                 BmpExpectation{.width = kIntroWidth,
-                                                .height = kIntroHeight,
-                                                .colours = 16,
-                                                .slot = ClassSlot(SlotClass::MiscPicture, 0)});
-  file.bytes() = RleFeEncode(JoinedPlanes(PicturePlanes(in, pic), 0));
-  ctx.PrintLine("done.");
+BmpImage PlanarPictureImage(const PlanarPicture& picture, const Palette& palette) {
+  const std::size_t rowBytes = picture.width / 2;
+  const std::size_t byteCount = picture.width / 8 * picture.height;
+  const kit::Bytes pixels = PlanesToPixels(4, picture.planes, picture.planeSize, picture.planeOffset, byteCount);
+  BmpImage bmp(16, picture.width, picture.height, palette);
+  for (std::size_t y = 0; y < picture.height; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes, bmp.Row(y).begin());
+  return bmp;
 }
+
+std::size_t MoxyPictureCount(std::span<const std::uint8_t> file, const std::string& fileName) {
+  kit::ByteReader f(file, fileName);
+  const std::size_t count = f.u32At(0);
+  f.require(4, 4 * count, "its picture offsets");
+  return count;
+}
+
+PlanarPicture MoxyPicture(std::span<const std::uint8_t> file, const std::string& fileName, std::size_t i) {
+  kit::ByteReader f(file, fileName);
+  const std::size_t count = f.u32At(0);
+  const std::size_t from = f.u32At(4 + 4 * i);
+  const std::size_t to = i + 1 < count ? f.u32At(8 + 4 * i) : file.size();
+  if (from > to || to > file.size())
+    throw kit::FormatError(fileName, "picture " + std::to_string(i) + " lies outside the file");
+  std::size_t width = 16, height = 16, rows = from;
+  if (to - from != kMoxyTilePicture) {
+    width = std::size_t{f.u16At(from)} + 1;
+    height = std::size_t{f.u16At(from + 2)} + 1;
+    rows = from + 4;
+  }
+  const std::size_t widthBytes = (width + 7) / 8;
+  f.require(rows, 4 * widthBytes * height, "the rows of picture " + std::to_string(i));
+  // Each row holds its plane rows intensity, blue, green, red: gather them into planes
+  // blue, green, red, intensity.
+  PlanarPicture p;
+  p.planeSize = widthBytes * height;
+  p.planes.resize(4 * p.planeSize);
+  p.width = widthBytes * 8;
+  p.height = height;
+  static constexpr std::size_t kPlaneOfRowPart[4] = {3, 0, 1, 2};
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t part = 0; part < 4; ++part)
+      std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(rows + (4 * y + part) * widthBytes), widthBytes,
+                  p.planes.begin() + static_cast<std::ptrdiff_t>(kPlaneOfRowPart[part] * p.planeSize + y * widthBytes));
+  return p;
+}
+
+PlanarPicture IntroPicture(const kit::Bytes& file, const std::string& fileName) {
+  return PlanesAt(RleFeDecode(file, fileName), 0, kIntroWidth / 8, kIntroHeight, fileName);
+}
+
+// ---- Import
+
+void CheckPlanarPicture(const BmpPicture& pic) {
+  if (pic.width % 8 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
+  if (pic.width / 8 > 0xFFFF || pic.height > 0xFFFF)
+    RefuseTooLarge(pic.path, "picture files hold widths and heights below 65536 bytes and rows");
+}
+
+PackedPicture PackFullscreen(int episode, const BmpPicture& pic, const PlaneSet& planes) {
+  PackedPicture out;
+  switch (episode) {
+    case 1:
+    case 2:
+    case 3:
+      out.bytes = RleVornEncode(JoinedPlanes(planes, kPaddedScreenPlane));
+      out.tooComplex = out.bytes.size() > kVornPackedLimit;
+      break;
+    case 9:
+      out.bytes = kit::MakeHuffContainer(PictureData(pic, planes, true));
+      break;
+    case 11:
+      out.bytes = RleFeEncode(PictureData(pic, planes, false));
+      break;
+    case 13:
+      out.bytes = RleFeEncode(PictureData(pic, planes, true));
+      out.bytes.push_back(0);
+      break;
+    default:  // episode 10
+      out.bytes = JoinedPlanes(planes, kPaddedScreenPlane);
+      break;
+  }
+  return out;
+}
+
+kit::Bytes PackIntroPicture(const PlaneSet& planes) { return RleFeEncode(JoinedPlanes(planes, 0)); }
 
 }  // namespace vexilo

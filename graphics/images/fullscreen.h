@@ -13,16 +13,17 @@
 // u16 height - 1, rows of the planes intensity, blue, green, red) and the 256 x 64 INTRO
 // picture of episode 9 (the 0xFE coding of four planes of 2048 bytes).
 //
-// The importers are beside the exporters.
+// Bytes in, pictures out and back; the files, their names and LIST.TXT are the own-files
+// procedures' (procedures/fullscreen_items.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/images/latch_pictures.h"
+#include "graphics/base/palette.h"
+#include "graphics/images/bmp.h"
+#include "graphics/images/planar.h"
 #include "shared/bytes.h"
 
 namespace vexilo {
@@ -35,31 +36,39 @@ struct PlanarPicture {
   std::size_t width = 0, height = 0;
 };
 
-// A fullscreen file unpacked by the episode's packing. Wrong marks are fatal 9, 10 (episode
-// 9) and 1 (episode 13); data too short for the picture a kit::FormatError naming the file.
-PlanarPicture UnpackFullscreen(Context& ctx, const kit::Bytes& file, const std::string& fileName);
+// A fullscreen file unpacked by episode `episode`'s packing. Wrong marks are fatal
+// NotHuffmanCompressed, HuffmanDataCorrupt (episode 9) and NotAFendoScreen (episode 13); data
+// too short for the picture a kit::FormatError naming the file.
+PlanarPicture UnpackFullscreen(int episode, const kit::Bytes& file, const std::string& fileName);
 
-// The "~Screen graphics" section and one 16-colour xEXTnnnn.BMP per existing file of the
-// "?"-separated list, numbered by the place in the list.
-void ExportFullscreen(Context& ctx, OutputFile& list, const std::string& fileList);
+// The 16-colour picture of planes (rows of width / 2 bytes).
+BmpImage PlanarPictureImage(const PlanarPicture& picture, const Palette& palette);
 
-// The episode 12 picture file (files folder + "EGAMOXY" + extension, it must exist): every
-// picture as a 16-colour xMOXnnnn.BMP of its width rounded up to 8 pixels.
-void ExportMoxyPictures(Context& ctx);
+// The episode 12 picture file: the number of its pictures (their offsets must lie in the file)
+// and picture `index`; a picture outside the file is a kit::FormatError naming `fileName`. A
+// picture's width is rounded up to 8 pixels.
+std::size_t MoxyPictureCount(std::span<const std::uint8_t> file, const std::string& fileName);
+PlanarPicture MoxyPicture(std::span<const std::uint8_t> file, const std::string& fileName, std::size_t index);
 
-// INTRO.MX2 in the files folder, when present, as the 256 x 64 picture 9MSC0000.BMP.
-void ExportIntroPicture(Context& ctx);
+// The INTRO picture file of episode 9 unpacked; too short a kit::FormatError naming it.
+PlanarPicture IntroPicture(const kit::Bytes& file, const std::string& fileName);
+constexpr std::size_t kIntroWidth = 256, kIntroHeight = 64;
+constexpr std::size_t kScreenWidth = 320, kScreenHeight = 200;
 
-// The 16-colour BMP of a picture (rows of width / 2 bytes).
-void WritePlanarPictureBmp(Context& ctx, const PlanarPicture& picture, const std::string& bmpName);
+// ---- Import
 
-// Every xEXTnnnn.BMP of the list's places back into its game file (files folder + the list's
-// name), packed for the episode; a missing BMP leaves its game file alone. A width not a
-// multiple of 8 is fatal 7; an episode 1-3 picture packing to more than 32768 bytes warning
-// 101.
-void ImportFullscreen(Context& ctx, OwnFilesImport& in, const std::string& fileList);
+// The planes of a 16-colour picture read back must be whole bytes (fatal WidthNotEightPixels)
+// that picture files can state (refused naming it).
+void CheckPlanarPicture(const BmpPicture& picture);
 
-// 9MSC0000.BMP, when the graphics folder holds it, back into INTRO.MX2 (256 x 64).
-void ImportIntroPicture(Context& ctx, OwnFilesImport& in);
+// A picture's planes packed for episode `episode`'s fullscreen files; `tooComplex` for an
+// episode 1-3 picture that packs to more than 32768 bytes, more than the game reads.
+struct PackedPicture {
+  kit::Bytes bytes;
+  bool tooComplex = false;
+};
+PackedPicture PackFullscreen(int episode, const BmpPicture& picture, const PlaneSet& planes);
+// The INTRO picture's planes packed.
+kit::Bytes PackIntroPicture(const PlaneSet& planes);
 
 }  // namespace vexilo

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <array>
 
-#include "graphics/frontend/messages.h"
-#include "graphics/images/bmp.h"
-#include "graphics/images/chunkname.h"
-#include "graphics/images/list_sections.h"
-#include "graphics/images/listfile.h"
-#include "graphics/images/planar.h"
+#include "graphics/base/error.h"
 #include "shared/files.h"
 
 namespace vexilo {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kImageEntryBytes = 16, kImageNameBytes = 8;
 constexpr std::size_t kImageTablePositionOffset = 8;
-constexpr int kMx2Episode = 9;
 constexpr std::size_t kMx2ImageStartBias = 8;
 
 constexpr std::size_t kFontGlyphs = 256, kFontOffsets = 2, kFontWidths = 514;
@@ -43,11 +36,8 @@ std::string NameUpToZero(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string TileSheetName(const Context& ctx, std::string_view prefix) {
-  return EpisodeDigit(ctx.settings.episode) + std::string(prefix) + "0000.BMP";
-}
-
-void ExportTileSheet(Context& ctx, const GameData& header, const PlanarSource& source, const TileSheetParams& p) {
+TileSheet TileSheetPicture(const GameData& header, const PlanarSource& source, const TileSheetLayout& p,
+                           const std::string& what, const Palette& palette) {
   kit::ByteReader h(header.bytes, header.fileName);
   const std::size_t count = h.u16At(static_cast<std::size_t>(p.countOffset));
   const std::size_t ts = p.tileSize, perRow = p.tilesPerRow;
@@ -78,11 +68,10 @@ void ExportTileSheet(Context& ctx, const GameData& header, const PlanarSource& s
   } else {
     start = h.u32At(static_cast<std::size_t>(p.locationSource));
   }
-  RequirePlanes(planar, start, planeBytes, 4, "the tiles of " + p.description);
+  RequirePlanes(planar, start, planeBytes, 4, "the tiles of " + what);
 
-  ctx.Print("Exporting " + p.description + "," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
   const kit::Bytes pixels = PlanesToPixels(4, planar.data.bytes, planar.planeSize, start, planeBytes);
-  BmpFile bmp = CreateBmp(ctx, 16, perRow * ts, rows * ts, p.bmpName);
+  BmpImage bmp(16, perRow * ts, rows * ts, palette);
   const std::size_t rowBytes = ts / 2;
   for (std::size_t t = 0; t < count; ++t) {
     const std::size_t tileRow = t / perRow, column = t % perRow;
@@ -90,45 +79,52 @@ void ExportTileSheet(Context& ctx, const GameData& header, const PlanarSource& s
       std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>((t * ts * ts + r * ts) / 2), rowBytes,
                   bmp.Row(tileRow * ts + r).begin() + static_cast<std::ptrdiff_t>(column * rowBytes));
   }
-  bmp.Close();
-  ctx.PrintLine("done.");
+  return TileSheet{std::move(bmp), count};
 }
 
-void ExportLatchImages(Context& ctx, OutputFile& list, const GameData& header, const PlanarSource& planes,
-                       int countOffset) {
+LatchImageTable ReadLatchImageTable(const GameData& header, int countOffset, bool lowered) {
   kit::ByteReader h(header.bytes, header.fileName);
   const std::size_t tablePosition = h.u32At(kImageTablePositionOffset);
   const std::size_t count = h.u16At(static_cast<std::size_t>(countOffset));
-  std::size_t dataStart = h.u32At(static_cast<std::size_t>(countOffset) + 2);
-  if (ctx.settings.episode == kMx2Episode) {
-    if (dataStart < kMx2ImageStartBias)
-      throw kit::FormatError(header.fileName, "the image data start " + std::to_string(dataStart) + " is below 8");
-    dataStart -= kMx2ImageStartBias;
+  LatchImageTable table;
+  table.dataStart = h.u32At(static_cast<std::size_t>(countOffset) + 2);
+  if (lowered) {
+    if (table.dataStart < kMx2ImageStartBias)
+      throw kit::FormatError(header.fileName, "the image data start " + std::to_string(table.dataStart) + " is below 8");
+    table.dataStart -= kMx2ImageStartBias;
   }
   h.require(tablePosition, count * kImageEntryBytes, "the image table");
-
-  ctx.Print("Exporting unmasked images," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
-  std::string lines = std::string(kLineEnd) + std::string(kLineEnd) + "~UNMASKED IMAGES:" + std::string(kLineEnd) +
-                      std::string(kLineEnd);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = tablePosition + i * kImageEntryBytes;
-    const std::size_t width = std::size_t{h.u16At(at)} * 8, height = h.u16At(at + 2);
-    const std::size_t offset = h.u32At(at + 4);
-    const std::string imageName = NameUpToZero(h.bytesAt(at + 8, kImageNameBytes));
-    const std::string name = ChunkFileName(ctx.settings.episode, "BMP", static_cast<std::int64_t>(i), "BMP");
-    const std::size_t byteCount = width / 8 * height;
-    RequirePlanes(planes, dataStart + offset, byteCount, 4, "image " + std::to_string(i));
-
-    const kit::Bytes pixels = PlanesToPixels(4, planes.data.bytes, planes.planeSize, dataStart + offset, byteCount);
-    BmpFile bmp = CreateBmp(ctx, 16, width, height, name);
-    for (std::size_t y = 0; y < height; ++y)
-      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * width / 2), width / 2, bmp.Row(y).begin());
-    bmp.Close();
-    lines += ListNumber(static_cast<std::int64_t>(i)) + ": " + name + " \"" + imageName + "\"" + std::string(kLineEnd);
+    table.images.push_back(LatchImage{std::size_t{h.u16At(at)} * 8, h.u16At(at + 2), h.u32At(at + 4),
+                                      NameUpToZero(h.bytesAt(at + 8, kImageNameBytes))});
   }
-  lines += std::string(kLineEnd) + std::string(kLineEnd) + std::string(kLineEnd);
-  list.Append(lines);
-  ctx.PrintLine("done.");
+  return table;
+}
+
+BmpImage LatchImagePicture(const PlanarSource& planes, const LatchImageTable& table, std::size_t index,
+                           const Palette& palette) {
+  const LatchImage& image = table.images.at(index);
+  const std::size_t width = image.width, height = image.height;
+  const std::size_t byteCount = width / 8 * height;
+  const std::size_t at = table.dataStart + image.offset;
+  RequirePlanes(planes, at, byteCount, 4, "image " + std::to_string(index));
+  const kit::Bytes pixels = PlanesToPixels(4, planes.data.bytes, planes.planeSize, at, byteCount);
+  BmpImage bmp(16, width, height, palette);
+  for (std::size_t y = 0; y < height; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * width / 2), width / 2, bmp.Row(y).begin());
+  return bmp;
+}
+
+kit::Bytes LatchImageEntry(std::size_t widthBytes, std::size_t height, std::size_t offset, const std::string& name) {
+  std::string name8 = name.substr(0, kImageNameBytes);
+  name8.resize(kImageNameBytes, '\0');
+  kit::ByteWriter w;
+  w.appendU16(static_cast<std::uint32_t>(widthBytes));
+  w.appendU16(static_cast<std::uint32_t>(height));
+  w.appendU32(static_cast<std::uint32_t>(offset));
+  w.appendString(name8);
+  return w.take();
 }
 
 std::size_t FindMonoFont(std::span<const std::uint8_t> executable) {
@@ -141,29 +137,12 @@ std::size_t FindMonoFont(std::span<const std::uint8_t> executable) {
   return static_cast<std::size_t>(found - executable.begin()) - 1;
 }
 
-void ExportMonoFont(Context& ctx, const std::string& fontSource) {
-  const std::string& folder = ctx.settings.filesFolder;
-  const std::string fontFile = folder + "EGAFONT0" + ctx.settings.extension;
-  kit::Bytes font;
-  std::string fileName;
-  if (FileExists(fontFile)) {
-    font = kit::ReadFile(fontFile);
-    fileName = fontFile;
-  } else {
-    if (fontSource.empty() || !FileExists(folder + fontSource)) return;
-    fileName = folder + fontSource;
-    const kit::Bytes exe = kit::ReadFile(fileName);
-    const std::size_t at = FindMonoFont(exe);
-    if (at == std::string::npos) return;
-    font.assign(exe.begin() + static_cast<std::ptrdiff_t>(at), exe.end());
-  }
-
-  ctx.Print("Extracting monochrome (masked) font...");
+BmpImage MonoFontSheet(std::span<const std::uint8_t> font, const std::string& fileName, const Palette& palette) {
   kit::ByteReader f(font, fileName);
   const std::size_t height = f.u16At(0);
   f.require(kFontWidths, kFontGlyphs, "the glyph widths of the font");
 
-  BmpFile bmp = CreateBmp(ctx, 16, kFontSheet, kFontSheet, ChunkFileName(ctx.settings.episode, "FONT", 1, "BMP"));
+  BmpImage bmp(16, kFontSheet, kFontSheet, palette);
   auto put = [&](std::size_t x, std::size_t y, std::uint8_t colour) {
     if (x >= kFontSheet || y >= kFontSheet) return;  // a glyph larger than the sheet is cut
     std::uint8_t& b = bmp.Row(y)[x / 2];
@@ -194,15 +173,10 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource) {
         put(left + x, top + y, colour);
       }
   }
-  bmp.Close();
-  ctx.PrintLine("done.");
+  return bmp;
 }
 
 // ---- Import
-
-// The most a plane file may hold: far more than any game's, far less than a LIST.TXT naming
-// one large picture thousands of times would make.
-constexpr std::uint64_t kLargestPlaneFile = std::uint64_t{16} << 20;
 
 void RefuseTooLarge(const std::string& file, const std::string& why) {
   throw kit::FileError(kit::FileError::Kind::Io, file, "it is too large for the game: " + why);
@@ -216,124 +190,25 @@ std::size_t TableIndex(std::int64_t index, const std::string& listPath, const st
   return static_cast<std::size_t>(index);
 }
 
-OwnFilesImport::OwnFilesImport(Context& ctx, ConversionCache& c, std::string text)
-    : cache(c), listText(std::move(text)), listPath(ctx.settings.graphicsFolder + "LIST.TXT") {}
-
-void OwnFilesImport::PutU16(std::size_t at, std::uint32_t value) {
-  if (header.size() < at + 2) header.resize(at + 2, 0);
-  header[at] = static_cast<std::uint8_t>(value);
-  header[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void OwnFilesImport::PutU32(std::size_t at, std::uint32_t value) {
-  PutU16(at, value & 0xFFFF);
-  PutU16(at + 2, value >> 16);
-}
-
-OutputFile& OwnFilesImport::Open(Context& ctx, const std::string& name) {
-  outputs_.push_back(OpenForWrite(ctx, name));
-  return outputs_.back();
-}
-
-void OwnFilesImport::Finish() {
-  for (OutputFile& f : outputs_) f.Close();
-}
-
-void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile) {
-  const std::string name = TileSheetName(ctx, p.prefix);
-  FileExists(ctx.settings.graphicsFolder + name, /*optional=*/false);
-  const BmpPicture pic = ReadBmp(ctx, in.cache, name, BmpExpectation{.colours = 16, .slot = p.slot});
-  const std::size_t ts = p.tileSize;
+std::size_t LatchSheetTileCount(const BmpPicture& pic, std::size_t ts) {
   if (pic.width % ts != 0 || pic.height % ts != 0)
-    throw VexiloError::WithNumbers(6, pic.path, {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
-  const std::size_t across = pic.width / ts, count = across * (pic.height / ts);
+    throw VexiloError::WithNumbers(MessageCode::NotWholeTiles, pic.path,
+                                   {static_cast<std::int64_t>(pic.width), static_cast<std::int64_t>(pic.height)});
+  const std::size_t count = (pic.width / ts) * (pic.height / ts);
   if (count > 0xFFFF) RefuseTooLarge(pic.path, std::to_string(count) + " tiles; the header counts at most 65535");
-  if (ts == 8 && count > 256) ReportError(ctx, pic.path, 102);
-  ctx.Print("Importing " + p.description + "," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
-
-  // Tile order: tiles left to right, tile rows top to bottom, each tile's rows top to bottom.
-  kit::Bytes tiles;
-  if (!pic.cacheHit()) {
-    const std::size_t rowBytes = pic.width / 2, tileRow = ts / 2;
-    tiles.reserve(pic.pixels.size());
-    for (std::size_t t = 0; t < count; ++t)
-      for (std::size_t r = 0; r < ts; ++r) {
-        const std::size_t at = ((t / across) * ts + r) * rowBytes + (t % across) * tileRow;
-        tiles.insert(tiles.end(), pic.pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                     pic.pixels.begin() + static_cast<std::ptrdiff_t>(at + tileRow));
-      }
-  }
-
-  in.PutU16(static_cast<std::size_t>(p.countOffset), static_cast<std::uint32_t>(count));
-  if (p.locationOffset < 1) {
-    const std::size_t to = static_cast<std::size_t>(p.countOffset) + 2;
-    if (in.header.size() < to + 4) in.header.resize(to + 4, 0);
-    std::copy_n(in.header.begin(), 4, in.header.begin() + static_cast<std::ptrdiff_t>(to));
-  } else {
-    in.PutU32(static_cast<std::size_t>(p.locationOffset), static_cast<std::uint32_t>(in.redLength()));
-  }
-  if (p.startFresh) in.planes.Clear();
-  in.planes.Append(PlanesOfPicture(in.cache, pic, tiles).planes);
-
-  if (tileFile) {
-    kit::Bytes& out = tileFile->bytes();
-    out.clear();
-    const std::size_t block = in.planeSize;
-    for (std::size_t at = 0; block > 0 && at < in.redLength(); at += block)
-      for (std::size_t k = 0; k < 4; ++k) {
-        const kit::Bytes& plane = in.planes.plane[k];
-        out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(at),
-                   plane.begin() + static_cast<std::ptrdiff_t>(std::min(at + block, plane.size())));
-      }
-    if (ctx.settings.episode == kMx2Episode) tileFile->Append("MsDos");
-  }
-  ctx.PrintLine("done.");
+  return count;
 }
 
-void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset) {
-  ctx.Print("Importing unmasked images...");
-  const std::size_t tablePosition = in.header.size();
-  const std::size_t dataStart = in.redLength();
-  in.PutU32(static_cast<std::size_t>(countOffset) + 2, static_cast<std::uint32_t>(dataStart));
-  std::int64_t largest = -1;
-  for (const std::string& line : ListSectionLines(in.listText, "~UNMASKED IMAGES:")) {
-    const std::optional<ListPictureItem> item = ParseListPictureItem(line);
-    if (!item) continue;
-    const std::size_t index = TableIndex(item->index, in.listPath, line);
-    std::string name8 = item->gameName.substr(0, kImageNameBytes);
-    name8.resize(kImageNameBytes, '\0');
-    const std::size_t offset = in.redLength() - dataStart;
-    std::size_t widthBytes = 0, height = 0;
-    if (!item->bmpName.empty()) RequirePlainFileName(item->bmpName, in.listPath);
-    if (!item->bmpName.empty() && FileExists(ctx.settings.graphicsFolder + item->bmpName)) {
-      const BmpPicture pic = ReadBmp(ctx, in.cache, item->bmpName,
-                                     BmpExpectation{.colours = 16, .slot = ClassSlot(SlotClass::Bitmap, item->index)});
-      if (pic.width % 8 != 0) throw VexiloError(7, pic.path);
-      widthBytes = pic.width / 8;
-      height = pic.height;
-      if (widthBytes > 0xFFFF || height > 0xFFFF)
-        RefuseTooLarge(pic.path, "the image table holds widths and heights below 65536");
-      in.planes.Append(PlanesOfPicture(in.cache, pic, pic.pixels).planes);
-      if (4 * std::uint64_t{in.redLength()} > kLargestPlaneFile)
-        RefuseTooLarge(in.listPath, "the images it lists need more than " + std::to_string(kLargestPlaneFile >> 20) +
-                                        " MB of planes, more than any game's plane file holds");
+kit::Bytes TileFileOf(const PlaneBuffers& planes, std::size_t block) {
+  kit::Bytes out;
+  const std::size_t length = planes.plane[2].size();
+  for (std::size_t at = 0; block > 0 && at < length; at += block)
+    for (std::size_t k = 0; k < 4; ++k) {
+      const kit::Bytes& plane = planes.plane[k];
+      out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(at),
+                 plane.begin() + static_cast<std::ptrdiff_t>(std::min(at + block, plane.size())));
     }
-    const std::size_t at = tablePosition + index * kImageEntryBytes;
-    if (in.header.size() < at + kImageEntryBytes) in.header.resize(at + kImageEntryBytes, 0);
-    in.PutU16(at, static_cast<std::uint32_t>(widthBytes));
-    in.PutU16(at + 2, static_cast<std::uint32_t>(height));
-    in.PutU32(at + 4, static_cast<std::uint32_t>(offset));
-    std::copy(name8.begin(), name8.end(), in.header.begin() + static_cast<std::ptrdiff_t>(at + 8));
-    largest = std::max(largest, static_cast<std::int64_t>(index));
-  }
-  in.PutU16(static_cast<std::size_t>(countOffset), static_cast<std::uint32_t>(largest + 1));
-  ctx.PrintLine("done.");
-}
-
-void WritePlaneFile(OwnFilesImport& in, OutputFile& file) {
-  in.planeSize = in.planes.RoundedPlaneSize();
-  in.planes.PadTo(in.planeSize, /*withMask=*/false);
-  file.bytes() = in.planes.Joined(/*withMask=*/false);
+  return out;
 }
 
 }  // namespace vexilo

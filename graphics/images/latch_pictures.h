@@ -11,20 +11,17 @@
 //   mono font     u16 height, 256 u16 glyph offsets, 256 u8 widths (at 514), glyph rows of
 //                 ceil(width / 8) bytes, each glyph followed by its mask
 //
-// The importers are beside the exporters: they rebuild the header from nothing and assemble
-// the plane file in plane buffers that several of them append to.
+// Bytes in, pictures out and back; the files, their names and LIST.TXT are the own-files
+// procedures' (procedures/latch_items.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include <list>
-
-#include "graphics/frontend/context.h"
-#include "graphics/frontend/fileops.h"
-#include "graphics/images/conversion_cache.h"
+#include "graphics/base/palette.h"
+#include "graphics/images/bmp.h"
 #include "graphics/images/planar.h"
 #include "shared/bytes.h"
 
@@ -49,37 +46,52 @@ constexpr int kTileFile = 0;    // a tile file of whole tiles, each its four pla
 // Any positive value: the header offset of the u32 where the tiles start in the latch planes.
 }  // namespace tiles
 
-struct TileSheetParams {
+// A sheet's tiles in the game's files and in the picture.
+struct TileSheetLayout {
   int countOffset = 0;     // u16 tile count in the header
   int locationSource = 0;  // see tiles::
   std::size_t tileSize = 8;
   std::size_t tilesPerRow = 16;
-  std::string bmpName;  // in the graphics folder
-  std::string description;
 };
-// The episode's digit, `prefix` and "0000.BMP": "1FON0000.BMP".
-std::string TileSheetName(const Context& ctx, std::string_view prefix);
-
+struct TileSheet {
+  BmpImage image;
+  std::size_t count = 0;  // tiles
+};
 // One 16-colour sheet of `tilesPerRow` tiles a row. Tile t is placed at tile row t /
-// tilesPerRow, column t % tilesPerRow; places after the last tile of a partial last row
-// stay colour 0 (the import reads them back as blank tiles). Tile data outside the file is a
+// tilesPerRow, column t % tilesPerRow; places after the last tile of a partial last row stay
+// colour 0 (the import reads them back as blank tiles). Tile data outside the file is a
+// kit::FormatError naming it, `what` naming the tiles.
+TileSheet TileSheetPicture(const GameData& header, const PlanarSource& source, const TileSheetLayout& layout,
+                           const std::string& what, const Palette& palette);
+
+// The image table of a header: its entries, and where the images' data start in the planes.
+struct LatchImage {
+  std::size_t width = 0, height = 0;  // pixels
+  std::size_t offset = 0;             // from the image data start
+  std::string name;                   // up to the first zero byte
+};
+struct LatchImageTable {
+  std::size_t dataStart = 0;
+  std::vector<LatchImage> images;
+};
+// `countOffset` holds the u16 image count, the u32 after it the image data start (8 above it
+// in episode 9's headers, `lowered`). A table outside the header, or a start below 8 that
+// cannot be lowered, is a kit::FormatError naming the header.
+LatchImageTable ReadLatchImageTable(const GameData& header, int countOffset, bool lowered);
+// Image `index` of the table as a 16-colour picture; planes outside the file are a
 // kit::FormatError naming it.
-void ExportTileSheet(Context& ctx, const GameData& header, const PlanarSource& source, const TileSheetParams& p);
-
-// The image table and every image: a 16-colour BMP xBMPnnnn.BMP per image and the
-// "~UNMASKED IMAGES:" section of LIST.TXT. `countOffset` holds the u16 image count, the u32
-// after it the image data start (lowered by 8 for episode 9).
-void ExportLatchImages(Context& ctx, OutputFile& list, const GameData& header, const PlanarSource& planes,
-                       int countOffset);
-
-// The monochrome font: EGAFONT0 + extension when the files folder holds it, else the font
-// found in `fontSource` (an executable in the files folder; empty: none), as the 384 x 384
-// sheet xFONT0001.BMP of 24 x 24 cells. Nothing happens when there is no font.
-void ExportMonoFont(Context& ctx, const std::string& fontSource);
+BmpImage LatchImagePicture(const PlanarSource& planes, const LatchImageTable& table, std::size_t index,
+                           const Palette& palette);
+// The 16 bytes of an image table entry; the name is cut or padded to 8 bytes.
+kit::Bytes LatchImageEntry(std::size_t widthBytes, std::size_t height, std::size_t offset, const std::string& name);
 
 // The start of a font inside an executable: one byte before 65 zero bytes followed by the
 // u16 770; npos when there is none.
 std::size_t FindMonoFont(std::span<const std::uint8_t> executable);
+// The monochrome font as the 384 x 384 16-colour sheet of 24 x 24 cells, each glyph in its
+// cell (cells bordered in colour 3, inside colour 11; a glyph pixel 0 or 7, its masked-out
+// pixels 8 or 15). Glyphs outside the font are a kit::FormatError naming `fileName`.
+BmpImage MonoFontSheet(std::span<const std::uint8_t> font, const std::string& fileName, const Palette& palette);
 
 // ---- Import
 
@@ -88,54 +100,15 @@ std::size_t FindMonoFont(std::span<const std::uint8_t> executable);
 // An index read from LIST.TXT for a table whose count is a u16: 0..65534, else refused.
 std::size_t TableIndex(std::int64_t index, const std::string& listPath, const std::string& line);
 
-// What the importers of one episode share.
-class OwnFilesImport {
- public:
-  OwnFilesImport(Context& ctx, ConversionCache& cache, std::string listText);
+// The tiles of a sheet read back: width and height a multiple of the tile size (fatal
+// NotWholeTiles), at most 65535 tiles. Returns the number of tiles.
+std::size_t LatchSheetTileCount(const BmpPicture& sheet, std::size_t tileSize);
+// A tile file of the tiles in plane buffers (in tile order): each tile's four planes of
+// `tilePlane` bytes in turn.
+kit::Bytes TileFileOf(const PlaneBuffers& planes, std::size_t tilePlane);
 
-  ConversionCache& cache;
-  const std::string listText;  // LIST.TXT after the line-end repair
-  const std::string listPath;  // graphics folder + "LIST.TXT", as errors name it
-  kit::Bytes header;           // the header being rebuilt
-  PlaneBuffers planes;         // the plane file (or tile or sprite file) being assembled
-  std::size_t planeSize = 0;   // one tile plane of a tile file; the plane size once written
-
-  void PutU16(std::size_t at, std::uint32_t value);  // the header grows as needed
-  void PutU32(std::size_t at, std::uint32_t value);
-  std::size_t redLength() const { return planes.plane[2].size(); }
-
-  // A game file to be written. Every file of an import is written when the whole import has
-  // succeeded (Finish), so a failed import leaves the game as it was.
-  OutputFile& Open(Context& ctx, const std::string& name);
-  void Finish();
-
- private:
-  std::list<OutputFile> outputs_;
-};
-
-struct TileSheetImportParams {
-  int countOffset = 0;
-  int locationOffset = 0;  // below 1: the header's first 4 bytes are copied to countOffset + 2
-  std::size_t tileSize = 8;
-  std::size_t slot = 0;    // the backup slot
-  bool startFresh = false; // empty the plane buffers first
-  std::string prefix;
-  std::string description;
-};
-// The sheet (episode digit + prefix + "0000.BMP", it must exist: fatal 2) back into the plane
-// buffers, every tile place a tile: width and height a multiple of the tile size (fatal 6),
-// more than 256 8x8 tiles warning 102. The count and where the set begins go into the header.
-// With `tileFile`, the tiles (larger than 8 pixels, episodes 9, 11, 13) go into it instead,
-// each its four planes of planeSize bytes in turn, "MsDos" after them for episode 9.
-void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile = nullptr);
-
-// The "~UNMASKED IMAGES:" section back into the plane buffers and the image table, which goes
-// to the end of the header. A missing BMP leaves an empty entry; a width not a multiple of 8
-// is fatal 7.
-void ImportLatchImages(Context& ctx, OwnFilesImport& in, int countOffset);
-
-// The plane file: the plane size is the red buffer's length rounded up to 16, every plane is
-// padded to it, and the four planes are written one after the other.
-void WritePlaneFile(OwnFilesImport& in, OutputFile& file);
+// The most a plane file may hold: far more than any game's, far less than a LIST.TXT naming
+// one large picture thousands of times would make.
+constexpr std::uint64_t kLargestPlaneFile = std::uint64_t{16} << 20;
 
 }  // namespace vexilo

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "graphics/frontend/error.h"
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/error.h"
+#include "graphics/base/fileops.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 
 namespace vexilo {
@@ -79,7 +80,7 @@ std::string PrepareListFile(const std::string& graphicsFolder) {
   const std::string name = graphicsFolder + "LIST.TXT";
   FileExists(name, /*optional=*/false);
   std::string text = kit::ToString(kit::ReadFile(name));
-  if (text.find('~') == std::string::npos) throw VexiloError(17, name);
+  if (text.find('~') == std::string::npos) throw VexiloError(MessageCode::OldListFormat, name);
   std::string repaired = RepairLineEnds(text);
   if (repaired != text) kit::WriteFile(name, repaired);
   return repaired;
@@ -140,8 +141,6 @@ std::optional<std::string_view> Between(std::string_view t, char open, char clos
   return t.substr(a + 1, b - a - 1);
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::vector<std::string_view> SplitListLines(std::string_view text) {
@@ -160,12 +159,9 @@ std::vector<std::string_view> SplitListLines(std::string_view text) {
 std::string_view ArchiveSectionName(ArchiveSection section) { return kSectionNames[static_cast<std::size_t>(section)]; }
 
 std::optional<ArchiveSection> FindArchiveSection(std::string_view headerLine) {
-  std::string line(headerLine);
-  std::transform(line.begin(), line.end(), line.begin(), Upper);
+  const std::string line = kit::dos::Upper(headerLine);
   for (std::size_t k = 0; k < kArchiveSectionCount; ++k) {
-    std::string name(kSectionNames[k]);
-    std::transform(name.begin(), name.end(), name.begin(), Upper);
-    if (line.find(name) != std::string::npos) return static_cast<ArchiveSection>(k);
+    if (line.find(kit::dos::Upper(kSectionNames[k])) != std::string::npos) return static_cast<ArchiveSection>(k);
   }
   return std::nullopt;
 }

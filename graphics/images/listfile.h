@@ -28,9 +28,9 @@ std::string SpriteItemFields(std::string_view hitBoxField, std::string_view orig
 // Every LF not preceded by CR becomes CR LF.
 std::string RepairLineEnds(std::string_view text);
 
-// The start of every import: graphics folder + "LIST.TXT" must exist (fatal 2) and contain a
-// "~" (fatal 17, the sign of the old list format); its line ends are repaired and the
-// repaired text is written back before anything reads it. Returns the text.
+// The start of every import: graphics folder + "LIST.TXT" must exist (fatal FileNotFound) and
+// contain a "~" (fatal OldListFormat, the sign of the old list format); its line ends are repaired
+// and the repaired text is written back before anything reads it. Returns the text.
 std::string PrepareListFile(const std::string& graphicsFolder);
 
 // The import's reading of LIST.TXT.

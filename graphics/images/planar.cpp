@@ -151,6 +151,20 @@ PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels) {
   return result;
 }
 
+kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
+                     bool wide) {
+  const std::size_t rowBytes = wide ? width : width / 2, tileRow = wide ? size : size / 2;
+  kit::Bytes out;
+  out.reserve(pixels.size());
+  for (std::size_t band = 0; band < height / size; ++band)
+    for (std::size_t column = 0; column < width / size; ++column)
+      for (std::size_t r = 0; r < size; ++r) {
+        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((band * size + r) * rowBytes + column * tileRow);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(tileRow));
+      }
+  return out;
+}
+
 void PlaneBuffers::Clear() {
   for (auto& p : plane) p.clear();
 }

@@ -51,6 +51,12 @@ struct PlaneSet {
 // counts its missing bytes as 0.
 PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels);
 
+// The pixel string of a sheet of `size`-pixel tiles re-ordered into tile order: tiles left to
+// right, bands top to bottom, each tile's rows top to bottom, so that its planes hold one tile
+// after the other. `wide`: one pixel a byte (256 colours), else two.
+kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
+                     bool wide);
+
 // Plane buffers that several pictures are appended to, for game files that keep each plane of
 // all their pictures together.
 struct PlaneBuffers {

@@ -4,8 +4,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "graphics/frontend/fileops.h"
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/error.h"
+#include "graphics/base/profiles.h"
 #include "shared/dosname.h"
 
 namespace vexilo {
@@ -31,11 +31,6 @@ constexpr std::uint8_t kSiSi = 0xF6, kDiDi = 0xFF, kSp = 0xC4;
 // counts from the end of the call: -105 minus the code's length up to and with the opcode.
 constexpr std::int64_t kPrinterDisplacement = -105;
 
-constexpr std::string_view kDosScreenName = "DOS-SCREEN.BIN";
-constexpr std::string_view kPanelixName = "PANELIX.BIN";
-constexpr std::string_view kPoolName = "LUMBRIX.TXT";
-constexpr std::string_view kCodeName = "LUMBRIX.DAT";
-
 template <std::size_t N>
 std::optional<std::size_t> Find(std::span<const std::uint8_t> data, const std::array<std::uint8_t, N>& what) {
   auto it = std::search(data.begin(), data.end(), what.begin(), what.end());
@@ -48,30 +43,6 @@ std::optional<std::size_t> Find(std::span<const std::uint8_t> data, std::string_
                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
   if (it == data.end()) return std::nullopt;
   return static_cast<std::size_t>(it - data.begin());
-}
-
-// Shows the two prompt lines and reads one key: true for Enter. End of input is another key.
-bool AskForEnter(Context& ctx, std::string_view first, std::string_view second) {
-  ctx.EndLine();
-  ctx.PrintLine(first);
-  ctx.Print(second);
-  ctx.console().Flush();
-  std::optional<char> key = ctx.console().ReadKey();
-  ctx.EndLine();
-  return key && (*key == '\n' || *key == '\r');
-}
-
-void WriteScreenFile(Context& ctx, std::string_view name, std::span<const std::uint8_t> bytes) {
-  OutputFile file = OpenForWrite(ctx, ctx.settings.filesFolder + std::string(name));
-  file.bytes().assign(bytes.begin(), bytes.end());
-  file.Close();
-}
-
-// The first 4000 bytes of a screen file, padded with zero cells when it is shorter.
-kit::Bytes WholeScreen(std::span<const std::uint8_t> screen) {
-  kit::Bytes cells(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(std::min(screen.size(), kScreenBytes)));
-  cells.resize(kScreenBytes, 0);
-  return cells;
 }
 
 // Draws the NUL-terminated text at `address` of the data segment into the screen, starting at
@@ -91,6 +62,12 @@ void DrawString(kit::Bytes& screen, std::span<const std::uint8_t> executable, st
 
 }  // namespace
 
+kit::Bytes WholeScreen(std::span<const std::uint8_t> screen) {
+  kit::Bytes cells(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(std::min(screen.size(), kScreenBytes)));
+  cells.resize(kScreenBytes, 0);
+  return cells;
+}
+
 int TextScreenEpisode(std::string_view filesFolder, std::string_view executableName) {
   const std::string name = kit::dos::Upper(executableName);
   for (const GameProfile& row : GameProfiles()) {
@@ -106,10 +83,20 @@ std::optional<std::size_t> FindScreenImage(std::span<const std::uint8_t> executa
   return *header + kMemoryImageHeader.size();
 }
 
+bool IsFramedScreen(std::span<const std::uint8_t> executable, std::size_t start) {
+  return start <= executable.size() && executable.size() - start >= kFramedScreenStart.size() &&
+         std::equal(kFramedScreenStart.begin(), kFramedScreenStart.end(),
+                    executable.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+bool IsWholeScreenImage(std::span<const std::uint8_t> executable, std::size_t start) {
+  return start + kScreenBytes < executable.size() && executable[start + kScreenBytes] == kEndOfImage;
+}
+
 kit::Bytes ReadLumbrixScreen(std::span<const std::uint8_t> executable, const std::string& fileName) {
   auto mark = Find(executable, kDataSegmentMark);
   auto start = Find(executable, kDrawingCodeStart);
-  if (!mark || !start) throw VexiloError(18, fileName);
+  if (!mark || !start) throw VexiloError(MessageCode::ExecutableDataMissing, fileName);
   const std::int64_t dataSegment = static_cast<std::int64_t>(*mark) - static_cast<std::int64_t>(kDataSegmentMarkOffset);
 
   // The scan steps over each instruction of the drawing code whole, so that an operand (an
@@ -215,60 +202,6 @@ LumbrixScreenCode MakeLumbrixScreenCode(std::span<const std::uint8_t> screen) {
   }
   result.code = code.take();
   return result;
-}
-
-void ExtractTextScreen(Context& ctx, std::span<const std::uint8_t> executable, const std::string& executableName) {
-  Settings& s = ctx.settings;
-  if (s.episode == 0) s.episode = TextScreenEpisode(s.filesFolder, executableName);
-  if (s.episode == 0) throw VexiloError(26, executableName);
-
-  if (s.episode == kLumbrixTextEpisode) {
-    ctx.Print("Extracting B800 text...");
-    kit::Bytes screen = ReadLumbrixScreen(executable, executableName);
-    WriteScreenFile(ctx, kDosScreenName, screen);
-    ctx.PrintLine("done.");
-    return;
-  }
-
-  const std::optional<std::size_t> start = FindScreenImage(executable);
-  // The screen must be whole and closed by its end byte.
-  auto checkLocation = [&] {
-    if (!start || *start + kScreenBytes >= executable.size() || executable[*start + kScreenBytes] != kEndOfImage)
-      throw VexiloError(29, executableName);
-  };
-  bool shortForm = false;
-  if (start && executable.size() - *start >= kFramedScreenStart.size() &&
-      std::equal(kFramedScreenStart.begin(), kFramedScreenStart.end(), executable.begin() + static_cast<std::ptrdiff_t>(*start))) {
-    checkLocation();
-    shortForm = AskForEnter(ctx, "Press enter to extract panelix compatible header or any other key",
-                            "to extract entire (TheDraw editable) loading screen.");
-  }
-  checkLocation();
-  ctx.Print("Extracting B800 text...");
-  auto data = executable.subspan(*start);
-  if (shortForm)
-    WriteScreenFile(ctx, kPanelixName, data.first(kPanelixBytes));
-  else
-    WriteScreenFile(ctx, kDosScreenName, data.first(kScreenBytes));
-  ctx.PrintLine("done.");
-}
-
-void ConvertTextScreen(Context& ctx, std::span<const std::uint8_t> screen) {
-  const bool dosScreen = AskForEnter(ctx, "Press enter to create Vorn 1-6 type DOS screen or any other key",
-                                     "to create Lumbrix type screen files");
-  ctx.Print("Reading B800 text...");
-  if (dosScreen) {
-    WriteScreenFile(ctx, kDosScreenName, WholeScreen(screen));
-    ctx.PrintLine("done.");
-    return;
-  }
-  const LumbrixScreenCode made = MakeLumbrixScreenCode(screen);
-  // Both files are written before either limit is reported, so they always belong together.
-  WriteScreenFile(ctx, kPoolName, made.pool);
-  WriteScreenFile(ctx, kCodeName, made.code);
-  if (made.pool.size() > kLumbrixPoolLimit) throw VexiloError(27, ctx.settings.filesFolder + std::string(kPoolName));
-  if (made.remaining < 0) throw VexiloError(28, ctx.settings.filesFolder + std::string(kCodeName));
-  ctx.PrintLine("done.");
 }
 
 }  // namespace vexilo

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "shared/dosname.h"
+
 namespace vexilo::sample {
 
 namespace {
@@ -43,7 +45,7 @@ constexpr FontEntry kFont[] = {
 }  // namespace
 
 const Glyph* GlyphOf(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = kit::dos::Upper(c);
   for (const auto& e : kFont)
     if (e.c == c) return &e.g;
   return nullptr;

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <functional>
 
-#include "graphics/frontend/fileops.h"
+#include "graphics/base/palette.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/listfile.h"
-#include "graphics/images/palette.h"
 #include "graphics/sample/canvas.h"
 #include "shared/files.h"
 
@@ -27,7 +26,7 @@ constexpr int kTilesPerRow = 18;
 
 kit::Bytes EncodeBmp(int colours, const Canvas& c) {
   static const Palette palette = BuildPalette(std::nullopt, false);
-  BmpFile bmp(OutputFile("unused"), LayoutOfBmp(colours, std::size_t(c.width()), std::size_t(c.height())), palette);
+  BmpImage bmp(colours, std::size_t(c.width()), std::size_t(c.height()), palette);
   for (int y = 0; y < c.height(); ++y) {
     auto row = bmp.Row(std::size_t(y));
     for (int x = 0; x < c.width(); ++x) {
@@ -38,7 +37,7 @@ kit::Bytes EncodeBmp(int colours, const Canvas& c) {
       else if (v) row[i / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   }
-  return bmp.bytes();
+  return bmp.Take();
 }
 
 kit::Bytes Text(std::string_view s) { return kit::Bytes(s.begin(), s.end()); }

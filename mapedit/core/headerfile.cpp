@@ -1,18 +1,13 @@
 #include "mapedit/core/headerfile.h"
 
-#include <cctype>
+#include "shared/dosname.h"
 
 namespace qor5 {
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string PlaneSymbol(const TileInfoDirectory& d, int plane) {
-  return Upper(FieldText(d.name[static_cast<std::size_t>(plane)]));
+  return kit::dos::Upper(FieldText(d.name[static_cast<std::size_t>(plane)]));
 }
 
 // Tile-count symbols by tile size; a size outside 1..3 (not one the editor creates) is
@@ -51,7 +46,7 @@ std::string HeaderFileText(const EditorHeader& header, const std::array<std::str
         if (c == ' ') c = '_';
       entry += ",";
       if (entry.size() < 25) entry.resize(25, ' ');
-      t += "\t\t" + Upper(entry) + "// " + std::to_string(i) + "\n";
+      t += "\t\t" + kit::dos::Upper(entry) + "// " + std::to_string(i) + "\n";
     } else if (i < last) {
       t += "\t\tEMPTYMAP" + std::to_string(i) + ",\n";
     }

@@ -269,13 +269,39 @@ void MapProject::LoadMap(int slot) {
 
 void MapProject::SaveMap() {
   if (currentSlot < 0) throw std::logic_error("no current map to save");
-  WriteMapFiles(currentSlot, false);
+  const int slot = currentSlot;
+  SaveScope scope(hooks(), "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.");
+  BackUpMapFiles();
+  if (!mapModified) return;
+
+  EditorHeader h = header;
+  const kit::Bytes packedPlanes = PackTileInfo(h);
+  const kit::Bytes old = OldMapTemp();
+  // The new MAPTEMP: every other map in slot order, then the saved map.
+  kit::ByteWriter out = CopyOtherMaps(old, h, slot);
+  AppendCurrentMap(out, h, slot);
+  const kit::Bytes newTemp = out.take();
+  ReplaceMapFiles(old, newTemp, h, packedPlanes);
+  header = h;
+  map.record = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp),
+                                      static_cast<std::size_t>(h.mapOffset[static_cast<std::size_t>(slot)]));
+  mapModified = false;
 }
 
 bool MapProject::DeleteMap(int slot) {
   CheckSlot(slot);
   if (slot == currentSlot || !header.SlotUsed(slot)) return false;
-  WriteMapFiles(slot, true);
+  SaveScope scope(hooks(), "Deleting Map, '" + MapTempSource(*this).Record(slot).Name() + "'.");
+  BackUpMapFiles();
+
+  EditorHeader h = header;
+  h.mapOffset[static_cast<std::size_t>(slot)] = kEmptySlot;
+  const kit::Bytes packedPlanes = PackTileInfo(h);
+  const kit::Bytes old = OldMapTemp();
+  // The new MAPTEMP: every map left, in slot order.
+  const kit::Bytes newTemp = CopyOtherMaps(old, h, slot).take();
+  ReplaceMapFiles(old, newTemp, h, packedPlanes);
+  header = h;
   return true;
 }
 
@@ -285,22 +311,14 @@ kit::Bytes MapProject::OldMapTemp() const {
   return file ? std::move(*file) : kit::Bytes{};
 }
 
-void MapProject::WriteMapFiles(int slot, bool deleting) {
-  std::string text;
-  if (deleting) {
-    text = "Deleting Map, '" + MapTempSource(*this).Record(slot).Name() + "'.";
-  } else {
-    text = "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.";
-  }
-  SaveScope scope(hooks(), text);
+void MapProject::BackUpMapFiles() {
   MakeBackup(names_.mapthead, files());
   MakeBackup(names_.maptemp, files());
-  if (!deleting && !mapModified) return;
+}
 
-  EditorHeader h = header;
-  if (deleting) h.mapOffset[static_cast<std::size_t>(slot)] = kEmptySlot;
-
-  // MAPTHEAD: the header, then every TILEINFO and TILEINFOM plane packed at the current counts.
+// MAPTHEAD's part after the header: every TILEINFO and TILEINFOM plane packed at the current
+// counts, recorded in `h`'s directories.
+kit::Bytes MapProject::PackTileInfo(EditorHeader& h) const {
   kit::Bytes packedPlanes;
   auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
                        const char* what) {
@@ -323,14 +341,17 @@ void MapProject::WriteMapFiles(int slot, bool deleting) {
     throw std::logic_error("more than 10 TILEINFO planes");
   packGroup(tileInfo, h.tileInfo, tileCount, "TILEINFO");
   packGroup(tileInfoM, h.tileInfoM, maskedTileCount, "TILEINFOM");
+  return packedPlanes;
+}
 
-  // The new MAPTEMP: every other map in slot order, then the saved map.
-  kit::Bytes old = OldMapTemp();
+// A new MAPTEMP's start: the signature, then every map `h` holds other than `skippedSlot`
+// copied from the old file in slot order, under its name in memory; `h` gets their new offsets.
+kit::ByteWriter MapProject::CopyOtherMaps(const kit::Bytes& old, EditorHeader& h, int skippedSlot) const {
   kit::ByteReader oldReader(old, names_.maptemp);
   kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
   for (int s = 0; s < kMapSlots; ++s) {
     std::size_t si = static_cast<std::size_t>(s);
-    if ((!deleting && s == slot) || !h.SlotUsed(s)) continue;
+    if (s == skippedSlot || !h.SlotUsed(s)) continue;
     std::int32_t oldOffset = h.mapOffset[si];
     if (oldOffset < 0) throw kit::FormatError(names_.mapthead, "map " + std::to_string(s) + " has a negative offset");
     MapHeaderRecord rec = MapHeaderRecord::Parse(oldReader, static_cast<std::size_t>(oldOffset));
@@ -357,46 +378,53 @@ void MapProject::WriteMapFiles(int slot, bool deleting) {
     out.appendString(kMapMarker);
     h.mapOffset[si] = static_cast<std::int32_t>(p);
   }
-  if (!deleting) {
-    std::size_t si = static_cast<std::size_t>(slot);
-    MapHeaderRecord rec = map.record;
-    rec.SetName(mapNames[si]);
-    std::size_t cells = rec.Cells();
-    if (cells * 2 > kMaxPlaneBytes) throw std::logic_error("map larger than 65536 bytes a plane");
-    std::size_t p = out.size();
-    h.mapOffset[si] = static_cast<std::int32_t>(p);
-    h.headerLength[si] = static_cast<std::int32_t>(MapHeaderRecord::kSize);
-    std::size_t next = p + MapHeaderRecord::kSize;
-    std::vector<kit::Bytes> data;
-    for (std::size_t i = 0; i < kPlaneCount; ++i) {
-      if (!h.HasPlane(static_cast<int>(i))) {
-        rec.planeLength[i] = 0;
-        continue;
-      }
-      const auto& plane = map.planes[i];
-      if (plane.size() != cells) throw std::logic_error("plane size does not match the map");
-      kit::Bytes stored;
-      stored.push_back(static_cast<std::uint8_t>(cells * 2));
-      stored.push_back(static_cast<std::uint8_t>((cells * 2) >> 8));
-      kit::Bytes packed = kit::RLEWCompress(plane, h.rlewTag);
-      stored.insert(stored.end(), packed.begin(), packed.end());
-      if (stored.size() > kMaxStoredLength)
-        throw kit::FormatError(names_.maptemp, "plane " + std::to_string(i) + " of map '" + mapNames[si] +
-                                                   "' compresses to " + std::to_string(stored.size()) +
-                                                   " bytes, more than a map file can record");
-      rec.planeStart[i] = static_cast<std::int32_t>(next);
-      rec.planeLength[i] = static_cast<std::uint16_t>(stored.size());
-      next += stored.size();
-      data.push_back(std::move(stored));
-    }
-    rec.AppendTo(out);
-    for (const auto& d : data) out.appendBytes(d);
-    out.appendString(kMapMarker);
-  }
-  kit::Bytes newTemp = out.take();
+  return out;
+}
 
-  // Where the new file is kept: a new cache block when memory allows, else the file route
-  // for this save and the rest of the run.
+// The current map, as `slot`'s, appended to a new MAPTEMP: its record, then each plane the
+// project has, RLEW-packed behind its size word.
+void MapProject::AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const {
+  std::size_t si = static_cast<std::size_t>(slot);
+  MapHeaderRecord rec = map.record;
+  rec.SetName(mapNames[si]);
+  std::size_t cells = rec.Cells();
+  if (cells * 2 > kMaxPlaneBytes) throw std::logic_error("map larger than 65536 bytes a plane");
+  std::size_t p = out.size();
+  h.mapOffset[si] = static_cast<std::int32_t>(p);
+  h.headerLength[si] = static_cast<std::int32_t>(MapHeaderRecord::kSize);
+  std::size_t next = p + MapHeaderRecord::kSize;
+  std::vector<kit::Bytes> data;
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    if (!h.HasPlane(static_cast<int>(i))) {
+      rec.planeLength[i] = 0;
+      continue;
+    }
+    const auto& plane = map.planes[i];
+    if (plane.size() != cells) throw std::logic_error("plane size does not match the map");
+    kit::Bytes stored;
+    stored.push_back(static_cast<std::uint8_t>(cells * 2));
+    stored.push_back(static_cast<std::uint8_t>((cells * 2) >> 8));
+    kit::Bytes packed = kit::RLEWCompress(plane, h.rlewTag);
+    stored.insert(stored.end(), packed.begin(), packed.end());
+    if (stored.size() > kMaxStoredLength)
+      throw kit::FormatError(names_.maptemp, "plane " + std::to_string(i) + " of map '" + mapNames[si] +
+                                                 "' compresses to " + std::to_string(stored.size()) +
+                                                 " bytes, more than a map file can record");
+    rec.planeStart[i] = static_cast<std::int32_t>(next);
+    rec.planeLength[i] = static_cast<std::uint16_t>(stored.size());
+    next += stored.size();
+    data.push_back(std::move(stored));
+  }
+  rec.AppendTo(out);
+  for (const auto& d : data) out.appendBytes(d);
+  out.appendString(kMapMarker);
+}
+
+// Puts the new MAPTEMP and MAPTHEAD in place of the old: in a new cache block when memory
+// allows, else by the file route for this save and the rest of the run. A failure leaves the
+// offsets in memory following the header on disk.
+void MapProject::ReplaceMapFiles(const kit::Bytes& old, const kit::Bytes& newTemp, const EditorHeader& h,
+                                 const kit::Bytes& packedPlanes) {
   std::optional<XmsHandle> newBlock;
   if (cache_) {
     std::size_t needed = std::max(old.size() + std::size_t(h.PlaneCount()) * map.record.Cells() * 2, newTemp.size());
@@ -417,12 +445,6 @@ void MapProject::WriteMapFiles(int slot, bool deleting) {
   if (newBlock) {
     ReleaseMapCache();
     cache_ = Cache{*newBlock, newTemp.size()};
-  }
-  header = h;
-  if (!deleting) {
-    map.record = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp),
-                                        static_cast<std::size_t>(h.mapOffset[static_cast<std::size_t>(slot)]));
-    mapModified = false;
   }
 }
 

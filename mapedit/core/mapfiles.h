@@ -147,7 +147,13 @@ class MapProject {
   void BuildMapCache();
   kit::Bytes OldMapTemp() const;
   MapData ReadMapFrom(const MapTempSource& source, int slot) const;
-  void WriteMapFiles(int slot, bool deleting);
+  // The steps a save and a delete share.
+  void BackUpMapFiles();
+  kit::Bytes PackTileInfo(EditorHeader& h) const;
+  kit::ByteWriter CopyOtherMaps(const kit::Bytes& oldTemp, EditorHeader& h, int skippedSlot) const;
+  void AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const;
+  void ReplaceMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
+                       const kit::Bytes& packedPlanes);
   void CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
                       const kit::Bytes& packedPlanes, std::optional<XmsHandle> newBlock);
   void AdoptHeaderOnDisk();

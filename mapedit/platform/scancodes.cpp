@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "shared/dosname.h"
+
 namespace qor5::scan {
 namespace {
 
@@ -68,12 +70,6 @@ std::string Numbered(char prefix, int n) {
   return out;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 bool IsModifier(std::uint8_t code) {
@@ -113,7 +109,7 @@ std::optional<std::uint8_t> CodeByName(std::string_view name) {
     if (*end != '\0' || v < 1 || v > 127) return std::nullopt;
     return static_cast<std::uint8_t>(v);
   }
-  std::string upper = Upper(name);
+  std::string upper = kit::dos::Upper(name);
   for (const auto& n : kNames)
     if (upper == n.name) return n.code;
   if (upper.size() >= 2 && upper[0] == 'F' && upper.size() <= 3) {
@@ -123,7 +119,7 @@ std::optional<std::uint8_t> CodeByName(std::string_view name) {
   if (upper.size() == 1) {
     char c = upper[0];
     for (std::size_t code = 0; code < kChars.size(); ++code)
-      if (kChars[code].normal != 0 && std::toupper(static_cast<unsigned char>(kChars[code].normal)) == c &&
+      if (kChars[code].normal != 0 && kit::dos::Upper(kChars[code].normal) == c &&
           (std::isalnum(static_cast<unsigned char>(c)) || std::ispunct(static_cast<unsigned char>(c))))
         return static_cast<std::uint8_t>(code);
   }
@@ -135,7 +131,7 @@ std::string NameOfCode(std::uint8_t code) {
     if (n.code == code) return n.name;
   if (code >= kF1 && code <= kF10) return Numbered('F', code - kF1 + 1);
   if (code < kChars.size() && std::isgraph(static_cast<unsigned char>(kChars[code].normal)))
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(kChars[code].normal))));
+    return std::string(1, kit::dos::Upper(kChars[code].normal));
   return Numbered('#', code);
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "shared/dosname.h"
+
 namespace splicer::dos {
 
 namespace {
@@ -11,7 +13,6 @@ bool EndsName(char c) {
   return IsSeparator(c) || c == '.' || c == '/' || c == '\\' || c == '"' || c == '[' || c == ']' ||
          c == '<' || c == '>' || c == '|' || c == ':' || c == '\r' || static_cast<unsigned char>(c) < 0x20;
 }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Copies one name field (8 or 3 characters) from `text`, blank padded; "*" fills the rest of
 // the field with "?".
@@ -23,7 +24,7 @@ void ParseField(std::string_view text, std::size_t& position, std::string& out, 
     if (c == '*') {
       while (out.size() - start < width) out.push_back('?');
     } else {
-      out.push_back(UpperAscii(c));
+      out.push_back(kit::dos::Upper(c));
     }
   }
   while (out.size() - start < width) out.push_back(' ');
@@ -36,7 +37,7 @@ std::string ParseFcbName(std::string_view text, std::size_t& position) {
   std::string out;
   char drive = 0;
   if (position + 1 < text.size() && text[position + 1] == ':') {
-    char letter = UpperAscii(text[position]);
+    char letter = kit::dos::Upper(text[position]);
     if (letter >= 'A' && letter <= 'Z') {
       drive = static_cast<char>(letter - 'A' + 1);
       position += 2;

@@ -42,6 +42,14 @@ TEST(DosName, FindsFilesAndFoldersWhateverTheirCase) {
   EXPECT_TRUE(FolderExists("GAMES\\"));
 }
 
+TEST(DosName, UpperCaseFoldsAsciiLettersOnly) {
+  EXPECT_EQ(dos::Upper("egahead.vn4 \\ a-z {}"), "EGAHEAD.VN4 \\ A-Z {}");
+  EXPECT_EQ(dos::Upper(std::string("\xE4\xFF`@[")), "\xE4\xFF`@[") << "bytes outside a..z stay as they are";
+  for (char c : {'a', 'q', 'z'}) EXPECT_EQ(dos::Upper(c), c - 'a' + 'A');
+  for (char c : {'A', '`', '{', '0', '\xE4'}) EXPECT_EQ(dos::Upper(c), c);
+  EXPECT_TRUE(dos::SameNameIgnoringCase("Tiles.Vn1", "TILES.VN1"));
+}
+
 TEST(DosName, AbsoluteNamesResolveFromTheRootWhateverTheirCase) {
   TempDir dir;
   WriteText(dir / "MixedCase.Txt", "abc");

@@ -4,6 +4,7 @@
 
 #include "graphics/archive/executable.h"
 #include "graphics/archive/graphics_archive.h"
+#include "graphics/base/error.h"
 #include "tests/graphics/archive/archive_fixture.h"
 
 namespace vexilo {
@@ -89,8 +90,8 @@ TEST(ExecutableSearch, FirstDictionaryThatReadsThePictureTableIsTaken) {
   const auto e = test::MakeSyntheticEpisode(true);
   const auto a = BuildArchive(e.chunks);
   const std::span<const std::uint8_t> sample = std::span<const std::uint8_t>(a.graph).subspan(4, 10);
-  kit::CaptureConsole console;
-  Context ctx(console);
+  std::string output;
+  const ProgressText progress = [&](std::string_view text) { output += text; };
 
   // A mark too close to the start to hold a dictionary, a dictionary that decodes to zeros,
   // a mark whose tree points outside itself, then the real one.
@@ -99,13 +100,13 @@ TEST(ExecutableSearch, FirstDictionaryThatReadsThePictureTableIsTaken) {
   kit::Bytes exe = test::BuildExecutable({}, {test::ZeroDictionary(), broken, a.dictionary});
   const kit::Bytes mark = {0xFD, 0x01, 0, 0, 0, 0};
   std::copy(mark.begin(), mark.end(), exe.begin() + 100);
-  const kit::HuffmanDictionary found = FindDictionaryInExecutable(ctx, Exe(exe), sample);
+  const kit::HuffmanDictionary found = FindDictionaryInExecutable(Exe(exe), sample, progress);
   EXPECT_EQ(found.ToBytes(), a.dictionary);
-  EXPECT_EQ(console.output(), "Found a DICT, testing...\nFound a DICT, testing...\nFound a DICT, testing...\n"
-                              "Found a DICT, testing...\n");
+  EXPECT_EQ(output, "Found a DICT, testing...\nFound a DICT, testing...\nFound a DICT, testing...\n"
+                    "Found a DICT, testing...\n");
 
   try {
-    FindDictionaryInExecutable(ctx, Exe(test::BuildExecutable({}, {test::ZeroDictionary()})), sample);
+    FindDictionaryInExecutable(Exe(test::BuildExecutable({}, {test::ZeroDictionary()})), sample, progress);
     ADD_FAILURE() << "no dictionary should pass";
   } catch (const VexiloError& err) {
     EXPECT_EQ(err.code(), 18);
@@ -127,10 +128,10 @@ struct Small {
   }
   GraphicsArchive Decode(std::string* output = nullptr) const {
     const auto a = BuildArchive(chunks, /*identity=*/true);
-    kit::CaptureConsole console;
-    Context ctx(console);
-    auto archive = DecodeArchive(ctx, a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H");
-    if (output) *output = console.output();
+    std::string text;
+    auto archive = DecodeArchive(a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H",
+                                 [&](std::string_view t) { text += t; });
+    if (output) *output = text;
     return archive;
   }
 };
@@ -170,9 +171,8 @@ TEST(ArchiveDiscovery, ArchivesThatDoNotFitTheirTablesAreRefused) {
   Small absurd;  // the bitmap states a length its 4 coded bytes cannot hold
   auto a = BuildArchive(absurd.chunks, true);
   a.graph[HeaderEntries(a.header, "H")[3] + 3] = 0x10;
-  kit::CaptureConsole console;
-  Context ctx(console);
-  EXPECT_THROW(DecodeArchive(ctx, a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H"),
+  EXPECT_THROW(DecodeArchive(a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H",
+                             [](std::string_view) {}),
                kit::FormatError);
 }
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "graphics/base/error.h"
 #include "graphics/frontend/command.h"
-#include "graphics/frontend/error.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
 

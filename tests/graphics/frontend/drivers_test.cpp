@@ -41,11 +41,12 @@ struct Recorder {
     procedures.importMx2Files = importer("mx2");
     procedures.importOmbFiles = importer("omb");
     procedures.importFndFiles = importer("fnd");
-    procedures.extractTextScreen = [this](Context& ctx, const std::string& path) {
-      calls.push_back("extract " + path + " in " + ctx.settings.filesFolder + " " +
-                      std::to_string(ctx.work.fileBuffer.size()));
+    procedures.extractTextScreen = [this](Context& ctx, const std::string& path, const kit::Bytes& content) {
+      calls.push_back("extract " + path + " in " + ctx.settings.filesFolder + " " + kit::ToString(content));
     };
-    procedures.importTextScreen = [this](Context&, const std::string& path) { calls.push_back("screen " + path); };
+    procedures.importTextScreen = [this](Context&, const std::string& path, const kit::Bytes& content) {
+      calls.push_back("screen " + path + " " + kit::ToString(content));
+    };
   }
 };
 
@@ -189,7 +190,7 @@ TEST(Drivers, SingleFileJobsGetTheirPathAndFolder) {
   Recorder r;
   EXPECT_EQ(test::RunIn({"games/VORN4E.exe"}, r.procedures).status, 0);
   EXPECT_EQ(test::RunIn({"GAMES\\PANELIX.BIN"}, r.procedures).status, 0);
-  EXPECT_EQ(r.calls, (std::vector<std::string>{"extract GAMES/VORN4E.EXE in GAMES/ 6", "screen GAMES\\PANELIX.BIN"}));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"extract GAMES/VORN4E.EXE in GAMES/ MZ1234", "screen GAMES\\PANELIX.BIN screen"}));
 
   test::Run run = test::RunIn({"GAMES\\VORN4E.EXE"}, Procedures{});
   EXPECT_EQ(run.status, kExitNotAvailable);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "graphics/frontend/patchfile.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphics/frontend/error.h"
-#include "graphics/frontend/profiles.h"
+#include "graphics/base/error.h"
+#include "graphics/base/profiles.h"
 #include "graphics/frontend/startup.h"
 #include "tests/support/testsupport.h"
 

@@ -1,4 +1,5 @@
-// Planar conversion, the BMP layout, LIST.TXT fields and the class writers' edge cases.
+// Planar conversion, the BMP layout, LIST.TXT fields and the chunk classes as pictures, without
+// files.
 #include <gtest/gtest.h>
 
 #include "graphics/images/archive_classes.h"
@@ -56,13 +57,7 @@ struct Folder {
   kit::test::ScopedChdir cd{dir.path()};
   kit::CaptureConsole console;
   Context ctx{console};
-  OutputFile list{"LIST.TXT"};
-  Folder() {
-    ctx.settings.episode = 4;
-    ctx.settings.extension = ".VN4";
-    ctx.settings.palette = BuildPalette(std::nullopt, false);
-  }
-  std::string List() { return kit::ToString(list.bytes()); }
+  Folder() { ctx.settings.palette = BuildPalette(std::nullopt, false); }
 };
 
 TEST(Bmp, HeaderAndPaletteAsWritten) {
@@ -118,69 +113,65 @@ TEST(MiscChunks, KindsAreTriedInOrder) {
   for (const auto& c : cases) EXPECT_EQ(ClassifyMiscChunk(c.data), c.kind) << c.data.size();
 }
 
-TEST(SpriteWriter, BoxesThePictureCannotShowGoIntoTheList) {
-  // 8 x 2 pixels; units of 16. Boxes: inverted, reaching the row below the picture, and one
-  // that fits exactly (the last row and column).
-  struct Case {
-    std::int64_t left, top, right, bottom;
-    const char* field;
-  } cases[] = {
-      {5, 0, 3, 1, "(5,0,3,1)"},
-      {0, 0, 7, 2, "(0,0,7,2)"},
-      {7, 1, 7, 1, ""},
-  };
-  for (const auto& c : cases) {
-    Folder f;
-    SpriteEntry e{1, 2, 0, 0, c.left * 16, c.top * 16, c.right * 16, c.bottom * 16, 1};
-    ExportSprite(f.ctx, f.list, 12, kit::Bytes(10, 0), e, "A");
-    EXPECT_EQ(f.List(), std::string("\r\n  12: 4SPR0012.BMP ") + (std::string(c.field) + std::string(17, ' ')).substr(0, 17) +
-                            std::string(10, ' ') + " 1");
-    const kit::Bytes b = ReadBytes(f.dir / "4SPR0012.BMP");
-    ASSERT_EQ(b.size(), 1078u + 2 * 16);
-    // Bottom row first: the top row's right half is its last 8 bytes.
-    const kit::Bytes top(b.end() - 8, b.end()), bottom(b.begin() + 1078 + 8, b.begin() + 1078 + 16);
-    EXPECT_EQ(top, kit::Bytes(8, 8));
-    EXPECT_EQ(bottom, *c.field ? kit::Bytes(8, 8) : kit::Bytes({8, 8, 8, 8, 8, 8, 8, 12}));
+TEST(ArchivePictures, ChunksBecomePicturesInMemory) {
+  const Palette palette = BuildPalette(std::nullopt, false);
+  // A bitmap whose chunk holds its first row only: the rows after it are black.
+  BmpImage bitmap = UnmaskedBitmapPicture(kit::Bytes{0xFF, 0, 0, 0}, PictureSize{1, 2}, 7, "A", palette);
+  EXPECT_EQ(bitmap.layout().fileSize, 118u + 2 * 4);
+  EXPECT_EQ(kit::Bytes(bitmap.Row(0).begin(), bitmap.Row(0).end()), kit::Bytes(4, 0x11));
+  EXPECT_EQ(kit::Bytes(bitmap.Row(1).begin(), bitmap.Row(1).end()), kit::Bytes(4, 0));
+
+  // 16 units a pixel: a box of 1..2 x 0..0 inside an 8 x 1 sprite is drawn, one reaching past
+  // the picture is not (LIST.TXT gets it) and comes back in pixels.
+  SpriteEntry entry{1, 1, 0, 0, 16, 0, 32, 0, 1};
+  SpritePicture drawn = SpriteSheetPicture(kit::Bytes(5, 0), entry, 16, 10, "A", palette);
+  EXPECT_TRUE(drawn.boxDrawn);
+  EXPECT_EQ(kit::Bytes(drawn.image.Row(0).begin() + 8, drawn.image.Row(0).end()),
+            (kit::Bytes{8, 12, 12, 8, 8, 8, 8, 8}));
+  entry.bottom = 16;
+  SpritePicture listed = SpriteSheetPicture(kit::Bytes(5, 0), entry, 16, 10, "A", palette);
+  EXPECT_FALSE(listed.boxDrawn);
+  EXPECT_EQ((std::array<std::int64_t, 4>{listed.box.left, listed.box.top, listed.box.right, listed.box.bottom}),
+            (std::array<std::int64_t, 4>{1, 0, 2, 1}));
+  EXPECT_EQ(kit::Bytes(listed.image.Row(0).begin() + 8, listed.image.Row(0).end()), kit::Bytes(8, 8));
+
+  kit::Bytes screen(4008, 7);
+  EXPECT_EQ(DosScreenFileOf(screen).size(), 4000u);
+  EXPECT_EQ(DosScreenFileOf(kit::Bytes(4000, 7)).size(), 4000u);
+}
+
+TEST(ArchivePictures, ASpriteRecordComesFromThePictureAndTheItem) {
+  // A 16 x 2 sprite picture as ReadBmp gives it: the right half holds colour 12 at (3, 0) and
+  // (5, 1); the item's own box is passed over.
+  BmpPicture pic;
+  pic.path = "S.BMP";
+  pic.width = 32;
+  pic.height = 2;
+  pic.colours = 256;
+  pic.rightHalf.assign(32, 8);
+  pic.rightHalf[3] = 12;
+  pic.rightHalf[16 + 5] = 12;
+  ArchiveItem item;
+  item.hitBox = std::array<std::int64_t, 4>{9, 9, 9, 9};
+  item.origin = std::array<std::int64_t, 2>{-2, 1};
+  item.shifts = 4;
+  const SpritePictureEntry s = SpriteOfPicture(pic, item, 16);
+  EXPECT_EQ(s.entry.widthBytes, 2u);
+  EXPECT_EQ((std::array<std::int64_t, 4>{s.entry.left, s.entry.top, s.entry.right, s.entry.bottom}),
+            (std::array<std::int64_t, 4>{48, 0, 80, 16}));
+  EXPECT_EQ(s.entry.originX, -32);
+  EXPECT_EQ(s.entry.shifts, 4);
+  EXPECT_EQ(s.trailer, (CacheTrailer{48, 0, 0, 0, 80, 0, 16, 0}));
+
+  pic.rightHalf.assign(32, 8);
+  EXPECT_EQ(SpriteOfPicture(pic, item, 16).entry.left, 9 * 16) << "no colour 12: the item's box";
+  item.origin = std::array<std::int64_t, 2>{4000, 0};
+  try {
+    SpriteOfPicture(pic, item, 16);
+    ADD_FAILURE() << "an origin the table cannot hold";
+  } catch (const VexiloError& e) {
+    EXPECT_EQ(e.message(), MessageCode::SpriteValueOutOfRange);
   }
-}
-
-TEST(PictureWriters, SizesComeFromTheTablesAndTheTileCounts) {
-  Folder f;
-  // 104 8x8 tiles: 8 per row; 100 16x16 tiles: 288 x 96 with 8 blank places.
-  ExportTiles8(f.ctx, f.list, 20, kit::Bytes(104 * 32, 0), false);
-  kit::Bytes blue(128, 0);
-  std::fill_n(blue.begin(), 32, 0xFF);
-  std::vector<kit::Bytes> tiles(100, blue);
-  std::vector<std::span<const std::uint8_t>> spans(tiles.begin(), tiles.end());
-  ExportTiles16(f.ctx, f.list, 22, spans, false);
-  // A bitmap whose chunk holds only its first row: the rest is black.
-  ExportUnmaskedBitmap(f.ctx, f.list, 7, kit::Bytes{0xFF, 0, 0, 0}, PictureSize{1, 3}, "A");
-  EXPECT_EQ(f.List(), "\r\n  20: 4TIL-8-UNMASKED.BMP\r\n  22: 4TIL-16-UNMASKED.BMP\r\n   7: 4BMP0007.BMP");
-
-  auto u32 = [](const kit::Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
-  const kit::Bytes t8 = ReadBytes(f.dir / "4TIL-8-UNMASKED.BMP"), t16 = ReadBytes(f.dir / "4TIL-16-UNMASKED.BMP");
-  EXPECT_EQ(u32(t8, 18), 64);
-  EXPECT_EQ(u32(t8, 22), 104);
-  EXPECT_EQ(u32(t16, 18), 288);
-  EXPECT_EQ(u32(t16, 22), 96);
-  // Blue everywhere but the last row's last 8 places; the bottom row comes first in the file.
-  EXPECT_EQ(kit::Bytes(t16.begin() + 118, t16.begin() + 118 + 80), kit::Bytes(80, 0x11));
-  EXPECT_EQ(kit::Bytes(t16.begin() + 118 + 80, t16.begin() + 118 + 144), kit::Bytes(64, 0));
-  EXPECT_EQ(kit::Bytes(t16.end() - 144, t16.end()), kit::Bytes(144, 0x11));
-  const kit::Bytes bmp = ReadBytes(f.dir / "4BMP0007.BMP");
-  EXPECT_EQ(kit::Bytes(bmp.begin() + 118, bmp.end()), (kit::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}));
-
-  EXPECT_THROW(ExportMaskedBitmap(f.ctx, f.list, 8, {}, PictureSize{2000, 2000}, "A"), kit::FormatError);
-}
-
-TEST(MiscWriter, TerminatorLinesOutsideTheChunkAreRefused) {
-  Folder f;
-  kit::Bytes t(1000, 0);
-  t[0] = 200, t[2] = 16;
-  for (int k = 0; k < 200; ++k) t[4 + 2 * k] = static_cast<std::uint8_t>((404 + 2 * k) & 0xFF), t[5 + 2 * k] = static_cast<std::uint8_t>((404 + 2 * k) >> 8);
-  t[4 + 2 * 199] = 0xFF, t[5 + 2 * 199] = 0x7F;  // the last line starts far past the end
-  MiscExporter misc;
-  EXPECT_THROW(misc.Export(f.ctx, f.list, 90, t, "A"), kit::FormatError);
 }
 
 }  // namespace

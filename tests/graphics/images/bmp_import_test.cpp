@@ -205,6 +205,28 @@ TEST(ReadBmp, TrailingBytesDeclaredByTheImageSizeAreDropped) {
   EXPECT_EQ(ReadBmp(g.ctx, cache, "R.BMP", Expect(0, 0, 256, BmpRows::FullWidth)).file, plain);
 }
 
+TEST(ReadBmp, BytesInMemoryAreCheckedAndUnpackedWithoutAFile) {
+  // A 16 x 2 sprite picture: row 0 colours 0..15, row 1 all 12; the right half is its box.
+  BmpImage image(256, 16, 2, BuildPalette(std::nullopt, false));
+  for (std::size_t x = 0; x < 16; ++x) image.Row(0)[x] = static_cast<std::uint8_t>(x), image.Row(1)[x] = 12;
+  BmpPicture pic = CheckBmp(image.bytes(), "S.BMP", BmpExpectation{.width = 16, .colours = 256, .slot = std::nullopt});
+  EXPECT_EQ(pic.width, 16u);
+  EXPECT_EQ(pic.height, 2u);
+  EXPECT_EQ(pic.file, image.bytes());
+  EXPECT_TRUE(pic.pixels.empty()) << "nothing unpacked before UnpackBmpRows";
+  UnpackBmpRows(pic, BmpRows::SplitHalves, true);
+  EXPECT_EQ(pic.pixels, (kit::Bytes{0, 1, 2, 3, 4, 5, 6, 7, 12, 12, 12, 12, 12, 12, 12, 12}));
+  EXPECT_EQ(pic.rightHalf, (kit::Bytes{8, 9, 10, 11, 12, 13, 14, 15, 12, 12, 12, 12, 12, 12, 12, 12}));
+  EXPECT_EQ(DrawnHitBox(pic), (std::array<std::int64_t, 4>{4, 0, 7, 1}));
+  try {
+    CheckBmp(image.bytes(), "S.BMP", BmpExpectation{.colours = 16, .slot = std::nullopt});
+    ADD_FAILURE() << "a 256-colour picture where 16 colours are expected";
+  } catch (const VexiloError& e) {
+    EXPECT_EQ(e.message(), MessageCode::WrongColourCount);
+    EXPECT_EQ(e.fileName(), "S.BMP");
+  }
+}
+
 TEST(ConversionCache, AnUnchangedPictureIsAHitWithTheStoredPlanesAndTrailer) {
   Gfx g;
   g.Write("S.BMP", 256, 16, 4, Pattern);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/frontend/error.h"
+#include "graphics/base/error.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/conversion_cache.h"
 #include "graphics/images/listfile.h"

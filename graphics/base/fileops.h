@@ -1,0 +1,40 @@
+#pragma once
+// The small file utilities every part of Vexilo uses, on top of the kit's DOS-name layer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "graphics/base/context.h"
+#include "shared/bytes.h"
+#include "shared/files.h"
+
+namespace vexilo {
+
+// True when the file exists and is longer than 0 bytes. A zero-length file counts as missing
+// and is deleted. When `optional` is false a missing file is fatal FileNotFound naming it.
+bool FileExists(std::string_view name, bool optional = true);
+
+// A data file being written (the kit's type): collected in memory, then written at Close in
+// one atomic replace.
+using kit::OutputFile;
+
+// Starts rewriting a data file. With backups on, an existing non-empty file is first copied
+// to its name with the last three characters replaced by "BAK".
+OutputFile OpenForWrite(Context& ctx, std::string name);
+std::string BackupName(std::string_view name);
+
+// Takes the next name off a "?"-separated list (callers append one "?" before the first use
+// and stop when the list is 4 characters or shorter). A list shorter than 4 characters is
+// fatal ListNamesUsedUp.
+std::string NextListName(std::string& list);
+
+// A file name read from a game file or LIST.TXT must name a file inside the folder it is looked
+// up in: not empty, not "." or "..", no drive or folder part ("\\", "/", ":"), no control
+// characters.
+bool IsPlainFileName(std::string_view name);
+// Refuses any other name with a kit::FileError naming `source`, the file the name came from.
+// Returns the name.
+const std::string& RequirePlainFileName(const std::string& name, const std::string& source);
+
+}  // namespace vexilo

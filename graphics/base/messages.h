@@ -1,0 +1,30 @@
+#pragma once
+// Vexilo's message table and the frames around its messages. Codes below 100 are fatal, codes
+// from 101 up are warnings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/base/error.h"
+
+namespace vexilo {
+
+constexpr int kFirstWarningCode = 100;
+inline bool IsWarning(MessageCode code) { return NumberOf(code) >= kFirstWarningCode; }
+
+// A number as the console shows it: a blank (or a minus sign) before it and a blank after it,
+// so "Size is" + 320 reads "Size is 320 ".
+std::string FormatNumber(std::int64_t value);
+
+// The lines of message `code`, with its values filled in. A number missing from the table has
+// no lines.
+std::vector<std::string> MessageLines(MessageCode code, const MessageValues& values = {});
+
+// The frame head: 40 stars, the title and the file name, 40 stars, an empty line; each line
+// ended by "\n".
+std::string FatalFrameHead(std::string_view fileName);
+std::string WarningFrameHead(std::string_view fileName);
+
+}  // namespace vexilo

@@ -1,0 +1,31 @@
+#pragma once
+// What the drivers hand to an episode's export or import procedure besides the context, and
+// what they do with it when the procedure returns.
+
+#include <string>
+
+#include "graphics/base/fileops.h"
+#include "graphics/images/conversion_cache.h"
+
+namespace vexilo {
+
+// What an export procedure works with besides the context.
+struct ExportJob {
+  // The graphics archive's name: "EGAGRAPH", for episode 7 "LUMBRIX.EGA" when the files
+  // folder holds one. Empty for the other procedures.
+  std::string archiveName;
+  // Graphics folder + "LIST.TXT": the procedure appends its sections and items; the driver
+  // writes the file when the procedure returns.
+  OutputFile listFile;
+};
+
+// What an import procedure works with besides the context.
+struct ImportJob {
+  std::string archiveName;  // as in ExportJob
+  std::string listText;     // LIST.TXT after the line-end repair
+  // The old DATA.BAK and the new one: the procedure fills slots and body; the driver writes
+  // DATA.BAK when the procedure returns.
+  ConversionCache cache;
+};
+
+}  // namespace vexilo
