@@ -19,6 +19,7 @@ constexpr const char* kLockName = ".kit-lock";
 
 struct Held {
   os::File file;
+  fs::path lockFile;
   int count = 0;
 };
 
@@ -65,15 +66,23 @@ FolderLock::FolderLock(std::string_view folder, std::string_view program,
       return;
     }
   }
+  // The lock file goes with the lock. A run that was waiting on a file the holder removed
+  // finds that its lock is on a file no longer in the folder, and starts again with the
+  // folder's current one.
+  const fs::path lockFile = *real / kLockName;
   std::string error;
-  auto file = os::File::OpenOrCreate(*real / kLockName, error);
-  if (!file) return;  // no lock file can be made here: nothing can be written here either
-  if (!file->TryLock()) {
-    // The holder names itself in the file; the name is read before waiting.
-    const std::string holder = HolderOf(*file);
-    const std::string text = FolderInUseText(folder, holder);
-    if (waiting) waiting(text);
-    if (!file->Lock(error)) return;
+  std::optional<os::File> file;
+  bool told = false;
+  for (;;) {
+    file = os::File::OpenOrCreate(lockFile, error);
+    if (!file) return;  // no lock file can be made here: nothing can be written here either
+    if (!file->TryLock()) {
+      // The holder names itself in the file; the name is read before waiting.
+      if (!told && waiting) waiting(FolderInUseText(folder, HolderOf(*file)));
+      told = true;
+      if (!file->Lock(error)) return;
+    }
+    if (file->IsAt(lockFile)) break;
   }
   const std::string me = std::string(program) + " (process " + std::to_string(os::ProcessId()) + ")\n";
   if (file->Truncate(error))
@@ -81,6 +90,7 @@ FolderLock::FolderLock(std::string_view folder, std::string_view program,
   std::lock_guard<std::mutex> hold(RegistryMutex());
   Held& held = Registry()[*real];
   held.file = std::move(*file);
+  held.lockFile = lockFile;
   held.count = 1;
   key_ = *real;
 }
@@ -90,10 +100,18 @@ FolderLock::~FolderLock() {
   std::lock_guard<std::mutex> hold(RegistryMutex());
   auto it = Registry().find(key_);
   if (it == Registry().end() || --it->second.count > 0) return;
-  // The holder's name goes with the lock, so that a stale name never misleads.
+  // The file goes with the lock: removed while it is still held on POSIX systems (a waiting run
+  // then notices and starts again); on Windows, where an open file cannot be removed, after
+  // it is closed, which fails harmlessly while a waiting run has it open.
   std::string ignored;
-  it->second.file.Truncate(ignored);
+#ifndef _WIN32
+  os::RemovePath(it->second.lockFile, ignored);
   Registry().erase(it);
+#else
+  const fs::path lockFile = it->second.lockFile;
+  Registry().erase(it);
+  os::RemovePath(lockFile, ignored);
+#endif
 }
 
 FolderClaim::FolderClaim(const std::vector<std::string>& folders, std::string_view program,

@@ -3,10 +3,11 @@
 // program that writes takes the lock of each folder it works in for its whole run, before it
 // reads anything there; a second run waits until the first has ended, saying which program it
 // waits for. The lock is the system's lock on the file ".kit-lock" in the folder, which holds
-// the name and process id of the run that has it; the lock ends with the run however it ends
-// (also when it is killed), and programs the kit starts (the game QOR5 launches, DOSBox) never
-// inherit it. A folder in which no lock file can be made (a read-only one) is not locked:
-// nothing can be written there anyway.
+// the name and process id of the run that has it and is removed when the run lets it go. The
+// lock ends with the run however it ends (a killed run leaves only the file, which the next run
+// takes over), and programs the kit starts (the game QOR5 launches, DOSBox) never inherit it.
+// A folder in which no lock file can be made (a read-only one) is not locked: nothing can be
+// written there anyway.
 
 #include <filesystem>
 #include <functional>

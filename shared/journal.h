@@ -55,6 +55,8 @@ class FileSet {
     Add(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
   bool empty() const { return entries_.empty(); }
+  // The journal is in place: from here on the set counts as made, whatever fails.
+  bool committed() const { return state_ != State::Open; }
   std::size_t size() const { return entries_.size(); }
 
   // Puts every added file in place as one change; a set can be committed once. A failure

@@ -65,7 +65,8 @@ std::optional<File> File::CreateNew(const fs::path& path, std::string& error) {
 }
 
 std::optional<File> File::OpenOrCreate(const fs::path& path, std::string& error) {
-  HANDLE h = Create(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = LastErrorText();
     return std::nullopt;
@@ -87,6 +88,9 @@ std::optional<File> File::OpenExisting(const fs::path& path, std::string& error)
 }
 
 bool File::is_open() const { return handle_ != nullptr; }
+
+// A file that others may not delete while it is open is never replaced under its open handle.
+bool File::IsAt(const fs::path&) const { return handle_ != nullptr; }
 
 bool File::WriteAll(std::span<const std::uint8_t> data, std::string& error) {
   std::size_t done = 0;
@@ -255,6 +259,12 @@ std::optional<File> File::OpenExisting(const fs::path& path, std::string& error)
 }
 
 bool File::is_open() const { return fd_ >= 0; }
+
+bool File::IsAt(const fs::path& path) const {
+  struct stat open, named;
+  return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
 
 bool File::WriteAll(std::span<const std::uint8_t> data, std::string& error) {
   std::size_t done = 0;

@@ -25,12 +25,15 @@ class File {
   // A new file that must not exist yet, for writing; created with the default mode for new
   // files (the user's umask applies). Others may open it meanwhile, and rename or delete it.
   static std::optional<File> CreateNew(const std::filesystem::path& path, std::string& error);
-  // An existing file, or one created when it is missing, for reading and writing.
+  // An existing file, or one created when it is missing, for reading and writing. Unlike the
+  // others, such a file cannot be deleted (on Windows) while anyone has it open.
   static std::optional<File> OpenOrCreate(const std::filesystem::path& path, std::string& error);
   // An existing file for reading; a symbolic link as the last component is not followed.
   static std::optional<File> OpenExisting(const std::filesystem::path& path, std::string& error);
 
   bool is_open() const;
+  // Whether `path` still names this open file (and not a newer one made after it was deleted).
+  bool IsAt(const std::filesystem::path& path) const;
   bool WriteAll(std::span<const std::uint8_t> data, std::string& error);
   // Reads the whole file from its start.
   bool ReadAll(std::string& out, std::string& error);

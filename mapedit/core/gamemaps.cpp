@@ -4,6 +4,7 @@
 
 #include "mapedit/core/objmodule.h"
 #include "shared/files.h"
+#include "shared/journal.h"
 #include "shared/rlew.h"
 
 namespace qor5 {
@@ -80,13 +81,19 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
     p.resize(project.maskedTileCount, 0);
     gameHeader.tileInfoM.push_back(std::move(p));
   }
+  // The compressed maps, their header and its object module are put in place together.
   const std::string headerName = names.folder + kGameHeaderTempName;
-  kit::WriteFile(gameMapsName, out.bytes());
-  kit::WriteFile(headerName, gameHeader.Serialize());
-  std::int16_t status =
-      WriteObjectModule(headerName, HeaderObjectName(names.ext, names.folder), "_maphead", 2, "MapHeader");
-  if (status != kObjectWritten)
+  const kit::Bytes headerBytes = gameHeader.Serialize();
+  const kit::Bytes module = BuildObjectModule(headerBytes, headerName, "_maphead", 2, "MapHeader");
+  if (module.empty()) {
+    const std::int16_t status = headerBytes.size() > kMaxObjectData ? kObjectSourceTooLong : kObjectBadArgument;
     throw kit::FormatError(headerName, "cannot be turned into an object module (status " + std::to_string(status) + ")");
+  }
+  kit::FileSet set(names.folder);
+  set.Add(gameMapsName, out.bytes());
+  set.Add(headerName, headerBytes);
+  set.Add(HeaderObjectName(names.ext, names.folder), module);
+  set.Commit();
   return result;
 }
 

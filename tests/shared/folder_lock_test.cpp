@@ -83,6 +83,7 @@ TEST(FolderLock, AProcessMayTakeItsOwnLockAgainAndItEndsWithTheLast) {
   }
   EXPECT_EQ(probe.get(), 0);
   EXPECT_NE(ReadText(scratch / "probe.txt").find("waiting: "), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "the lock file goes with the lock";
 }
 }  // namespace
 }  // namespace kit

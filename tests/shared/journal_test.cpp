@@ -8,12 +8,6 @@
 #include <set>
 #include <string>
 
-#ifndef _WIN32
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "shared/files.h"
 #include "shared/journal.h"
 #include "tests/support/testsupport.h"
@@ -182,34 +176,8 @@ TEST(Journal, APlantedOrDamagedJournalChangesNothing) {
 }
 
 #ifndef _WIN32
-// Runs `work` in a child process that is killed (SIGKILL, as kill -9) before its step `stopAt`
-// (counted from the child's start); true when it was killed.
-bool RunKilledAt(int stopAt, const std::function<void()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int base = journal_steps::Count();
-    journal_steps::SetHook([&](int step, std::string_view) {
-      if (step - base == stopAt) ::kill(::getpid(), SIGKILL);
-    });
-    try {
-      work();
-    } catch (...) {
-      ::_exit(3);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      << "the child failed at step " << stopAt;
-  return WIFSIGNALED(status);
-}
-
-int StepsOf(const std::function<void()>& work) {
-  const int before = journal_steps::Count();
-  work();
-  return journal_steps::Count() - before;
-}
+using test::JournalStepsOf;
+using test::RunInChildKilledAtStep;
 
 TEST(Journal, AKillAtAnyStepLeavesEveryFileOldOrEveryFileNewAfterRecovery) {
   for (bool twoFolders : {false, true}) {
@@ -217,21 +185,21 @@ TEST(Journal, AKillAtAnyStepLeavesEveryFileOldOrEveryFileNewAfterRecovery) {
     TempDir dir;
     test::ScopedChdir cd(dir.path());
     PutFiles(dir.path(), kBefore);
-    const int steps = StepsOf([&] { CommitNewFiles(twoFolders); });
+    const int steps = JournalStepsOf([&] { CommitNewFiles(twoFolders); });
     ASSERT_GE(steps, 6);
     const Files after = After(twoFolders);
     for (int stopAt = 1; stopAt <= steps; ++stopAt) {
       // Either folder may be recovered first: a run working only in GFX comes to it first.
       for (bool gfxFirst : {false, true}) {
         PutFiles(dir.path(), kBefore);
-        ASSERT_TRUE(RunKilledAt(stopAt, [&] { CommitNewFiles(twoFolders); })) << stopAt;
+        ASSERT_TRUE(RunInChildKilledAtStep(stopAt, [&] { CommitNewFiles(twoFolders); })) << stopAt;
         // The recovery itself is killed at each of its steps, then run again.
         const Files left = FilesIn(dir.path());
         auto recover = [&] {
           RecoverFolder(gfxFirst ? "GFX" : "GAME");
           RecoverFolder(gfxFirst ? "GAME" : "GFX");
         };
-        for (int recoveryStop = 1; RunKilledAt(recoveryStop, recover); ++recoveryStop) {
+        for (int recoveryStop = 1; RunInChildKilledAtStep(recoveryStop, recover); ++recoveryStop) {
           recover();
           const Files now = FilesIn(dir.path());
           EXPECT_TRUE(now == kBefore || now == after)
