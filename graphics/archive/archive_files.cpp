@@ -67,15 +67,14 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
 }
 
 
-void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks) {
+void WriteGraphicsArchive(Context& ctx, kit::FileSet& out, const std::string& archiveName,
+                          const std::vector<kit::Bytes>& chunks) {
   const Settings& s = ctx.settings;
   const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
   ArchiveFiles files = BuildArchiveFiles(chunks, archiveFile);
-  kit::WriteFile(archiveFile, files.graph);
-  OutputFile header = OpenForWrite(ctx, s.filesFolder + HeaderDataName(s.headerName, s.extension));
-  header.bytes() = std::move(files.header);
-  header.Close();
-  kit::WriteFile(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
+  out.Add(archiveFile, files.graph);
+  AddOutput(ctx, out, s.filesFolder + HeaderDataName(s.headerName, s.extension), files.header);
+  out.Add(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
 }
 
 std::string LzwUnpackFile(Context& ctx, const std::string& name) {

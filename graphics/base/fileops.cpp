@@ -27,6 +27,14 @@ OutputFile OpenForWrite(Context& ctx, std::string name) {
   return OutputFile(std::move(name));
 }
 
+void AddOutput(Context& ctx, kit::FileSet& files, const std::string& name, std::span<const std::uint8_t> data) {
+  if (ctx.settings.backups) {
+    auto size = kit::FileSize(name);
+    if (size && *size > 0) files.Add(BackupName(name), kit::ReadFile(name));
+  }
+  files.Add(name, data);
+}
+
 std::string NextListName(std::string& list) {
   if (list.size() < 4) throw VexiloError(MessageCode::ListNamesUsedUp, "Vexilo.exe");
   std::size_t mark = list.find('?');

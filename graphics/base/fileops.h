@@ -8,6 +8,7 @@
 #include "graphics/base/context.h"
 #include "shared/bytes.h"
 #include "shared/files.h"
+#include "shared/journal.h"
 
 namespace vexilo {
 
@@ -23,6 +24,9 @@ using kit::OutputFile;
 // to its name with the last three characters replaced by "BAK".
 OutputFile OpenForWrite(Context& ctx, std::string name);
 std::string BackupName(std::string_view name);
+// An import's data file joins the import's set of files (all put in place together); with
+// backups on, an existing non-empty file's copy under its backup name joins it too.
+void AddOutput(Context& ctx, kit::FileSet& files, const std::string& name, std::span<const std::uint8_t> data);
 
 // Takes the next name off a "?"-separated list (callers append one "?" before the first use
 // and stop when the list is 4 characters or shorter). A list shorter than 4 characters is

@@ -116,10 +116,12 @@ void RunImport(Context& ctx, const Procedures& procedures) {
     old.clear();
   }
   std::string listText = PrepareListFile(ctx.settings.graphicsFolder);
-  ImportJob job{ArchiveName(ctx, procedure), std::move(listText), ConversionCache(std::move(old))};
+  ImportJob job{ArchiveName(ctx, procedure), std::move(listText), ConversionCache(std::move(old)),
+                kit::FileSet(ctx.settings.filesFolder)};
   job.cache.StartBody(job.listText);
   if (entry) (*entry)(ctx, job);
-  kit::WriteFile(dataBak, job.cache.Serialize(static_cast<std::uint32_t>(episode)));
+  job.files.Add(dataBak, job.cache.Serialize(static_cast<std::uint32_t>(episode)));
+  job.files.Commit();
 }
 
 }  // namespace vexilo

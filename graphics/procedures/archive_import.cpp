@@ -227,7 +227,7 @@ class ArchiveImport {
     ctx_.EndLine();
     ctx_.PrintLine("Total graphics chunks:" + FormatNumber(highest_));
     chunks_.resize(static_cast<std::size_t>(highest_) + 1);
-    WriteGraphicsArchive(ctx_, job_.archiveName, chunks_);
+    WriteGraphicsArchive(ctx_, job_.files, job_.archiveName, chunks_);
   }
 
   Context& ctx_;

@@ -1,0 +1,136 @@
+// An import puts every file it writes in place together: the game's files, their backups and
+// DATA.BAK in the graphics folder. Killed at any step of that commit, or at any moment, it
+// leaves every file old or every file new once the next run has recovered the folders; a second
+// run into the same folders waits for the first and says whom it waits for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <random>
+#include <thread>
+
+#include "shared/dosname.h"
+#include "shared/folder_lock.h"
+#include "shared/process.h"
+#include "tests/graphics/archive/archive_fixture.h"
+#include "tests/graphics/procedures/own_files_fixture.h"
+#include "tests/support/testsupport.h"
+
+namespace vexilo {
+namespace {
+namespace fs = std::filesystem;
+using kit::test::FilesBelow;
+using kit::test::PutFilesBelow;
+using kit::test::RunProgram;
+using kit::test::TempDir;
+using Files = std::map<std::string, kit::Bytes>;
+
+struct ImportCase {
+  const char* what;
+  std::string episode;
+  std::function<Files()> gameFiles;  // the files folder GAME
+};
+
+std::vector<ImportCase> Cases() {
+  return {
+      {"archive episode", "04",
+       [] {
+         const auto archive = test::BuildArchive(test::MakeSyntheticEpisode(true).chunks);
+         return Files{{"EGAGRAPH.VN4", archive.graph}, {"EGAHEAD.VN4", archive.header}, {"EGADICT.VN4", archive.dictionary}};
+       }},
+      {"latch episode", "01", [] { return test::BuildLatchGame(1).files; }},
+  };
+}
+
+std::vector<std::string> Args(const std::string& episode, bool import, const std::string& gfx = "GFX") {
+  std::vector<std::string> args = {"-EPISODE=" + episode, "-FILEPATH='GAME\\'", "-BMPATH='" + gfx + "'", "-BACKUP"};
+  if (import) args.insert(args.begin(), "-IMPORT");
+  return args;
+}
+
+// A folder with the game's files in GAME\ and their export in GFX\.
+Files ExportedGame(const TempDir& dir, const ImportCase& c) {
+  Files files;
+  for (const auto& [name, bytes] : c.gameFiles()) files["GAME/" + name] = bytes;
+  PutFilesBelow(dir.path(), files);
+  const auto run = RunProgram("vexilo", Args(c.episode, false), dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  return FilesBelow(dir.path());
+}
+
+TEST(ImportCommit, AKilledImportLeavesEveryFileOldOrNewForTheNextRun) {
+  std::mt19937 random(21);
+  for (const ImportCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Files before = ExportedGame(dir, c);
+    const std::vector<std::string> steps = kit::test::JournalSteps("vexilo", Args(c.episode, true), dir.path());
+    const Files after = FilesBelow(dir.path());
+    ASSERT_NE(before, after);
+    ASSERT_TRUE(after.count("GFX/DATA.BAK") && after.count("GAME/EGAHEAD.BAK")) << "a backup and DATA.BAK are written";
+    auto check = [&](const std::string& when) {
+      // What the next run of any of the programs does with these folders first.
+      { kit::FolderClaim next({kit::dos::ToName(dir / "GAME"), kit::dos::ToName(dir / "GFX")}, "TEST"); }
+      const Files now = FilesBelow(dir.path());
+      EXPECT_TRUE(now == before || now == after) << "killed " << when;
+    };
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+      PutFilesBelow(dir.path(), before);
+      EXPECT_EQ(kit::test::RunKilledAtStep("vexilo", Args(c.episode, true), dir.path(), static_cast<int>(step)).status,
+                128 + 9);
+      check("before step " + std::to_string(step) + ", " + steps[step - 1]);
+    }
+    for (int i = 0; i < 8; ++i) {
+      PutFilesBelow(dir.path(), before);
+      const long delay = std::uniform_int_distribution<long>(0, 150000)(random);
+      kit::test::RunKilledAfter("vexilo", Args(c.episode, true), dir.path(), delay);
+      check("after " + std::to_string(delay) + " microseconds");
+    }
+
+    // Killed between its replacements: the next export reads the game's files only once they
+    // are whole again, so it finds every picture the import wrote.
+    std::size_t middle = 0;
+    for (std::size_t k = 0; k < steps.size() && !middle; ++k)
+      if (steps[k].starts_with("replace") && k + 1 < steps.size() && steps[k + 1].starts_with("replace")) middle = k + 2;
+    ASSERT_NE(middle, 0u);
+    PutFilesBelow(dir.path(), before);
+    ASSERT_EQ(kit::test::RunKilledAtStep("vexilo", Args(c.episode, true), dir.path(), static_cast<int>(middle)).status,
+              128 + 9);
+    const auto again = RunProgram("vexilo", Args(c.episode, false, "AGAIN"), dir.path());
+    EXPECT_EQ(again.status, 0) << again.output;
+    const Files now = FilesBelow(dir.path());
+    for (const auto& [name, bytes] : after) {
+      if (name.starts_with("GAME/")) {
+        EXPECT_EQ(now.at(name), bytes) << name;
+      }
+    }
+  }
+}
+
+TEST(ImportCommit, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
+  const ImportCase c = Cases().front();
+  TempDir dir, scratch;
+  const Files before = ExportedGame(dir, c);
+  // The probe holds the game folder as another run would for a while.
+  auto probe = std::async(std::launch::async, [&] {
+    kit::process::Options options;
+    options.output = scratch / "probe.txt";
+    return kit::process::Run(
+        {kit::dos::ToName(kit::test::TestProgram("kit_lock_probe")), kit::dos::ToName(dir / "GAME"), "700"}, options);
+  });
+  for (int i = 0; i < 500 && !(fs::exists(scratch / "probe.txt") &&
+                               kit::test::ReadText(scratch / "probe.txt").find("held") != std::string::npos);
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = RunProgram("vexilo", Args(c.episode, true), dir.path());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("is in use by PROBE (process "), std::string::npos) << run.output;
+  EXPECT_EQ(probe.get(), 0);
+  EXPECT_NE(FilesBelow(dir.path()), before);
+  EXPECT_FALSE(fs::exists(dir / "GAME" / ".kit-lock")) << "the lock file goes with the lock";
+}
+
+}  // namespace
+}  // namespace vexilo
