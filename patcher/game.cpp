@@ -79,8 +79,8 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
     return OpStatus::FileCreationError;
   try {
     kit::WriteFile(*name, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
-  } catch (const kit::FileError&) {
-    return OpStatus::DiskFull;
+  } catch (const kit::FileError& e) {
+    return e.kind() == kit::FileError::Kind::Denied ? OpStatus::WriteDenied : OpStatus::DiskFull;
   }
   return OpStatus::Ok;
 }

@@ -24,6 +24,7 @@ const char* FileErrorText(OpStatus status) {
     case OpStatus::FileCreationError: return "File creation error";
     case OpStatus::ReadError: return "Disk error while reading file";
     case OpStatus::DiskFull: return "Out of disk space";
+    case OpStatus::WriteDenied: return "Cannot write: permission denied";
     default: return "File error";
   }
 }
@@ -101,12 +102,14 @@ class Interpreter {
         CheckFile(game.ApplyPatch(address, std::span(buffer).first(count), relocated), addressAt,
                   "Patch data does not fit in the game image");
     } else if (command == "patchfile") {
-      ScriptPosition addressAt, unused;
+      ScriptPosition addressAt, offsetAt, unused;
       std::int32_t address = Number(addressAt);
       std::string name = Parameter().text;
-      std::int32_t offset = OptionalNumber(unused).value_or(0);
+      std::int32_t offset = OptionalNumber(offsetAt).value_or(0);
       std::optional<std::int32_t> length = OptionalNumber(unused);
       if (active_) {
+        // A file cannot be read from before its start: the error is the offset's.
+        if (offset < 0) Fail(FileErrorText(OpStatus::ReadError), offsetAt);
         std::optional<std::int64_t> wanted;
         if (length) wanted = *length;
         CheckFile(game.CopyFileToImage(address, Complete(name), offset, wanted), addressAt,
