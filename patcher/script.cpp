@@ -7,6 +7,7 @@
 #include "patcher/script_reader.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace splicer {
 
@@ -179,7 +180,7 @@ void ProcessScript(ScriptContext& context) {
   try {
     text = kit::ReadFile(context.scriptPath);
   } catch (const kit::FileError&) {
-    throw SplicerError::Message("Error: Cannot open script file " + context.scriptPath);
+    throw SplicerError::Message("Error: Cannot open script file " + kit::ShownName(context.scriptPath));
   }
   Interpreter(context, std::move(text)).Run();
 }
@@ -191,7 +192,7 @@ std::string FormatScriptError(const std::string& scriptPath, ScriptPosition at, 
   } catch (const kit::FileError&) {
     // The report goes out without the line.
   }
-  std::string out = "Error: " + scriptPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+  std::string out = "Error: " + kit::ShownName(scriptPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                     ": " + message + "\n";
   out += line + "\n";
   out += std::string(static_cast<std::size_t>(at.column > 1 ? at.column - 1 : 0), ' ') + "^\n";
@@ -204,7 +205,7 @@ std::string FormatScriptReport(const std::string& scriptPath, const SplicerError
     case SplicerError::Kind::Script:
       return FormatScriptError(scriptPath, at, error.message());
     case SplicerError::Kind::Abort:
-      return "%abort encountered at " + scriptPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+      return "%abort encountered at " + kit::ShownName(scriptPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
              "\nPatching halted at this point.\n";
     case SplicerError::Kind::Message:
       break;

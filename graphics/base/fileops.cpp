@@ -9,7 +9,6 @@ namespace vexilo {
 bool FileExists(std::string_view name, bool optional) {
   auto size = kit::FileSize(name);
   bool present = size.has_value() && *size > 0;
-  if (size && *size == 0) kit::RemoveFile(name);
   if (!present && !optional) throw VexiloError(MessageCode::FileNotFound, std::string(name));
   return present;
 }

@@ -13,7 +13,8 @@
 namespace vexilo {
 
 // True when the file exists and is longer than 0 bytes. A zero-length file counts as missing
-// and is deleted. When `optional` is false a missing file is fatal FileNotFound naming it.
+// (and is left as it is: it is the user's). When `optional` is false a missing file is fatal
+// FileNotFound naming it.
 bool FileExists(std::string_view name, bool optional = true);
 
 // A data file being written (the kit's type): collected in memory, then written at Close in

@@ -115,7 +115,11 @@ void RunImport(Context& ctx, const Procedures& procedures) {
   } catch (const kit::FileError&) {
     old.clear();
   }
-  std::string listText = PrepareListFile(ctx.settings.graphicsFolder);
+  // The export of an episode with nothing to convert writes an empty list, which is all its
+  // import needs; elsewhere an empty list counts as missing.
+  const auto listSize = kit::FileSize(ctx.settings.graphicsFolder + "LIST.TXT");
+  const bool nothingListed = !entry && listSize && *listSize == 0;
+  std::string listText = nothingListed ? std::string() : PrepareListFile(ctx.settings.graphicsFolder);
   ImportJob job{ArchiveName(ctx, procedure), std::move(listText), ConversionCache(std::move(old)),
                 kit::FileSet(ctx.settings.filesFolder)};
   job.cache.StartBody(job.listText);

@@ -119,3 +119,29 @@ TEST(Messages, FatalCodesAreThrownWithTheirValues) {
 
 }  // namespace
 }  // namespace vexilo
+
+namespace vexilo {
+namespace {
+
+// A name from a command line, a list or a script can be anything: a frame shows it cut to a
+// readable length, with its control characters escaped, and so do the message lines that
+// quote a list line or a name.
+TEST(Messages, NamesAreShownCutAndWithControlCharactersEscaped) {
+  const std::string huge = "GFX\\" + std::string(50u << 20, 'A') + ".BMP";
+  const std::string head = FatalFrameHead(huge);
+  EXPECT_LT(head.size(), 300u);
+  EXPECT_NE(head.find(".BMP\n"), std::string::npos);
+  const std::string raw = std::string("BAD\0NAME\x1B[2J.BMP", 16);
+  EXPECT_NE(WarningFrameHead(raw).find("BAD\\0NAME\\x1B[2J.BMP"), std::string::npos) << WarningFrameHead(raw);
+  for (MessageCode code : {MessageCode::ListNameRefused, MessageCode::UnknownListSection, MessageCode::SpriteTooWide,
+                           MessageCode::ImageTooLargeForGame, MessageCode::NotAFendoScreen}) {
+    for (const std::string& line : MessageLines(code, MessageValues{raw + huge, {0, 1}})) {
+      EXPECT_LT(line.size(), 400u) << NumberOf(code);
+      EXPECT_EQ(line.find('\0'), std::string::npos) << NumberOf(code);
+      EXPECT_EQ(line.find('\x1B'), std::string::npos) << NumberOf(code);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexilo

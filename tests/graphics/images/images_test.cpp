@@ -58,7 +58,7 @@ TEST(ListFile, PrepareFailsOnMissingEmptyOrOldLists) {
   EXPECT_EQ(codeOf(""), std::make_pair(2, std::string("LIST.TXT")));
   WriteText(dir / "LIST.TXT", "");
   EXPECT_EQ(codeOf(""), std::make_pair(2, std::string("LIST.TXT")));
-  EXPECT_FALSE(fs::exists(dir / "LIST.TXT")) << "a zero-length list counts as missing and is deleted";
+  EXPECT_TRUE(fs::exists(dir / "LIST.TXT")) << "a zero-length list counts as missing and is left alone";
   WriteText(dir / "LIST.TXT", "   1: 4FON0001.BMP\n");
   EXPECT_EQ(codeOf(""), std::make_pair(17, std::string("LIST.TXT")));
   EXPECT_EQ(ReadText(dir / "LIST.TXT"), "   1: 4FON0001.BMP\n") << "an old list is left as it was";

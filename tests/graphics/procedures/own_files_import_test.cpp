@@ -114,10 +114,12 @@ TEST(OwnFilesImport, TheSinglePictureEpisodeHasNothingToImport) {
   ASSERT_EQ(test::RunOn(12).status, 0);
   const auto first = Exported(f);
   EXPECT_EQ(ReadText(f.gfx() / "LIST.TXT"), "");
-  // An empty LIST.TXT counts as missing; the game file stays as it was.
+  // The export's empty LIST.TXT lists nothing to import: the import of its export works, the
+  // game file stays as it was, and the list is left where it was.
   test::Outcome o = test::RunOn(12, "-IMPORT");
-  EXPECT_EQ(o.status, kExitFatal);
-  EXPECT_NE(o.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << o.output;
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(std::filesystem::exists(f.gfx() / "LIST.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(f.gfx() / "DATA.BAK"));
   EXPECT_EQ(f.Game("EGAMOXY.MOX"), g.files["EGAMOXY.MOX"]);
   ASSERT_EQ(test::RunOn(12).status, 0);
   ExpectSameFiles(first, Exported(f));
