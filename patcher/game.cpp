@@ -50,6 +50,11 @@ OpStatus LoadedGame::CopyFileToImage(std::int64_t address, const std::string& pa
   if (!name) return OpStatus::FileNotFound;
   kit::Bytes file;
   try {
+    kit::RequireInsideItsFolder(*name);
+  } catch (const kit::FileError&) {
+    return OpStatus::LinkRefused;
+  }
+  try {
     file = kit::ReadFile(*name);
   } catch (const kit::FileError& e) {
     return e.kind() == kit::FileError::Kind::NotFound ? OpStatus::FileNotFound : OpStatus::ReadError;

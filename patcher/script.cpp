@@ -26,6 +26,7 @@ const char* FileErrorText(OpStatus status) {
     case OpStatus::ReadError: return "Disk error while reading file";
     case OpStatus::DiskFull: return "Out of disk space";
     case OpStatus::WriteDenied: return "Cannot write: permission denied";
+    case OpStatus::LinkRefused: return "File is a link that leads out of its folder";
     default: return "File error";
   }
 }

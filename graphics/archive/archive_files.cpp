@@ -54,7 +54,7 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   const std::string headerFile = s.filesFolder + headerName;
   kit::Bytes header;
   if (FileExists(headerFile)) {
-    header = kit::ReadFile(headerFile);
+    header = ReadNamedFile(headerFile);
   } else {
     if (!exe) exe = LoadGameExecutable(ctx);
     header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
@@ -87,7 +87,7 @@ std::string LzwUnpackFile(Context& ctx, const std::string& name) {
                          "four letters");
   FileExists(path, /*optional=*/false);
   ctx.Print(name + " is LZW compressed, decompressing...");
-  const kit::Bytes packed = kit::ReadFile(path);
+  const kit::Bytes packed = ReadNamedFile(path);
   LzwResult r = LzwDecode(packed);
   for (int i = 0; i < r.disrupts; ++i) ctx.Print("Disrupt!");
   if (r.unsupported) {

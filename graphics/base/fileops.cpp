@@ -13,6 +13,11 @@ bool FileExists(std::string_view name, bool optional) {
   return present;
 }
 
+kit::Bytes ReadNamedFile(const std::string& name) {
+  kit::RequireInsideItsFolder(name);
+  return kit::ReadFile(name);
+}
+
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
   return std::string(stem) + "BAK";

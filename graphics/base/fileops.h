@@ -21,6 +21,11 @@ bool FileExists(std::string_view name, bool optional = true);
 // one atomic replace.
 using kit::OutputFile;
 
+// Reads a file whose name came from a list or a script (LIST.TXT, TILEHEAD, the patch file):
+// one that is a link leading out of its folder is refused (kit::FileError naming it), so that
+// a mod pack cannot carry a user's private file into the game's files.
+kit::Bytes ReadNamedFile(const std::string& name);
+
 // Starts rewriting a data file. With backups on, an existing non-empty file is first copied
 // to its name with the last three characters replaced by "BAK".
 OutputFile OpenForWrite(Context& ctx, std::string name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/planar.h"
 #include "shared/files.h"
@@ -188,7 +189,7 @@ void UnpackBmpRows(BmpPicture& pic, BmpRows rows, bool unpack) {
 
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
   const std::string path = ctx.settings.graphicsFolder + name;
-  BmpPicture pic = CheckBmp(kit::ReadFile(path), path, expect);
+  BmpPicture pic = CheckBmp(ReadNamedFile(path), path, expect);
   const int planes = PlaneCountOf(pic.colours);
   const std::size_t group = planes == 5 ? 8 : 4;
   const std::size_t pixelBytes = PixelRowBytes(pic.colours, pic.width, expect.rows) * pic.height;

@@ -1,6 +1,7 @@
 #include "graphics/procedures/own_files.h"
 
 #include "graphics/archive/game_files.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/list_sections.h"
 #include "graphics/procedures/fullscreen_items.h"
 #include "graphics/procedures/latch_items.h"
@@ -63,7 +64,7 @@ void UpdateTileHead(Context& ctx, OwnFilesImport& in) {
 
   std::uint32_t count = kDefaultTileCount;
   const std::string setPath = s.filesFolder + lastSet;
-  if (!lastSet.empty() && FileExists(setPath)) count = kit::ByteReader(kit::ReadFile(setPath), setPath).u16At(0);
+  if (!lastSet.empty() && FileExists(setPath)) count = kit::ByteReader(ReadNamedFile(setPath), setPath).u16At(0);
   in.PutU16(28, count);
   in.PutU32(30, static_cast<std::uint32_t>(in.redLength()));
 }

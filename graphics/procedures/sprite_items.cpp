@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
@@ -84,7 +85,7 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
       auto other = files.readFrom.find(listed);
       const std::string path = ctx.settings.filesFolder + (other != files.readFrom.end() ? other->second : listed);
       FileExists(path, /*optional=*/false);
-      file = kit::ReadFile(path);
+      file = ReadNamedFile(path);
       planes = UnpackSpriteFile(ctx.settings.episode, header, offsets, file, path, storage);
       lines += std::string(kLineEnd) + ":" + listed + std::string(kLineEnd);
     }

@@ -187,6 +187,23 @@ TEST_F(ScriptTest, PatchFileCopiesWithDefaultsAndClampsToTheFile) {
   EXPECT_EQ(kit::ToString(Image(0x40, 1)), "\xEE");
 }
 
+// A script from a mod pack could name a link to a private file of the user's: such a file is
+// never copied into the game.
+TEST_F(ScriptTest, APatchFileThatIsALinkOutOfItsFolderIsRefused) {
+  std::filesystem::create_directory(dir_.path() / "MODS");
+  kit::test::WriteText(dir_.path() / "secret.txt", "private");
+  kit::test::WriteText(dir_.path() / "MODS" / "inside.bin", "fine");
+  std::error_code ec;
+  std::filesystem::create_symlink(dir_.path() / "secret.txt", dir_.path() / "MODS" / "data.bin", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::filesystem::create_symlink("inside.bin", dir_.path() / "MODS" / "ok.bin");
+  EXPECT_EQ(Run("%ext MX3\n%patchfile 0 data.bin\n%end\n", "MODS/P.PAT", "MODS/"),
+            "Error: MODS/P.PAT:3:1: File is a link that leads out of its folder\n%end\n^\n");
+  EXPECT_NE(kit::ToString(Image(0, 7)), "private");
+  EXPECT_EQ(Run("%ext MX3\n%patchfile 0 ok.bin\n%end\n", "MODS/P.PAT", "MODS/"), "");
+  EXPECT_EQ(kit::ToString(Image(0, 4)), "fine");
+}
+
 TEST_F(ScriptTest, ADumpOverAReadOnlyFileIsRefusedAndANewOneKeepsTheOldMode) {
   kit::test::WriteText(dir_.path() / "OUT.BIN", "keep");
   std::filesystem::permissions(dir_.path() / "OUT.BIN",

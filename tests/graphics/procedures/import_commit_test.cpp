@@ -132,5 +132,51 @@ TEST(ImportCommit, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
   EXPECT_FALSE(fs::exists(dir / "GAME" / ".kit-lock")) << "the lock file goes with the lock";
 }
 
+// A downloaded mod pack could hold, under a name its LIST.TXT (or TILEHEAD, or patch file)
+// gives, a link to a private file of the user's: that file must never reach the game's files.
+TEST(ImportCommit, ListedFilesThatAreLinksOutOfTheirFolderAreRefused) {
+  for (const ImportCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ExportedGame(dir, c);
+    kit::test::WriteText(dir / "secret.txt", "the user's private file");
+    // Every picture and file the list names becomes, in turn, a link to the secret.
+    std::vector<std::string> listed;
+    for (const auto& e : fs::directory_iterator(dir / "GFX")) {
+      const std::string name = e.path().filename().string();
+      if (name != "LIST.TXT" && name != "DATA.BAK") listed.push_back(name);
+    }
+    ASSERT_FALSE(listed.empty());
+    const Files before = FilesBelow(dir.path());
+    std::size_t refused = 0;
+    for (const std::string& name : listed) {
+      PutFilesBelow(dir.path(), before);
+      fs::remove(dir / "GFX" / name);
+      std::error_code ec;
+      fs::create_symlink(dir / "secret.txt", dir / "GFX" / name, ec);
+      if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+      const auto run = RunProgram("vexilo", Args(c.episode, true), dir.path());
+      if (run.status == 0) {
+        // A file the import does not read (the monochrome font is exported only): nothing of
+        // the secret is in the game's files.
+        for (const auto& [file, bytes] : FilesBelow(dir.path())) {
+          if (file.starts_with("GAME/")) {
+            EXPECT_EQ(kit::ToString(bytes).find("private file"), std::string::npos) << name << " reached " << file;
+          }
+        }
+        continue;
+      }
+      ++refused;
+      EXPECT_NE(run.output.find("GFX\\" + name), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("outside its folder"), std::string::npos) << run.output;
+      fs::remove(dir / "GFX" / name);
+      Files expected = before;
+      expected.erase("GFX/" + name);
+      EXPECT_EQ(FilesBelow(dir.path()), expected) << name;
+    }
+    EXPECT_GE(refused, listed.size() / 2) << "most listed files are read by the import";
+  }
+}
+
 }  // namespace
 }  // namespace vexilo
