@@ -54,7 +54,7 @@ Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, s
   BmpPicture pic = ReadBmp(ctx, cache, name, expect);
   Sheet sheet;
   sheet.tiles = SheetTileCount(pic, size, maxTiles);
-  const kit::Bytes ordered = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, size, masked);
+  const kit::Bytes ordered = TileOrder(pic.pixels, pic.width, pic.height, size, masked);
   sheet.planes = PlanesOfPicture(cache, pic, ordered).planes;
   return sheet;
 }

@@ -111,7 +111,7 @@ void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportPara
   if (ts == 8 && count > 256) ReportError(ctx, pic.path, MessageCode::TooManyFontTiles);
   ctx.Print("Importing " + p.description + Entries(count));
 
-  const kit::Bytes tiles = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, ts, false);
+  const kit::Bytes tiles = TileOrder(pic.pixels, pic.width, pic.height, ts, false);
   in.PutU16(static_cast<std::size_t>(p.countOffset), static_cast<std::uint32_t>(count));
   if (p.locationOffset < 1) {
     const std::size_t to = static_cast<std::size_t>(p.countOffset) + 2;

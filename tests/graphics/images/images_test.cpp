@@ -81,17 +81,6 @@ TEST(ConversionCache, SerializesSlotsSignatureEpisodeAndBody) {
   EXPECT_EQ(r.stringAt(8006, 4), "~X\r\n");
 }
 
-TEST(ConversionCache, OldSlotsOfAShortOrMissingFileReadEmpty) {
-  kit::ByteWriter w;
-  w.appendU32(9000);
-  w.appendU32(8123);
-  ConversionCache cache(w.take());
-  EXPECT_EQ(cache.OldSlot(0), 9000u);
-  EXPECT_EQ(cache.OldSlot(1), 8123u);
-  EXPECT_EQ(cache.OldSlot(2), 0u);
-  EXPECT_EQ(ConversionCache().OldSlot(1996), 0u);
-}
-
 TEST(ConversionCache, SlotCategoriesByRange) {
   struct Case {
     std::size_t slot;

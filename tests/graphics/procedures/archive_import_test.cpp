@@ -51,12 +51,13 @@ std::vector<std::string> Args(const std::string& gfx, bool import, const std::st
   return args;
 }
 
-// Runs Vexilo with the standard procedures; the archive import also reports its cache use.
-test::Run Vexilo(const std::vector<std::string>& args, CacheStats* stats = nullptr) {
+// Runs Vexilo with the standard procedures; the archive import also reports how many pictures
+// it converted.
+test::Run Vexilo(const std::vector<std::string>& args, std::size_t* converted = nullptr) {
   Procedures p = StandardProcedures();
-  p.importGraphicsArchive = [stats](Context& ctx, ImportJob& job) {
+  p.importGraphicsArchive = [converted](Context& ctx, ImportJob& job) {
     ImportGraphicsArchive(ctx, job);
-    if (stats) *stats = job.cache.stats();
+    if (converted) *converted = job.cache.conversions();
   };
   return test::RunIn(args, p);
 }
@@ -220,28 +221,26 @@ TEST(ArchiveImport, TheRestoreOfItsDataBakGivesBackTheImportedFiles) {
   EXPECT_EQ(restored, expected);
 }
 
-TEST(ArchiveImport, AnUnchangedEpisodeIsAllCacheHitsAndOneChangedPictureTheOnlyMiss) {
+TEST(ArchiveImport, AnUnchangedEpisodeImportsAlikeAndOneChangedPictureChangesItsChunkAlone) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
   ExportAndImport(g, e, false);
   const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
   const kit::Bytes bak = ReadBytes(g.dir / "GFX" / "DATA.BAK");
 
-  CacheStats stats;
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.hits, 3u + 2 + 3 + 4 + 1);  // bitmaps, masked bitmaps, sprites, tile sheets, terminator
-  EXPECT_EQ(stats.misses, 0u);
+  std::size_t converted = 0;
+  ASSERT_EQ(Vexilo(Args("GFX", true), &converted).status, 0);
+  EXPECT_EQ(converted, 3u + 2 + 3 + 4 + 1);  // bitmaps, masked bitmaps, sprites, tile sheets, terminator
   EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
   EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
   EXPECT_EQ(ReadBytes(g.dir / "GFX" / "DATA.BAK"), bak);
 
-  // One pixel of bitmap 6 changed: that picture alone is converted again.
+  // One pixel of bitmap 6 changed: that chunk alone changes.
   kit::Bytes bitmap = ReadBytes(g.dir / "GFX" / "4BMP0006.BMP");
   bitmap.back() ^= 0x11;
   WriteBytes(g.dir / "GFX" / "4BMP0006.BMP", bitmap);
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.hits, 12u);
-  EXPECT_EQ(stats.misses, 1u);
+  ASSERT_EQ(Vexilo(Args("GFX", true), &converted).status, 0);
+  EXPECT_EQ(converted, 13u);
   const std::vector<kit::Bytes> chunks = DecodedChunks(g);
   const std::vector<kit::Bytes> expected = ExpectedChunks(e, true);
   for (std::size_t i = 0; i < expected.size(); ++i)
@@ -254,6 +253,29 @@ TEST(ArchiveImport, AnUnchangedEpisodeIsAllCacheHitsAndOneChangedPictureTheOnlyM
   EXPECT_EQ(chunks[6], changed);
 }
 
+// DATA.BAK is the backup of the imported pictures, not a source of planes: bytes changed in its
+// stored records never reach the game's files, and the next DATA.BAK holds the pictures'
+// planes as converted.
+TEST(ArchiveImport, ChangedRecordsInDataBakNeverReachTheGameFiles) {
+  Game g;
+  const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
+  ExportAndImport(g, e, false);
+  const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
+  const kit::Bytes bak = ReadBytes(g.dir / "GFX" / "DATA.BAK");
+  // 64 bytes flipped in the planes stored after bitmap 5's BMP file.
+  kit::ByteReader r(bak, "DATA.BAK");
+  const std::size_t record = r.u32At(*ClassSlot(SlotClass::Bitmap, 0) * 4);
+  const std::size_t planes = record + r.u32At(record + 2) + 4;
+  kit::Bytes damaged = bak;
+  for (std::size_t i = 0; i < 64 && planes + i < damaged.size(); ++i) damaged[planes + i] ^= 0xFF;
+  WriteBytes(g.dir / "GFX" / "DATA.BAK", damaged);
+
+  ASSERT_EQ(Vexilo(Args("GFX", true)).status, 0);
+  EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
+  EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
+  EXPECT_EQ(ReadBytes(g.dir / "GFX" / "DATA.BAK"), bak) << "the damage is not stored again";
+}
+
 TEST(ArchiveImport, AChangedHitBoxFieldTakesEffectOnAnUnchangedSprite) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
@@ -262,9 +284,7 @@ TEST(ArchiveImport, AChangedHitBoxFieldTakesEffectOnAnUnchangedSprite) {
   const std::string from = "(-1,0,9,5)", to = "(-2,1,9,5)";
   list.replace(list.find(from), from.size(), to);
   WriteText(g.dir / "GFX" / "LIST.TXT", list);
-  CacheStats stats;
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.misses, 0u);
+  ASSERT_EQ(Vexilo(Args("GFX", true)).status, 0);
   const kit::Bytes table = DecodedChunks(g)[2];
   EXPECT_EQ(static_cast<std::int16_t>(U16(table, 18 + 8)), -32);
   EXPECT_EQ(static_cast<std::int16_t>(U16(table, 18 + 10)), 16);
@@ -477,13 +497,13 @@ TEST(ArchiveImport, OneFileUnderManyChunksStopsAtTheArchiveLimit) {
   for (int chunk = 30; chunk < 40; ++chunk) list += std::to_string(chunk) + ": BIG.BMP\r\n";
   WriteText(g.dir / "GFX" / "LIST.TXT", list);
 
-  CacheStats stats;
+  std::size_t converted = 0;
   Procedures p = StandardProcedures();
-  p.importGraphicsArchive = [&stats](Context& ctx, ImportJob& job) {
+  p.importGraphicsArchive = [&converted](Context& ctx, ImportJob& job) {
     try {
       ImportGraphicsArchive(ctx, job);
     } catch (...) {
-      stats = job.cache.stats();
+      converted = job.cache.conversions();
       throw;
     }
   };
@@ -492,7 +512,7 @@ TEST(ArchiveImport, OneFileUnderManyChunksStopsAtTheArchiveLimit) {
   EXPECT_NE(run.output.find("ERROR WITH FILE GAME\\EGAGRAPH.VN4\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the new archive would reach past 16 MB"), std::string::npos) << run.output;
   // Stored with their 4-byte lengths: 15 x 1048580 + 4 x 327679 bytes pass 16777214.
-  EXPECT_EQ(stats.misses, 4u);
+  EXPECT_EQ(converted, 4u);
   EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
   EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
 }

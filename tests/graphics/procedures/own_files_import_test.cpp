@@ -235,13 +235,13 @@ TEST(OwnFilesImport, OneImageListedManyTimesStopsAtThePlaneFileLimit) {
   std::string lines;
   for (int i = 0; i < 80; ++i) lines += "  " + std::to_string(i) + ": 1BMP0000.BMP \"TITLE\"\r\n";
   e.SetList(Replace(e.List(), "   0: 1BMP0000.BMP \"TITLE\"\r\n", lines));
-  CacheStats stats;
+  std::size_t converted = 0;
   Procedures p = StandardProcedures();
-  p.importLatchFiles = [&stats, inner = p.importLatchFiles](Context& ctx, ImportJob& job) {
+  p.importLatchFiles = [&converted, inner = p.importLatchFiles](Context& ctx, ImportJob& job) {
     try {
       inner(ctx, job);
     } catch (...) {
-      stats = job.cache.stats();
+      converted = job.cache.conversions();
       throw;
     }
   };
@@ -249,7 +249,7 @@ TEST(OwnFilesImport, OneImageListedManyTimesStopsAtThePlaneFileLimit) {
   EXPECT_EQ(run.status, kExitFatal);
   EXPECT_NE(run.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("more than 16 MB of planes"), std::string::npos) << run.output;
-  EXPECT_LE(stats.misses + stats.hits, 70u);
+  EXPECT_LE(converted, 70u);
   EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
 }
 
