@@ -67,11 +67,9 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
 }
 
 
-void WriteGraphicsArchive(Context& ctx, kit::FileSet& out, const std::string& archiveName,
-                          const std::vector<kit::Bytes>& chunks) {
+void WriteGraphicsArchive(Context& ctx, kit::FileSet& out, const std::string& archiveName, const ArchiveFiles& files) {
   const Settings& s = ctx.settings;
   const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
-  ArchiveFiles files = BuildArchiveFiles(chunks, archiveFile);
   out.Add(archiveFile, files.graph);
   AddOutput(ctx, out, s.filesFolder + HeaderDataName(s.headerName, s.extension), files.header);
   out.Add(s.filesFolder + "EGADICT" + s.extension, files.dictionary);

@@ -28,11 +28,10 @@ GameExecutable LoadGameExecutable(Context& ctx);
 // (warning HeaderLengthNotArchiveSize), then DecodeArchive.
 GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
 
-// Adds the archive of an import in the files folder to the import's files: the archive data
-// (`archiveName` as ArchiveDataName makes it), EGADICT with the extension, and the header (the
-// header name setting), which alone gets a .BAK copy when backups are on.
-void WriteGraphicsArchive(Context& ctx, kit::FileSet& files, const std::string& archiveName,
-                          const std::vector<kit::Bytes>& chunks);
+// Adds the archive of an import (BuildArchiveFiles) in the files folder to the import's files:
+// the archive data (`archiveName` as ArchiveDataName makes it), EGADICT with the extension, and
+// the header (the header name setting), which alone gets a .BAK copy when backups are on.
+void WriteGraphicsArchive(Context& ctx, kit::FileSet& files, const std::string& archiveName, const ArchiveFiles& archive);
 
 // Decodes files folder + `name` (it must exist) into files folder + LzwCopyName, printing
 // "<name> is LZW compressed, decompressing..." and "done" or "out of data.". Returns the

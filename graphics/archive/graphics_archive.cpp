@@ -117,6 +117,40 @@ void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vec
   }
 }
 
+// The discovery of DecodeArchive, chunk by chunk in order: which chunks are decoded as tiles
+// (without a stated length), where the misc files begin, and the boundaries DiscoverClass
+// finds in the decoded chunks.
+class ClassScan {
+ public:
+  ClassScan(int last, const ProgressText& progress) : progress_(progress) { c_.last = last; }
+
+  // Before chunk i is decoded, with the length its first 4 bytes state: true for a tile chunk.
+  bool TileChunk(int i, std::uint32_t stated) {
+    if (stage_ == Stage::BeforeTiles && c_.tile8Start > 0 && i >= c_.tile8Start) stage_ = Stage::Tiles;
+    if (stage_ == Stage::Tiles && (i - c_.masked16Start) % kMiscTileStep == 0 && i > c_.last - kMiscWindow &&
+        stated > kMiscMinLength && stated < kMiscMaxLength) {
+      progress_(Found("Misc files start at", i));
+      c_.miscStart = i;
+      stage_ = Stage::Misc;
+    }
+    return stage_ == Stage::Tiles;
+  }
+  // After chunk i is decoded.
+  void Decoded(const std::vector<kit::Bytes>& chunks, int i) { DiscoverClass(progress_, c_, chunks, i); }
+
+  // The boundaries found; without misc files their class starts at the end.
+  ChunkClasses Finish() {
+    if (stage_ != Stage::Misc) c_.miscStart = c_.last;
+    return c_;
+  }
+
+ private:
+  enum class Stage { BeforeTiles, Tiles, Misc };
+  const ProgressText& progress_;
+  ChunkClasses c_;
+  Stage stage_ = Stage::BeforeTiles;
+};
+
 // The boundaries must describe classes that lie inside the archive, in order.
 void CheckClasses(ChunkClasses& c, const std::string& archiveFile) {
   if (c.fontsStart == 0)
@@ -175,29 +209,19 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                                            " chunks, more than the 8001 an archive can hold");
   GraphicsArchive result;
   result.archiveFile = archiveFile;
-  ChunkClasses& c = result.classes;
   const int last = static_cast<int>(entries.size() - 1);
-  c.last = last;
   result.chunks.resize(entries.size());
   const std::vector<std::uint64_t> ends = ChunkEnds(entries, archive.size());
 
   progress("Decompressing...");
-  enum class Stage { BeforeTiles, Tiles, Misc } stage = Stage::BeforeTiles;
+  ClassScan scan(last, progress);
   for (int i = 0; i <= last; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     if (entries[at] == archive::kEmptyEntry) continue;
     std::span<const std::uint8_t> stored = CutChunkBetween(archive, entries[at], ends[at], at, archiveFile);
     const std::uint32_t stated = StatedLength(stored);
 
-    if (stage == Stage::BeforeTiles && c.tile8Start > 0 && i >= c.tile8Start) stage = Stage::Tiles;
-    if (stage == Stage::Tiles && (i - c.masked16Start) % kMiscTileStep == 0 && i > last - kMiscWindow &&
-        stated > kMiscMinLength && stated < kMiscMaxLength) {
-      progress(Found("Misc files start at", i));
-      c.miscStart = i;
-      stage = Stage::Misc;
-    }
-
-    if (stage == Stage::Tiles) {
+    if (scan.TileChunk(i, stated)) {
       result.chunks[at] = kit::HuffmanExpand(dictionary, stored, 0, archive::kImplicitCount);
     } else {
       // No code is shorter than one bit: more than 8 bytes per coded byte cannot be there.
@@ -208,12 +232,36 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                                                 std::to_string(coded) + " coded bytes can hold");
       result.chunks[at] = kit::HuffmanExpand(dictionary, stored, 4, stated);
     }
-    DiscoverClass(progress, c, result.chunks, i);
+    scan.Decoded(result.chunks, i);
   }
-  if (stage != Stage::Misc) c.miscStart = last;
+  result.classes = scan.Finish();
   progress("Total number of chunks is" + FormatNumber(last) + "\n");
-  CheckClasses(c, archiveFile);
+  CheckClasses(result.classes, archiveFile);
   return result;
+}
+
+ChunkClasses FindClassesOfStoredChunks(const std::vector<kit::Bytes>& stored) {
+  // The header's last entry, the archive's length, is a chunk of its own to the scan.
+  const int last = static_cast<int>(stored.size());
+  const ProgressText quiet = [](std::string_view) {};
+  ClassScan scan(last, quiet);
+  std::vector<kit::Bytes> decoded(stored.size() + 1);
+  for (int i = 0; i < last; ++i) {
+    const kit::Bytes& chunk = stored[static_cast<std::size_t>(i)];
+    const std::uint32_t stated = StatedLength(chunk);
+    kit::Bytes& out = decoded[static_cast<std::size_t>(i)];
+    // Under the identity dictionary a chunk decodes to its stored bytes.
+    if (scan.TileChunk(i, stated))
+      out.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(chunk.size(), archive::kImplicitCount)));
+    else if (chunk.size() > 4)
+      out.assign(chunk.begin() + 4, chunk.begin() + 4 + static_cast<std::ptrdiff_t>(std::min<std::size_t>(stated, chunk.size() - 4)));
+    scan.Decoded(decoded, i);
+  }
+  scan.TileChunk(last, 0);
+  scan.Decoded(decoded, last);
+  ChunkClasses c = scan.Finish();
+  if (c.masked16Start == 0 || c.masked16Start > c.miscStart) c.masked16Start = c.miscStart;
+  return c;
 }
 
 kit::FormatError ArchiveTooLarge(const std::string& archiveFile) {

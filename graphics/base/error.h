@@ -44,6 +44,7 @@ enum class MessageCode : int {
   ImageTooLargeForGame = 34,
   SpriteValueOutOfRange = 35,
   MaskedBitmapsWithoutTable = 36,
+  ClassNotFoundAgain = 37,
   // Warnings.
   ImageTooComplex = 101,
   TooManyFontTiles = 102,

@@ -113,6 +113,10 @@ std::vector<std::string> MessageLines(MessageCode code, const MessageValues& val
       return {"Sprite origin or hit box out of range: " + text,
               "The sprite table holds values from " + std::to_string(NumberAt(values, 0)) + " to " +
                   std::to_string(NumberAt(values, 1)) + " pixels."};
+    case ClassNotFoundAgain:
+      // The import's own sentence, with the names and lines in it already shown as names are.
+      return {"The export would not read this import's chunks as LIST.TXT lists them, and lose pictures:",
+              values.text};
     case MaskedBitmapsWithoutTable:
       return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
               "picture table has to be. Number the fonts from chunk 3 on."};

@@ -73,12 +73,13 @@ TEST(Messages, TableTextsWithTheirValues) {
                {PalettePatchUnreadable, 16}, {ExecutableDataMissing, 18}, {ListNamesUsedUp, 25},
                {UnknownEpisode, 26}, {ScreenTextTooLong, 27}, {ScreenNotInExecutable, 29},
                {TerminatorNotBlackAtLeft, 31}, {ListNameRefused, 32}, {ImageTooLargeForGame, 34},
-               {MaskedBitmapsWithoutTable, 36}, {TooManyFontTiles, 102}, {HeaderLengthNotArchiveSize, 104}};
+               {MaskedBitmapsWithoutTable, 36}, {ClassNotFoundAgain, 37}, {TooManyFontTiles, 102},
+               {HeaderLengthNotArchiveSize, 104}};
   for (const auto& n : named) {
     EXPECT_FALSE(MessageLines(n.code).empty()) << n.number;
     EXPECT_EQ(NumberOf(n.code), n.number);
   }
-  for (int number : {0, 19, 21, 24, 37, 100, 105, 107})
+  for (int number : {0, 19, 21, 24, 38, 100, 105, 107})
     EXPECT_TRUE(MessageLines(static_cast<MessageCode>(number)).empty()) << number;
   EXPECT_FALSE(IsWarning(MaskedBitmapsWithoutTable));
   EXPECT_TRUE(IsWarning(ImageTooComplex));

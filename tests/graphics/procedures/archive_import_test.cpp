@@ -276,6 +276,76 @@ TEST(ArchiveImport, ChangedRecordsInDataBakNeverReachTheGameFiles) {
   EXPECT_EQ(ReadBytes(g.dir / "GFX" / "DATA.BAK"), bak) << "the damage is not stored again";
 }
 
+// The export finds each class of chunk by what its chunks hold, not by LIST.TXT. An import whose
+// chunks the export would read otherwise (and lose pictures and misc files on the way back) is
+// refused with the file at fault and what it must be, and the game's files stay as they were.
+TEST(ArchiveImport, ChunksTheExportWouldNotFindAgainAreRefused) {
+  Game g;
+  const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
+  ExportAndImport(g, e, false);
+  const Files exported = FilesIn(g.dir / "GFX");
+  const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
+  const std::string list = ReadText(g.dir / "GFX" / "LIST.TXT");
+  // The masked tile sheet: 256 colours, 18 tiles a row, rows bottom first.
+  const kit::Bytes sheet = exported.at("4TIL-16-MASKED.BMP");
+  const std::size_t width = 18 * 16;
+  auto sheetWithTopLeft = [&](std::uint8_t colour) {
+    kit::Bytes b = sheet;
+    b[b.size() - width] = colour;  // the top row comes last
+    return b;
+  };
+  auto sheetOfRows = [&](std::size_t rows) {
+    const std::size_t height = rows * 16;
+    kit::ByteWriter w(kit::Bytes(sheet.begin(), sheet.begin() + 54 + 1024));
+    w.putU32At(2, static_cast<std::uint32_t>(54 + 1024 + width * height));
+    w.putU32At(22, static_cast<std::uint32_t>(height));
+    // Opaque tiles, the first one blank.
+    for (std::size_t y = 0; y < height; ++y)
+      for (std::size_t x = 0; x < width; ++x) w.appendU8(y == height - 1 && x < 16 ? 16 : 1 + x % 7);
+    return w.take();
+  };
+  auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::map<std::string, kit::Bytes> files;  // replacing the exported ones
+    std::string list;
+    const char* file;     // the frame names it
+    const char* message;  // a piece of what it says
+  } cases[] = {
+      {"first masked tile not blank", {{"4TIL-16-MASKED.BMP", sheetWithTopLeft(1)}}, list, "GFX\\4TIL-16-MASKED.BMP",
+       "its first tile must be blank"},
+      {"masked sheet without rows", {{"4TIL-16-MASKED.BMP", sheetOfRows(0)}}, list, "GFX\\4TIL-16-MASKED.BMP",
+       "at least two tiles"},
+      {"masked sheet reaching into the misc files", {{"4TIL-16-MASKED.BMP", sheetOfRows(3)}}, list,
+       "GFX\\4TIL-16-MASKED.BMP", "where the misc files start (chunk 71); the sheet may hold 36 tiles"},
+      {"first misc file too short", {{"4TXT0071.TXT", kit::ToBytes("tiny")}}, list, "GFX\\4TXT0071.TXT",
+       "9 to 63999 bytes"},
+      {"a gap before the sprites", {}, replaced(list, "  10: 4SPR0010.BMP", "  11: 4SPR0010.BMP"), "GFX\\LIST.TXT",
+       "the sprites must start at chunk 10"},
+      {"first font unlike the games' fonts", {{"4FONT0003.000", [&] {
+                                                 kit::Bytes font = exported.at("4FONT0003.000");
+                                                 font[20] = 0x55;
+                                                 return font;
+                                               }()}},
+       list, "GFX\\4FONT0003.000", "the first font must hold zero bytes from its 16th to its 31st"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : exported) WriteBytes(g.dir / "GFX" / name, bytes);
+    for (const auto& [name, bytes] : c.files) WriteBytes(g.dir / "GFX" / name, bytes);
+    WriteText(g.dir / "GFX" / "LIST.TXT", c.list);
+    test::Run run = Vexilo(Args("GFX", true));
+    EXPECT_EQ(run.status, kExitFatal) << run.output;
+    EXPECT_NE(run.output.find("ERROR WITH FILE " + std::string(c.file) + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
+    EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
+  }
+}
+
 TEST(ArchiveImport, AChangedHitBoxFieldTakesEffectOnAnUnchangedSprite) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
