@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/images/planar.h"
 #include "shared/bytes.h"
@@ -48,6 +49,18 @@ struct SlotCategory {
 };
 // The class of slot 0..1996; nullopt for the unused slots 1980..1996 and beyond.
 std::optional<SlotCategory> CategoryOfSlot(std::size_t slot);
+
+// A file a restore gives back from a DATA.BAK: the stored LIST.TXT (without its record header)
+// and each BMP whose slot belongs to a class with a name word, named as the export names it.
+struct RestoredFile {
+  std::string name;
+  std::span<const std::uint8_t> data;  // inside the backup's bytes
+};
+// The files of a DATA.BAK, in slot order (LIST.TXT last). A file without the signature is fatal
+// OldListFormat naming `fileName`; records outside the file, a stored LIST.TXT shorter than its
+// header, and records that overlap (together more bytes than the file holds) are
+// kit::FormatErrors naming it.
+std::vector<RestoredFile> FilesOfBackup(std::span<const std::uint8_t> file, const std::string& fileName);
 
 // The picture classes that own a range of slots.
 enum class SlotClass {
