@@ -465,7 +465,7 @@ TEST_F(Zunder3Test, AKilledRunLeavesEveryFileOldOrNewForTheNextRun) {
   PutGame(game);
   for (const char* name : {"EGADICT.MOX", "EGAHEAD.MOX", "GFXINFOE.MOX", "MAPTEMP.MOX", "MAPHEAD.MOX", "MAPDICT.MOX"})
     Put(name, kit::ToBytes(std::string("old ") + name));
-  std::mt19937 random(21);
+  [[maybe_unused]] std::mt19937 random(21);
   for (const char* direction : {"extraction", "building"}) {
     SCOPED_TRACE(direction);
     const auto before = kit::test::FilesBelow(dir.path());
@@ -485,12 +485,15 @@ TEST_F(Zunder3Test, AKilledRunLeavesEveryFileOldOrNewForTheNextRun) {
       EXPECT_EQ(kit::test::RunKilledAtStep("zunder3", {}, dir.path(), static_cast<int>(step)).status, 128 + 9);
       check("before step " + std::to_string(step) + ", " + steps[step - 1]);
     }
+#ifndef _WIN32
+    // A few kills at moments of the system's choosing.
     for (int i = 0; i < 12; ++i) {
       kit::test::PutFilesBelow(dir.path(), before);
       const long delay = std::uniform_int_distribution<long>(0, 40000)(random);
       kit::test::RunKilledAfter("zunder3", {}, dir.path(), delay);
       check("after " + std::to_string(delay) + " microseconds");
     }
+#endif
     kit::test::PutFilesBelow(dir.path(), after);
   }
   // Killed while putting the extracted files in place: the next run completes the extraction

@@ -59,7 +59,7 @@ Files ExportedGame(const TempDir& dir, const ImportCase& c) {
 }
 
 TEST(ImportCommit, AKilledImportLeavesEveryFileOldOrNewForTheNextRun) {
-  std::mt19937 random(21);
+  [[maybe_unused]] std::mt19937 random(21);
   for (const ImportCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -80,12 +80,15 @@ TEST(ImportCommit, AKilledImportLeavesEveryFileOldOrNewForTheNextRun) {
                 128 + 9);
       check("before step " + std::to_string(step) + ", " + steps[step - 1]);
     }
+#ifndef _WIN32
+    // A few kills at moments of the system's choosing.
     for (int i = 0; i < 8; ++i) {
       PutFilesBelow(dir.path(), before);
       const long delay = std::uniform_int_distribution<long>(0, 150000)(random);
       kit::test::RunKilledAfter("vexilo", Args(c.episode, true), dir.path(), delay);
       check("after " + std::to_string(delay) + " microseconds");
     }
+#endif
 
     // Killed between its replacements: the next export reads the game's files only once they
     // are whole again, so it finds every picture the import wrote.
