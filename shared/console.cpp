@@ -13,6 +13,11 @@
 
 namespace kit {
 
+std::string FormatNumber(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  return (value < 0 ? digits : " " + digits) + " ";
+}
+
 void StdConsole::Write(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
 }
