@@ -40,11 +40,13 @@ inline void WriteGfxInfo(const std::filesystem::path& dir, const GfxInfo& gfx, c
   kit::WriteFile(FolderOf(dir) + "GFXINFO" + std::string(1, letter) + "." + ext, bytes);
 }
 
-// The value a generated map holds in plane p at (x, y): tiles within the project's counts.
-inline std::uint16_t MapValue(int plane, int x, int y, int tiles, int masked) {
+// The value the generated map of `slot` holds in plane p at (x, y): tiles within the
+// project's counts, different in every map.
+inline std::uint16_t MapValue(int slot, int plane, int x, int y, int tiles, int masked) {
+  x += slot;
   switch (plane) {
     case 0: return static_cast<std::uint16_t>((x * 7 + y * 3) % tiles);
-    case 1: return static_cast<std::uint16_t>((x + y) % 5 == 0 ? 1 + (x * y) % (masked - 1) : 0);
+    case 1: return static_cast<std::uint16_t>(masked > 1 && (x + y) % 5 == 0 ? 1 + (x * y) % (masked - 1) : 0);
     default: return 0;
   }
 }
@@ -55,14 +57,15 @@ struct ExistingMap {
   std::uint16_t width = 0, height = 0;
 };
 
-// Map files of a 16x16 project with all three planes, the given maps filled with MapValue,
-// `tileInfoTiles` entries per TILEINFO plane (two planes, entry i = i % 7 + 1).
+// Map files of a project with all three planes (16x16 tiles unless told otherwise), the given
+// maps filled with MapValue, `tileInfoTiles` entries per TILEINFO plane (two planes, entry i =
+// i % 7 + 1) and one TILEINFOM plane.
 inline void WriteMapFiles(const std::filesystem::path& dir, const std::vector<ExistingMap>& maps, int tiles, int masked,
-                          int tileInfoTiles, const std::string& ext = "VN4") {
+                          int tileInfoTiles, const std::string& ext = "VN4", std::uint16_t tileSize = 2) {
   MapProject::Options options;
   options.folder = FolderOf(dir);
   MapProject p(ext, options);
-  p.CreateNew(kBackgroundPlane | kForegroundPlane | kInfoPlane, 2, static_cast<std::uint16_t>(tileInfoTiles),
+  p.CreateNew(kBackgroundPlane | kForegroundPlane | kInfoPlane, tileSize, static_cast<std::uint16_t>(tileInfoTiles),
               static_cast<std::uint16_t>(masked), 2, 1);
   p.RenameTileInfoPlane(false, 0, "SOLID");
   p.RenameTileInfoPlane(false, 1, "SLOPE");
@@ -75,7 +78,7 @@ inline void WriteMapFiles(const std::filesystem::path& dir, const std::vector<Ex
       for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x)
           p.map.planes[static_cast<std::size_t>(plane)][static_cast<std::size_t>(y * m.width + x)] =
-              MapValue(plane, x, y, tiles, masked);
+              MapValue(m.slot, plane, x, y, tiles, masked);
     p.mapModified = true;
     p.SaveMap();
   }
@@ -105,19 +108,28 @@ inline std::string DialogAt(int width, int height, int col, int row) {
 }
 
 // The colour of pixel (x, y) of a 16x16 EGA tile: planes blue, green, red, intensity of 32
-// bytes each, rows of two bytes, the leftmost pixel in the high bit; a masked tile starts with
-// its mask plane (set bit = transparent, -1 here).
-inline int EgaTilePixel(const kit::Bytes& tile, bool masked, int x, int y) {
+// bytes each, rows of two bytes, the leftmost pixel in the high bit.
+inline int EgaTilePixel(const kit::Bytes& tile, int x, int y) {
   const std::size_t plane = 32, at = static_cast<std::size_t>(y * 2 + x / 8);
   const int bit = 0x80 >> (x % 8);
-  std::size_t base = 0;
-  if (masked) {
-    if (tile[at] & bit) return -1;
-    base = plane;
-  }
   int colour = 0;
   for (int p = 0; p < 4; ++p)
-    if (tile[base + static_cast<std::size_t>(p) * plane + at] & bit) colour |= 1 << p;
+    if (tile[static_cast<std::size_t>(p) * plane + at] & bit) colour |= 1 << p;
+  return colour;
+}
+
+// The colour a masked 16x16 EGA tile (its mask plane first, a set bit keeping what is under
+// it) gives over a pixel of colour `under`, as an EGA masked draw combines them in every bit
+// plane: (under AND mask) OR image.
+inline int EgaOverlayPixel(int under, const kit::Bytes& masked, int x, int y) {
+  const std::size_t plane = 32, at = static_cast<std::size_t>(y * 2 + x / 8);
+  const int bit = 0x80 >> (x % 8);
+  const bool keep = (masked[at] & bit) != 0;
+  int colour = 0;
+  for (int p = 0; p < 4; ++p) {
+    const bool image = (masked[plane + static_cast<std::size_t>(p) * plane + at] & bit) != 0;
+    if ((keep && ((under >> p) & 1)) || image) colour |= 1 << p;
+  }
   return colour;
 }
 
