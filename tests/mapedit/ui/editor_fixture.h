@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/core/records.h"
+#include "mapedit/core/tile_install.h"
+#include "mapedit/ui/xms_layer.h"
+#include "shared/bytes.h"
 #include "shared/files.h"
 #include "tests/mapedit/core/project_fixture.h"
 #include "tests/mapedit/ui/rig.h"
@@ -131,6 +135,53 @@ inline int EgaOverlayPixel(int under, const kit::Bytes& masked, int x, int y) {
     if ((keep && ((under >> p) & 1)) || image) colour |= 1 << p;
   }
   return colour;
+}
+
+// What a launch leaves behind: the tile graphics and their offset table kept in extended
+// memory, QORINFO recording them (with `sizeMatches` false, a size the tiles do not have)
+// and the launch icon's home cell 7,5 (icon 3), and QORINFO.TMP.
+struct KeptLaunch {
+  XmsHandle block = 0, table = 0;
+  std::vector<std::int32_t> offsets;
+};
+inline KeptLaunch PrepareLaunch(const std::filesystem::path& dir, Xms& xms, const test::TileArchive& archive,
+                         bool sizeMatches = true) {
+  InstallRequest request;
+  request.folder = test::FolderOf(dir);
+  request.ext = "VN4";
+  request.fromMenu = true;
+  request.gfx = archive.gfx;
+  request.tileSize = 2;
+  request.freeConventionalBytes = 1u << 20;
+  InstalledGraphics installed;
+  InstallHooks hooks;
+  if (InstallGraphics(request, installed, xms, hooks).status != InstallStatus::Ok)
+    throw std::runtime_error("the kept tiles could not be installed");
+  KeptLaunch kept;
+  kept.block = installed.Get(kEgaFamily).block;
+  kept.offsets = installed.Get(kEgaFamily).offsets;
+  kit::ByteWriter table;
+  for (std::int32_t o : kept.offsets) table.appendU32(static_cast<std::uint32_t>(o));
+  kit::Bytes bytes = table.take();
+  kept.table = xms.Allocate(static_cast<std::uint32_t>(bytes.size()));
+  xms.Store(kept.table, 0, bytes);
+  xms.Preserve(kept.block);
+  xms.Preserve(kept.table);
+
+  ProjectInfo info;
+  info.mapSlot = 0;
+  info.videoMode = 1;
+  info.tileSize = 2;
+  info.graphicsHandle[kEgaFamily] = kept.block;
+  info.graphicsBytes[kEgaFamily] = static_cast<std::int32_t>(installed.Get(kEgaFamily).blockBytes) + (sizeMatches ? 0 : 128);
+  info.offsetTableHandle[kEgaFamily] = kept.table;
+  info.launchIcon = 3;
+  info.launchHomeX = 7;
+  info.launchHomeY = 5;
+  info.SetParms("-STORED");
+  test::WriteProjectInfo(dir, info);
+  kit::WriteFile(test::FolderOf(dir) + "QORINFO.TMP", HandOver{1, "VN4"}.Serialize());
+  return kept;
 }
 
 }  // namespace qor5::test

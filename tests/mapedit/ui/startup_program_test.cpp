@@ -14,6 +14,8 @@
 
 #include "mapedit/core/command_line.h"
 #include "mapedit/platform/png.h"
+#include "mapedit/platform/xms_driver.h"
+#include "mapedit/ui/xms_layer.h"
 #include "tests/mapedit/ui/editor_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -517,6 +519,48 @@ TEST_F(EditorProgram, TheCommandLineAndAHandOverThatCannotBeUsed) {
     EXPECT_EQ(Rows("MAP")[23].substr(2), kStatusWithMasked);
     EXPECT_FALSE(std::filesystem::exists(dir / "QORINFO.TMP"));
   }
+}
+
+TEST_F(EditorProgram, GraphicsKeptInASharedExtendedMemoryFileServeTheStartAfterALaunch) {
+  test::TileArchive archive = test::WriteArchive(dir.path(), 40, 30);
+  test::WriteMapFiles(dir.path(), {{0, "Level", 20, 12}}, 40, 30, 40);
+  const std::filesystem::path memory = dir / "XMS";
+  {
+    // An earlier run of the editor, up to its launch of the game.
+    auto driver = MappedXmsDriver::Attach(memory, {4096, 64});
+    Xms xms(driver.get());
+    xms.XmsInit();
+    test::PrepareLaunch(dir.path(), xms, archive);
+  }
+  // Without the dictionary only the kept tiles can be shown.
+  std::filesystem::remove(dir / "EGADICT.VN4");
+  setenv("QOR5_XMS", memory.c_str(), 1);
+  // The launch icon went home, so the map is modified: quitting asks to save it.
+  auto r = Run("wait 500\nshot MAP nopointer\npress ALT+X\nwait 300\npress ENTER\nwait 300\npress ENTER\nwait 500\n",
+               {"LAUNCH"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "QORINFO.TMP"));
+  RgbImage shot = DecodePng(kit::test::ReadBytes(dir / "OUT" / "MAP.png"));
+  EXPECT_EQ(WrongPixels(shot, archive, 16, 8 + 16, test::MapValue(0, 0, 1, 1, 40, 30), test::MapValue(0, 1, 1, 1, 40, 30)), 0);
+  // The icon at its home cell, saved; no graphics recorded; nothing left in extended memory.
+  auto dump = RunProgram("qor5", {"--dump-map", "VN4", "0"}, dir.path());
+  std::istringstream lines(dump.output);
+  std::string line;
+  std::vector<std::string> info;
+  bool inInfo = false;
+  while (std::getline(lines, line)) {
+    if (inInfo) info.push_back(line);
+    if (line == "info:") inInfo = true;
+  }
+  ASSERT_EQ(info.size(), 12u) << dump.output;
+  EXPECT_EQ(info[5].substr(7 * 5, 4), "0003");
+  EXPECT_EQ(test::ReadProjectInfo(dir.path()).graphicsHandle, (std::array<std::uint16_t, 3>{}));
+  auto driver = MappedXmsDriver::Attach(memory, {4096, 64});
+  std::uint32_t largest = 0, total = 0;
+  driver->QueryFree(largest, total);
+  EXPECT_EQ(total, driver->totalKB());
+  setenv("QOR5_XMS", "private", 1);
 }
 
 }  // namespace

@@ -63,51 +63,6 @@ TEST(EditorStartUp, AnEmptyTileChunkTakesNoMemoryAndIsDrawnAsAMissingTile) {
   EXPECT_EQ(wrong, 0);
 }
 
-// A launch leaves the tile graphics and their offset table in extended memory, the launch
-// icon moved to the player's start, QORINFO recording both, and QORINFO.TMP.
-struct KeptLaunch {
-  XmsHandle block = 0, table = 0;
-  std::vector<std::int32_t> offsets;
-};
-KeptLaunch PrepareLaunch(const std::filesystem::path& dir, Xms& xms, const test::TileArchive& archive,
-                         bool sizeMatches) {
-  InstallRequest request;
-  request.folder = test::FolderOf(dir);
-  request.ext = "VN4";
-  request.fromMenu = true;
-  request.gfx = archive.gfx;
-  request.tileSize = 2;
-  request.freeConventionalBytes = 1u << 20;
-  InstalledGraphics installed;
-  InstallHooks hooks;
-  EXPECT_EQ(InstallGraphics(request, installed, xms, hooks).status, InstallStatus::Ok);
-  KeptLaunch kept;
-  kept.block = installed.Get(kEgaFamily).block;
-  kept.offsets = installed.Get(kEgaFamily).offsets;
-  kit::ByteWriter table;
-  for (std::int32_t o : kept.offsets) table.appendU32(static_cast<std::uint32_t>(o));
-  kit::Bytes bytes = table.take();
-  kept.table = xms.Allocate(static_cast<std::uint32_t>(bytes.size()));
-  xms.Store(kept.table, 0, bytes);
-  xms.Preserve(kept.block);
-  xms.Preserve(kept.table);
-
-  ProjectInfo info;
-  info.mapSlot = 0;
-  info.videoMode = 1;
-  info.tileSize = 2;
-  info.graphicsHandle[kEgaFamily] = kept.block;
-  info.graphicsBytes[kEgaFamily] = static_cast<std::int32_t>(installed.Get(kEgaFamily).blockBytes) + (sizeMatches ? 0 : 128);
-  info.offsetTableHandle[kEgaFamily] = kept.table;
-  info.launchIcon = 3;
-  info.launchHomeX = 7;
-  info.launchHomeY = 5;
-  info.SetParms("-STORED");
-  test::WriteProjectInfo(dir, info);
-  kit::WriteFile(test::FolderOf(dir) + "QORINFO.TMP", HandOver{1, "VN4"}.Serialize());
-  return kept;
-}
-
 TEST(EditorStartUp, TheReturnFromALaunchTakesBackMatchingGraphicsAndPutsTheLaunchIconHome) {
   for (bool sizeMatches : {true, false}) {
     SCOPED_TRACE(sizeMatches ? "kept graphics match" : "kept graphics of another size");
@@ -127,7 +82,7 @@ TEST(EditorStartUp, TheReturnFromALaunchTakesBackMatchingGraphicsAndPutsTheLaunc
     }
     EditorRig r(dir.path(), {}, {"LAUNCH", "PARMS=-GIVEN"});
     r.rig.ui.xms.XmsInit();
-    KeptLaunch kept = PrepareLaunch(dir.path(), r.rig.ui.xms, archive, sizeMatches);
+    test::KeptLaunch kept = test::PrepareLaunch(dir.path(), r.rig.ui.xms, archive, sizeMatches);
     StartEditor(r.editor);
     Editor& e = r.editor;
     EXPECT_TRUE(e.settings.afterLaunch);
