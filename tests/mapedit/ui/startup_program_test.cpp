@@ -47,17 +47,8 @@ class EditorProgram : public ::testing::Test {
   }
 
   // The rows of a text file the script wrote, trailing blanks dropped.
-  std::vector<std::string> Rows(const std::string& name) { return RowsIn(dir.path(), name); }
-  static std::vector<std::string> RowsIn(const std::filesystem::path& folder, const std::string& name) {
-    std::string text = kit::test::ReadText(folder / "OUT" / (name + ".txt"));
-    std::vector<std::string> rows;
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = text.find('\n', at);
-      std::string row = text.substr(at, end - at);
-      rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-      at = end + 1;
-    }
-    return rows;
+  std::vector<std::string> Rows(const std::string& name) {
+    return test::ScreenTextRows(kit::test::ReadText(dir / "OUT" / (name + ".txt")));
   }
   // The whole screen text in one string, for finding words.
   std::string Screen(const std::string& name) { return kit::test::ReadText(dir / "OUT" / (name + ".txt")); }
