@@ -13,8 +13,10 @@
 //   - the project: `project()` (map files, current map, TILEINFO planes, the flags
 //     mapModified and headerChanged), `settings` (QORINFO and GFXINFO as in use), and
 //     `edit()` (selection, planes, modes, copy buffer, undo, the view and its scroll
-//     position). After loading, creating or resizing the current map call
-//     `MapLoaded()`, which hands it to the editing model;
+//     position, the background colour in use). After loading, creating or resizing the
+//     current map call `MapLoaded()`, which hands it to the editing model. `SaveSettings()`
+//     stores the view, plane switches, background colour, video mode and current slot into
+//     `settings.info` before it writes QORINFO; other settings fields are set directly;
 //   - drawing: `DrawMapView()`, `DrawMapCell(x, y)`, `DrawStatusBar()` and `RedrawAll()`
 //     (menu bar, map and status bar); `SetVideoMode(mode)` switches the screen, redraws the
 //     menu bar and recomputes the view;

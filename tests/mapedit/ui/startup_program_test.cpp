@@ -74,13 +74,17 @@ TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
                        "click " + DialogAt(28, 10, 3, 8) + "\nwait 300\ntext SIZE2\n"
                        "click " + DialogAt(28, 10, 3, 5) + "\nwait 300\ntext PLANES\n"
                        "press ENTER\nwait 300\ntext COUNTS\n"
-                       "type 2\npress ENTER\ntype 1\npress ENTER\nwait 300\npress ENTER\nwait 300\ntext NAMES\n"
+                       // 11 TILEINFO planes are refused (the count stays 0); a click on the field
+                       // asks again.
+                       "type 11\npress ENTER\ntype 1\npress ENTER\nwait 300\ntext COUNTS2\n"
+                       "click " + DialogAt(28, 11, 13, 2) + "\nwait 200\ntype 2\npress ENTER\nwait 300\n"
+                       "press ENTER\nwait 300\ntext NAMES\n"
                        "click " + DialogAt(22, 17, 2, 3) + "\nwait 200\ntype SOLID\npress ENTER\ntype SLOPE\npress ENTER\n"
                        "click " + DialogAt(22, 17, 13, 3) + "\nwait 200\ntype MASK\npress ENTER\nwait 200\ntext NAMED\n"
                        "press ENTER\nwait 300\ntext SLOTS\n"
                        "click " + DialogAt(30, 19, 8, 5 + 3) + "\nwait 800\ntext DIMS\n"
                        "type First map\npress ENTER\ntype 30\npress ENTER\ntype 20\npress ENTER\nwait 200\npress ENTER\n"
-                       "wait 500\ntext ICONS\ntype 40\npress ENTER\nwait 500\ntext ABOUT\npress ENTER\nwait 500\n"
+                       "wait 500\ntext ICONS\ntype 950\npress ENTER\nwait 800\ntext ICONS2\ntype 40\npress ENTER\nwait 500\ntext ABOUT\npress ENTER\nwait 500\n"
                        "text MAP\nshot MAP\n" + std::string(kQuit);
   auto r = Run(script);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -100,6 +104,9 @@ TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
   std::vector<std::string> counts = Rows("COUNTS");
   EXPECT_EQ(counts[7], "     ? How many TILEINFO planes?  ?");
   EXPECT_EQ(counts[11], "     ? How many TILEINFOM planes? ?");
+  std::vector<std::string> counts2 = Rows("COUNTS2");
+  EXPECT_EQ(counts2[9].substr(17, 5), "?0  ?");
+  EXPECT_EQ(counts2[13].substr(17, 5), "?1  ?");
   std::vector<std::string> named = Rows("NAMED");
   EXPECT_EQ(named[4], "        ?  Enter plane names:  ?");
   EXPECT_EQ(named[5], "        ? TILEINFO   TILEINFOM ?");
@@ -120,6 +127,7 @@ TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
   std::vector<std::string> icons = Rows("ICONS");
   EXPECT_EQ(icons[11].substr(9), "?Enter maximum amount ???");
   EXPECT_EQ(icons[12].substr(9), "?of icons to reserve: ?.?");
+  EXPECT_EQ(Rows("ICONS2"), icons) << "more than 900 icons (50 rows) are refused";
   EXPECT_EQ(Rows("ABOUT")[10].substr(16, 9), "QOR5 v1.0");
   // The first map: the menu bar, the map, and the status bar with the fresh selection
   // (background tile 0, no foreground, no icon) and the planes of a new project.
@@ -164,6 +172,32 @@ TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
     for (int y = 0; y < 20; ++y) expected += zeros + "\n";
   }
   EXPECT_EQ(dump.output, expected);
+}
+
+TEST_F(EditorProgram, ANewProjectWithOneTileSizeAndTheBackgroundPlaneOnly) {
+  test::WriteArchive(dir.path(), 40, 30);  // GFXINFOE lists 16x16 tiles only
+  std::string script = "wait 500\ntext PLANES\nclick " + DialogAt(19, 11, 1, 3) + "\nwait 300\nclick " +
+                       DialogAt(19, 11, 1, 6) + "\nwait 300\ntext OFF\npress ENTER\nwait 300\ntext COUNTS\n"
+                       "press ENTER\nwait 200\npress ENTER\nwait 300\ntext SLOTS\nclick " + DialogAt(30, 19, 8, 5) +
+                       "\nwait 800\ntype Bare\npress ENTER\ntype 10\npress ENTER\ntype 8\npress ENTER\nwait 200\n"
+                       "press ENTER\nwait 500\ntext ABOUT\npress ENTER\nwait 300\n" + kQuit;
+  auto r = Run(script);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(Screen("PLANES").find("Which other planes"), std::string::npos) << "no tile-size question";
+  std::vector<std::string> off = Rows("OFF");
+  EXPECT_EQ(off[10].substr(10, 16), "?? ? Foreground ");
+  EXPECT_EQ(off[13].substr(10, 17), "?? ? Information ");
+  EXPECT_EQ(Screen("COUNTS").find("TILEINFOM"), std::string::npos) << "no TILEINFOM planes without a foreground";
+  EXPECT_NE(Screen("SLOTS").find("SELECT MAP"), std::string::npos) << "no names without planes";
+  EXPECT_NE(Screen("ABOUT").find("QOR5 v1.0"), std::string::npos) << "no icon question without an info plane";
+  EditorHeader header = test::ReadMapHeader(dir.path());
+  EXPECT_EQ(header.planeFlags, kBackgroundPlane);
+  EXPECT_EQ(header.iconRows, 4);
+  EXPECT_EQ(header.tileInfo.planes, 0);
+  EXPECT_EQ(header.tileInfoM.planes, 0);
+  auto dump = RunProgram("qor5", {"--dump-map", "VN4", "0"}, dir.path());
+  EXPECT_EQ(dump.output.substr(0, dump.output.find("background:")), "name: Bare\nwidth: 10\nheight: 8\nplanes: 1\n");
+  EXPECT_EQ(dump.output.find("foreground"), std::string::npos);
 }
 
 // Counts the pixels of a drawn 16x16 cell whose colour differs from what the tiles give: the
