@@ -533,6 +533,10 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   result.summary.push_back(summary);
   for (auto& note : RoundTripNotes(f, options.ext, reader, maps, gameHeader, compressed))
     result.summary.push_back(std::move(note));
+  if (gameHeader.file)
+    result.summary.push_back("note: the editor's saves rewrite " + f.maphead +
+                             " as the header of its working files (the one before becomes MAPHEAD.BAK): keep a "
+                             "copy of the game's own.");
   return result;
 }
 

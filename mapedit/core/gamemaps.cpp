@@ -1,5 +1,6 @@
 #include "mapedit/core/gamemaps.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "mapedit/core/objmodule.h"
@@ -246,15 +247,27 @@ std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8
   const kit::ByteReader exe(executable, {});
   const kit::ByteReader maps(gameMaps, {});
   if (executable.size() < GameHeader::kOffsetsSize) return std::nullopt;
+  // The offsets of a block at `at` are the words at at + 2, at + 6, ..., at + 398: one of four
+  // chains of positions 4 apart. Each position is judged once; per chain the last position
+  // holding an offset that points at no record, and the last pointing at one, tell whether the
+  // 100 positions of a block are all empty or records with at least one record.
+  constexpr std::size_t kFirst = 2, kLast = 2 + 4 * (kMapSlots - 1);
+  constexpr std::int64_t kNever = -1;
+  std::array<std::int64_t, 4> lastBad, lastRecord;
+  lastBad.fill(kNever);
+  lastRecord.fill(kNever);
+  auto judge = [&](std::size_t q) {
+    if (q + 4 > executable.size()) return;
+    const std::uint32_t offset = exe.u32At(q);
+    if (offset == 0 || offset == 0xFFFFFFFF) return;
+    (PlausibleMapRecord(maps, offset) ? lastRecord : lastBad)[q % 4] = static_cast<std::int64_t>(q);
+  };
+  for (std::size_t q = 0; q < kLast; ++q) judge(q);
   for (std::size_t at = 0; at + GameHeader::kOffsetsSize <= executable.size(); ++at) {
-    bool any = false, fits = true;
-    for (std::size_t i = 0; i < kMapSlots && fits; ++i) {
-      const std::uint32_t offset = exe.u32At(at + 2 + 4 * i);
-      if (offset == 0 || offset == 0xFFFFFFFF) continue;
-      fits = PlausibleMapRecord(maps, offset);
-      any = true;
-    }
-    if (fits && any) return at;
+    judge(at + kLast);
+    const std::size_t chain = (at + kFirst) % 4;
+    const std::int64_t first = static_cast<std::int64_t>(at + kFirst);
+    if (lastBad[chain] < first && lastRecord[chain] >= first) return at;
   }
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "mapedit/core/game_import.h"
+#include "mapedit/core/gamemaps.h"
+#include "shared/files.h"
 #include "tests/mapedit/core/game_fixture.h"
 
 namespace {
@@ -44,8 +46,21 @@ void BM_PrepareGameImport(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qor5::PrepareGameImport(qor5::GameImportOptions{g.name, "VN4", true}));
 }
 
+// The search for the map header in an executable of 512 KB whose every byte before the header
+// is 0: the search's slowest case, every offset of every place read.
+void BM_FindGameHeaderInZeros(benchmark::State& state) {
+  const Game& g = TheGame();
+  const kit::Bytes maps = kit::ReadFile(g.name + "GAMEMAPS.VN4");
+  const kit::Bytes exe = kit::ReadFile(g.name + "VORN4E.EXE");
+  const std::size_t at = *qor5::FindGameHeaderInExecutable(exe, maps);
+  kit::Bytes zeros(512 * 1024, 0);
+  zeros.insert(zeros.end(), exe.begin() + static_cast<std::ptrdiff_t>(at), exe.begin() + static_cast<std::ptrdiff_t>(at + 402));
+  for (auto _ : state) benchmark::DoNotOptimize(qor5::FindGameHeaderInExecutable(zeros, maps));
+}
+
 }  // namespace
 
+BENCHMARK(BM_FindGameHeaderInZeros)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareGameImport)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

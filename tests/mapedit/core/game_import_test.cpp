@@ -494,18 +494,21 @@ TEST(GameHeaderSearch, TheFirstBlockWhoseOffsetsAllPointAtMapRecordsIsTaken) {
   kit::test::ScopedChdir cd(dir.path());
   const ReleasedGame g = MakeReleasedGame("", ReleasedGameSpec{});
   const kit::Bytes block(g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
-  // Before the real block: zeros, and a copy with one offset pointing at no record.
-  kit::Bytes exe(5000, 0);
-  kit::Bytes wrong = block;
-  Put32(wrong, 2 + 4 * 7, static_cast<std::uint32_t>(g.gameMaps.size() - 10));
-  exe.insert(exe.end(), wrong.begin(), wrong.end());
-  exe.resize(exe.size() + 100, 0xCC);
-  const std::size_t real = exe.size();
-  exe.insert(exe.end(), block.begin(), block.end());
-  exe.resize(exe.size() + 100, 0xCC);
-  EXPECT_EQ(FindGameHeaderInExecutable(exe, g.gameMaps), real);
-  EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(exe.begin(), exe.begin() + static_cast<std::ptrdiff_t>(real)), g.gameMaps),
-            std::nullopt);
+  // Before the real block: zeros, and a copy with one offset pointing at no record; the real
+  // block at each of the four places a word can start.
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    kit::Bytes exe(5000 + shift, 0);
+    kit::Bytes wrong = block;
+    Put32(wrong, 2 + 4 * 7, static_cast<std::uint32_t>(g.gameMaps.size() - 10));
+    exe.insert(exe.end(), wrong.begin(), wrong.end());
+    exe.resize(exe.size() + 100, 0xCC);
+    const std::size_t real = exe.size();
+    exe.insert(exe.end(), block.begin(), block.end());
+    exe.resize(exe.size() + 100, 0);
+    EXPECT_EQ(FindGameHeaderInExecutable(exe, g.gameMaps), real) << shift;
+    EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(exe.begin(), exe.begin() + static_cast<std::ptrdiff_t>(real)), g.gameMaps),
+              std::nullopt);
+  }
   EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(100, 0), g.gameMaps), std::nullopt);
 }
 
