@@ -8,7 +8,9 @@
 
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
+#include "mapedit/core/project_info.h"
 #include "mapedit/core/project_open.h"
+#include "mapedit/core/tile_install.h"
 #include "shared/archive/executable_search.h"
 #include "shared/archive/graphics_archive.h"
 #include "shared/chunk_header.h"
@@ -20,6 +22,7 @@ namespace qor5 {
 
 namespace {
 
+constexpr char kEgaLetter = 'E';        // the games' archives hold EGA graphics
 constexpr int kTile8 = 0, kTile16 = 1;  // GfxInfo index of a tile size
 constexpr std::size_t kInfoPlaneIndex = 2;
 constexpr std::uint16_t kImportTileSize = 2;
@@ -29,14 +32,20 @@ constexpr std::uint16_t kMaxIconRows = 50;
 // Chunk 0 starts with its 4-byte length; the search tests a dictionary on the next 10 bytes.
 constexpr std::size_t kSampleAt = 4, kSampleBytes = 10;
 
+// The game's files and the project's, by the names the editor gives them.
 struct GameFileNames {
   std::string graph, head, dict, gfxinfo, mapthead, maptemp, gamemaps, maphead;
   static GameFileNames For(const GameImportOptions& o) {
-    const std::string dotExt = "." + o.ext;
+    const ArchiveFileNames archive = ArchiveFileNames::For(o.folder, kEgaLetter, o.ext);
     const MapFileNames maps = MapFileNames::For(o.ext, o.folder);
-    return {o.folder + "EGAGRAPH" + dotExt, o.folder + "EGAHEAD" + dotExt, o.folder + "EGADICT" + dotExt,
-            o.folder + "GFXINFOE" + dotExt, maps.mapthead,                  maps.maptemp,
-            GameMapsName(o.ext, o.folder),  maps.maphead};
+    return {archive.graph,
+            archive.header,
+            archive.dictionary,
+            ProjectFileNames::For(o.folder, o.ext, kEgaLetter).gfxinfo,
+            maps.mapthead,
+            maps.maptemp,
+            GameMapsName(o.ext, o.folder),
+            maps.maphead};
   }
 };
 
@@ -214,9 +223,10 @@ std::string TileClassText(const GfxInfo& g) {
   const char* sizes[] = {"8x8", "16x16"};
   for (int s : {kTile8, kTile16}) {
     const std::size_t i = static_cast<std::size_t>(s);
-    std::string t = g.tiles[i] ? Counted(g.tiles[i], std::string(sizes[i]) + " tile", std::string(sizes[i]) + " tiles") +
-                                     " from chunk " + std::to_string(g.firstTile[i])
-                               : std::string("no ") + sizes[i] + " tiles";
+    std::string t = g.tiles[i]
+                        ? Counted(g.tiles[i], std::string(sizes[i]) + " tile", std::string(sizes[i]) + " tiles") +
+                              " from chunk " + std::to_string(g.firstTile[i])
+                        : std::string("no ") + sizes[i] + " tiles";
     if (g.maskedTiles[i])
       t += ", " + std::to_string(g.maskedTiles[i]) + " masked from chunk " + std::to_string(g.firstMaskedTile[i]);
     parts.push_back(t);
@@ -228,7 +238,7 @@ std::string TileClassText(const GfxInfo& g) {
 
 struct GameMapHeader {
   GameHeader header;
-  std::string from;  // MAPHEAD or the executable that held it
+  std::string from;                // MAPHEAD or the executable that held it
   std::optional<kit::Bytes> file;  // MAPHEAD's bytes when it is a file
   kit::Bytes block;                // the tag and offsets as found
 };
@@ -384,7 +394,8 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
     std::vector<std::string> markers;
     const std::span<const std::uint8_t> ourMarker(reinterpret_cast<const std::uint8_t*>(kMapMarker), 4);
     std::size_t planes = 0, differentPlanes = 0;
-    const GameMapsReader mine(ours.gameMaps, f.gamemaps, GameHeader::Parse(kit::ByteReader(ours.gameHeader, {}), 0, 0, 0, 0));
+    const GameMapsReader mine(ours.gameMaps, f.gamemaps,
+                              GameHeader::Parse(kit::ByteReader(ours.gameHeader, {}), 0, 0, 0, 0));
     for (const ImportedMap& m : maps) {
       const std::size_t end = m.stored.offset + MapHeaderRecord::kSize;
       const auto marker = all.subspan(end, std::min<std::size_t>(4, all.size() - end));
@@ -419,19 +430,22 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
   if (gameHeader.file) {
     std::vector<std::string> differences;
     if (!sameBlock) differences.push_back("other map offsets");
-    const std::span<const std::uint8_t> theirRest = std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
-    const std::span<const std::uint8_t> ourRest = std::span<const std::uint8_t>(ours.gameHeader).subspan(GameHeader::kOffsetsSize);
+    const std::span<const std::uint8_t> theirRest =
+        std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
+    const std::span<const std::uint8_t> ourRest =
+        std::span<const std::uint8_t>(ours.gameHeader).subspan(GameHeader::kOffsetsSize);
     if (!std::equal(theirRest.begin(), theirRest.end(), ourRest.begin(), ourRest.end()))
       differences.push_back(Counted(ourRest.size(), "byte", "bytes") + " of TILEINFO planes where " + f.maphead +
                             " has " + std::to_string(theirRest.size()));
     if (differences.empty())
       notes.push_back(f.maphead + ": " + command + " writes it back byte for byte, as MTEMP.TMP.");
     else
-      notes.push_back(f.maphead + " differs from the header " + command + " writes as MTEMP.TMP: " +
-                      Listed(differences) + ".");
+      notes.push_back(f.maphead + " differs from the header " + command +
+                      " writes as MTEMP.TMP: " + Listed(differences) + ".");
   } else {
     notes.push_back("The map header in " + gameHeader.from + ": " + command +
-                    (sameBlock ? " writes the same 402 bytes" : " writes other offsets") + " at the start of MTEMP.TMP.");
+                    (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +
+                    " at the start of MTEMP.TMP.");
   }
   return notes;
 }
@@ -450,8 +464,9 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   result.gfx = TileClasses(graphics.archive);
   const std::size_t tiles = result.gfx.tiles[kTile16], masked = result.gfx.maskedTiles[kTile16];
   if (tiles == 0)
-    throw kit::FormatError(f.graph, "holds no 16x16 tiles, and its 8x8 tiles are stored as one chunk, which the "
-                                    "editor cannot show tile by tile");
+    throw kit::FormatError(f.graph,
+                           "holds no 16x16 tiles, and its 8x8 tiles are stored as one chunk, which the "
+                           "editor cannot show tile by tile");
 
   const kit::Bytes gameMapsBytes = kit::ReadFile(f.gamemaps);
   GameMapHeader gameHeader = ReadGameMapHeader(f, gameMapsBytes, exes, graphics.executable);
@@ -473,10 +488,12 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   std::string tileInfoNote;
   std::vector<kit::Bytes> tileInfo, tileInfoM;
   if (gameHeader.file) {
-    const std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
+    const std::span<const std::uint8_t> extra =
+        std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
     if (auto split = SplitTileInfo(extra.size(), tiles, masked)) {
       tileInfo = TileInfoPlanes(extra, split->planes, tiles);
-      tileInfoM = TileInfoPlanes(extra.subspan(static_cast<std::size_t>(split->planes) * tiles), split->maskedPlanes, masked);
+      tileInfoM =
+          TileInfoPlanes(extra.subspan(static_cast<std::size_t>(split->planes) * tiles), split->maskedPlanes, masked);
     } else {
       tileInfoNote = "no TILEINFO planes: the " + std::to_string(extra.size()) + " bytes after the map offsets in " +
                      f.maphead + " are no whole planes of " + std::to_string(tiles) + " and " + std::to_string(masked) +

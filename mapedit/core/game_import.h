@@ -45,7 +45,8 @@ struct GameImport {
 class ImportRefused : public std::runtime_error {
  public:
   explicit ImportRefused(const std::string& fileName)
-      : std::runtime_error(fileName + " already exists: the folder holds a project already (--force replaces its files)"),
+      : std::runtime_error(fileName +
+                           " already exists: the folder holds a project already (--force replaces its files)"),
         fileName_(fileName) {}
   const std::string& fileName() const { return fileName_; }
 

@@ -49,7 +49,7 @@ struct ChunkClasses {
 
 // The chunk table and the class boundaries of one archive.
 struct GraphicsArchive {
-  std::string archiveFile;  // the archive's name as messages give it
+  std::string archiveFile;    // the archive's name as messages give it
   std::vector<Bytes> chunks;  // decoded chunks 0..L; empty entries hold empty strings
   ChunkClasses classes;
 

@@ -3,10 +3,10 @@
 // decoding the archive and every map, the compression of the round-trip check, and (for the
 // whole command) writing the project's files.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "mapedit/core/game_import.h"
 #include "mapedit/core/gamemaps.h"
@@ -54,7 +54,8 @@ void BM_FindGameHeaderInZeros(benchmark::State& state) {
   const kit::Bytes exe = kit::ReadFile(g.name + "VORN4E.EXE");
   const std::size_t at = *qor5::FindGameHeaderInExecutable(exe, maps);
   kit::Bytes zeros(512 * 1024, 0);
-  zeros.insert(zeros.end(), exe.begin() + static_cast<std::ptrdiff_t>(at), exe.begin() + static_cast<std::ptrdiff_t>(at + 402));
+  zeros.insert(zeros.end(), exe.begin() + static_cast<std::ptrdiff_t>(at),
+               exe.begin() + static_cast<std::ptrdiff_t>(at + 402));
   for (auto _ : state) benchmark::DoNotOptimize(qor5::FindGameHeaderInExecutable(zeros, maps));
 }
 

@@ -45,8 +45,8 @@ struct ReleasedGame {
   std::map<int, MapData> maps;  // by slot, as the source project holds them
   std::vector<kit::Bytes> tileInfo, tileInfoM;
   std::uint16_t tiles = 0, maskedTiles = 0;  // the episode's 16x16 tiles
-  kit::Bytes gameMaps;    // GAMEMAPS as --torvicize wrote it
-  kit::Bytes gameHeader;  // MTEMP.TMP as --torvicize wrote it
+  kit::Bytes gameMaps;                       // GAMEMAPS as --torvicize wrote it
+  kit::Bytes gameHeader;                     // MTEMP.TMP as --torvicize wrote it
   kit::Bytes executable;
 };
 
@@ -100,9 +100,9 @@ inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGa
 
   // The executable: the graphics header at 3000, the dictionary at 6000, the map header's
   // tag and offsets after them.
-  g.executable = vexilo::test::BuildExecutable(spec.graphicsHeaderInExe ? g.archive.header : kit::Bytes{},
-                                               spec.dictionaryInExe ? std::vector<kit::Bytes>{g.archive.dictionary}
-                                                                    : std::vector<kit::Bytes>{});
+  g.executable = vexilo::test::BuildExecutable(
+      spec.graphicsHeaderInExe ? g.archive.header : kit::Bytes{},
+      spec.dictionaryInExe ? std::vector<kit::Bytes>{g.archive.dictionary} : std::vector<kit::Bytes>{});
   if (spec.mapHeaderInExe) {
     g.executable.insert(g.executable.end(), g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
     g.executable.resize(g.executable.size() + 700, 0xCC);

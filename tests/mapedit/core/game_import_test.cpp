@@ -32,7 +32,8 @@ using test::ReleasedGameSpec;
 std::map<std::string, kit::Bytes> Snapshot(const fs::path& folder) {
   std::map<std::string, kit::Bytes> files;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    files[fs::relative(e.path(), folder).generic_string()] = e.is_regular_file() ? kit::test::ReadBytes(e.path()) : kit::Bytes{};
+    files[fs::relative(e.path(), folder).generic_string()] =
+        e.is_regular_file() ? kit::test::ReadBytes(e.path()) : kit::Bytes{};
   return files;
 }
 
@@ -242,7 +243,8 @@ kit::Bytes LiteralTokens(std::span<const std::uint16_t> words) {
 struct OtherFiles {
   kit::Bytes gameMaps, gameHeader;
 };
-using PlaneChange = std::function<void(int slot, std::size_t plane, std::vector<std::uint16_t>& rlewForm, kit::Bytes& tokens)>;
+using PlaneChange =
+    std::function<void(int slot, std::size_t plane, std::vector<std::uint16_t>& rlewForm, kit::Bytes& tokens)>;
 OtherFiles OtherCompressor(const ReleasedGame& g, const std::string& signature, const std::string& marker,
                            const PlaneChange& change = {}) {
   const GameHeader header = GameHeader::Parse(kit::ByteReader(g.gameHeader, "MTEMP"), 0, 0, 0, 0);
@@ -379,40 +381,48 @@ TEST(GameImport, DamagedOrMissingInputsEndWithTheFileNamedAndTheFolderUntouched)
     std::vector<std::string> named;  // texts the message holds
   };
   const Case cases[] = {
-      {"a map offset past the end of GAMEMAPS", files,
+      {"a map offset past the end of GAMEMAPS",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
-         Change(f + "MAPHEAD.VN4", [&](kit::Bytes& b) { Put32(b, 2 + 4 * 3, static_cast<std::uint32_t>(g.gameMaps.size() + 100)); });
+         Change(f + "MAPHEAD.VN4",
+                [&](kit::Bytes& b) { Put32(b, 2 + 4 * 3, static_cast<std::uint32_t>(g.gameMaps.size() + 100)); });
        },
        {"MAPHEAD.VN4", "map 3", "outside GAMEMAPS.VN4"}},
-      {"a plane starting past the end of GAMEMAPS", files,
+      {"a plane starting past the end of GAMEMAPS",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
          Change(f + "GAMEMAPS.VN4", [&](kit::Bytes& b) { Put32(b, RecordAt(g.gameHeader, 3), 0x00FFFFF0); });
        },
        {"GAMEMAPS.VN4", "plane 0 of map 3", "outside the file"}},
-      {"a plane expanding past its size", files,
+      {"a plane expanding past its size",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
-         const OtherFiles o = OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto&) {
-           if (slot != 7 || plane != 0) return;
-           auto tag = std::find(words.begin() + 1, words.end(), kDefaultRlewTag);
-           ASSERT_NE(tag, words.end()) << "the plane has a run";
-           tag[1] = 0x7FFF;
-         });
+         const OtherFiles o =
+             OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto&) {
+               if (slot != 7 || plane != 0) return;
+               auto tag = std::find(words.begin() + 1, words.end(), kDefaultRlewTag);
+               ASSERT_NE(tag, words.end()) << "the plane has a run";
+               tag[1] = 0x7FFF;
+             });
          kit::WriteFile(f + "GAMEMAPS.VN4", o.gameMaps);
          kit::WriteFile(f + "MAPHEAD.VN4", o.gameHeader);
        },
        {"GAMEMAPS.VN4", "plane 0 of map 7", "expands past its size"}},
-      {"a copy reaching before the plane's start", files,
+      {"a copy reaching before the plane's start",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
-         const OtherFiles o = OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto& tokens) {
-           if (slot != 0 || plane != 1) return;
-           tokens = LiteralTokens(words);
-           tokens.insert(tokens.begin(), {0x02, 0xA7, 0x05});
-         });
+         const OtherFiles o =
+             OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto& tokens) {
+               if (slot != 0 || plane != 1) return;
+               tokens = LiteralTokens(words);
+               tokens.insert(tokens.begin(), {0x02, 0xA7, 0x05});
+             });
          kit::WriteFile(f + "GAMEMAPS.VN4", o.gameMaps);
          kit::WriteFile(f + "MAPHEAD.VN4", o.gameHeader);
        },
        {"GAMEMAPS.VN4", "plane 1 of map 0", "from before its start"}},
-      {"a plane stating more words than its tokens hold", files,
+      {"a plane stating more words than its tokens hold",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
          Change(f + "GAMEMAPS.VN4", [&](kit::Bytes& b) {
            const std::size_t start = kit::ByteReader(b, "G").u32At(RecordAt(g.gameHeader, 3) + 4);
@@ -420,57 +430,78 @@ TEST(GameImport, DamagedOrMissingInputsEndWithTheFileNamedAndTheFolderUntouched)
          });
        },
        {"GAMEMAPS.VN4", "plane 1 of map 3"}},
-      {"a map of no cells", files,
+      {"a map of no cells",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
-         Change(f + "GAMEMAPS.VN4", [&](kit::Bytes& b) { b[RecordAt(g.gameHeader, 0) + 18] = b[RecordAt(g.gameHeader, 0) + 19] = 0; });
+         Change(f + "GAMEMAPS.VN4",
+                [&](kit::Bytes& b) { b[RecordAt(g.gameHeader, 0) + 18] = b[RecordAt(g.gameHeader, 0) + 19] = 0; });
        },
        {"GAMEMAPS.VN4", "map 0"}},
-      {"GAMEMAPS cut short", files,
+      {"GAMEMAPS cut short",
+       files,
        [&](const std::string& f, const ReleasedGame& g) {
          kit::WriteFile(f + "GAMEMAPS.VN4", kit::Bytes(g.gameMaps.begin(), g.gameMaps.begin() + 300));
        },
        {"GAMEMAPS.VN4"}},
-      {"MAPHEAD shorter than its offsets", files,
+      {"MAPHEAD shorter than its offsets",
+       files,
        [](const std::string& f, const ReleasedGame& g) {
          kit::WriteFile(f + "MAPHEAD.VN4", kit::Bytes(g.gameHeader.begin(), g.gameHeader.begin() + 300));
        },
        {"MAPHEAD.VN4", "fewer than the 402"}},
-      {"no map header in the executable", inExe,
+      {"no map header in the executable",
+       inExe,
        [](const std::string& f, const ReleasedGame& g) {
          kit::WriteFile(f + "VORN4E.EXE", vexilo::test::BuildExecutable(g.archive.header, {g.archive.dictionary}));
        },
        {"MAPHEAD.VN4", "missing", "VORN4E.EXE", "map header"}},
-      {"no graphics header in the executable", inExe,
+      {"no graphics header in the executable",
+       inExe,
        [](const std::string& f, const ReleasedGame& g) {
          kit::Bytes exe = vexilo::test::BuildExecutable({}, {g.archive.dictionary});
          exe.insert(exe.end(), g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
          kit::WriteFile(f + "VORN4E.EXE", exe);
        },
        {"EGAHEAD.VN4", "missing", "VORN4E.EXE"}},
-      {"no dictionary in the executable", inExe,
+      {"no dictionary in the executable",
+       inExe,
        [](const std::string& f, const ReleasedGame& g) {
-         kit::WriteFile(f + "VORN4E.EXE", vexilo::test::BuildExecutable(g.archive.header, {vexilo::test::ZeroDictionary()}));
+         kit::WriteFile(f + "VORN4E.EXE",
+                        vexilo::test::BuildExecutable(g.archive.header, {vexilo::test::ZeroDictionary()}));
        },
        {"EGADICT.VN4", "missing", "VORN4E.EXE"}},
-      {"no executable at all", inExe, [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "VORN4E.EXE"); },
+      {"no executable at all",
+       inExe,
+       [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "VORN4E.EXE"); },
        {"EGADICT.VN4", "no executable"}},
-      {"no graphics archive", files, [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "EGAGRAPH.VN4"); },
+      {"no graphics archive",
+       files,
+       [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "EGAGRAPH.VN4"); },
        {"EGAGRAPH.VN4"}},
-      {"no GAMEMAPS", files, [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "GAMEMAPS.VN4"); },
+      {"no GAMEMAPS",
+       files,
+       [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "GAMEMAPS.VN4"); },
        {"GAMEMAPS.VN4"}},
-      {"a graphics header out of order", files,
+      {"a graphics header out of order",
+       files,
        [](const std::string& f, const ReleasedGame&) {
-         Change(f + "EGAHEAD.VN4", [](kit::Bytes& b) { std::swap_ranges(b.begin() + 30, b.begin() + 33, b.begin() + 36); });
+         Change(f + "EGAHEAD.VN4",
+                [](kit::Bytes& b) { std::swap_ranges(b.begin() + 30, b.begin() + 33, b.begin() + 36); });
        },
        {"EGAGRAPH.VN4"}},
-      {"an EGADICT too short for a dictionary", files,
+      {"an EGADICT too short for a dictionary",
+       files,
        [](const std::string& f, const ReleasedGame& g) {
-         kit::WriteFile(f + "EGADICT.VN4", kit::Bytes(g.archive.dictionary.begin(), g.archive.dictionary.begin() + 500));
+         kit::WriteFile(f + "EGADICT.VN4",
+                        kit::Bytes(g.archive.dictionary.begin(), g.archive.dictionary.begin() + 500));
        },
        {"EGADICT.VN4"}},
-      {"a MAPTHEAD already there", files, [](const std::string& f, const ReleasedGame&) { kit::WriteFile(f + "MAPTHEAD.VN4", kit::Bytes{}); },
+      {"a MAPTHEAD already there",
+       files,
+       [](const std::string& f, const ReleasedGame&) { kit::WriteFile(f + "MAPTHEAD.VN4", kit::Bytes{}); },
        {"MAPTHEAD.VN4 already exists"}},
-      {"a folder named MAPTEMP", files,
+      {"a folder named MAPTEMP",
+       files,
        [](const std::string& f, const ReleasedGame&) { kit::CreateFolder(f + "MAPTEMP.VN4"); },
        {"MAPTEMP.VN4 already exists"}},
   };
@@ -506,7 +537,8 @@ TEST(GameHeaderSearch, TheFirstBlockWhoseOffsetsAllPointAtMapRecordsIsTaken) {
     exe.insert(exe.end(), block.begin(), block.end());
     exe.resize(exe.size() + 100, 0);
     EXPECT_EQ(FindGameHeaderInExecutable(exe, g.gameMaps), real) << shift;
-    EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(exe.begin(), exe.begin() + static_cast<std::ptrdiff_t>(real)), g.gameMaps),
+    EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(exe.begin(), exe.begin() + static_cast<std::ptrdiff_t>(real)),
+                                         g.gameMaps),
               std::nullopt);
   }
   EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(100, 0), g.gameMaps), std::nullopt);

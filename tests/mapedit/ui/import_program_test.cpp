@@ -23,9 +23,11 @@ TEST(ImportedGame, OpensInTheEditorWithItsFirstMapsTilesDrawn) {
   const auto imported = kit::test::RunProgram("qor5", {"--import-game", "VN4"}, dir.path());
   ASSERT_EQ(imported.status, 0) << imported.output;
 
-  kit::test::WriteText(dir / "RUN.TXT", "wait 500\ntext OPEN\nshot OPEN nopointer\n"
-                                        "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
-  const auto run = kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
+  kit::test::WriteText(dir / "RUN.TXT",
+                       "wait 500\ntext OPEN\nshot OPEN nopointer\n"
+                       "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
+  const auto run =
+      kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "Thanks for using QOR5!\n");
   const std::vector<std::string> rows = test::ScreenTextRows(kit::test::ReadText(dir / "OUT" / "OPEN.txt"));
