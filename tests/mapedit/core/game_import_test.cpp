@@ -14,6 +14,7 @@
 #include "mapedit/core/project_open.h"
 #include "mapedit/core/project_select.h"
 #include "mapedit/core/tile_install.h"
+#include "mapedit/core/torvicize.h"
 #include "shared/files.h"
 #include "shared/rlew.h"
 #include "tests/mapedit/core/fixtures.h"
@@ -259,9 +260,9 @@ OtherFiles OtherCompressor(const ReleasedGame& g, const std::string& signature, 
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
       if (stored.rlewForm[i].empty()) continue;
       std::vector<std::uint16_t> words = kit::WordsFromBytes(stored.rlewForm[i]);
-      const std::size_t length = stored.rlewForm[i].size();
       kit::Bytes tokens;
       if (change) change(s, i, words, tokens);
+      const std::size_t length = 2 * words.size();
       if (tokens.empty()) tokens = LiteralTokens(words);
       rec.planeStart[i] = static_cast<std::int32_t>(maps.size());
       rec.planeLength[i] = static_cast<std::uint16_t>(2 + tokens.size());
@@ -320,6 +321,41 @@ TEST(GameImport, AGameCompressedByAnotherToolIsImportedAndItsDifferencesAreNamed
   ASSERT_EQ(torvicize.status, 0) << torvicize.output;
   EXPECT_EQ(kit::ReadFile(folder + "GAMEMAPS.VN4"), g.gameMaps);
   EXPECT_EQ(kit::ReadFile(folder + "MTEMP.TMP"), g.gameHeader);
+}
+
+TEST(GameImport, PlanesWhoseRunsWereCodedOtherwiseCompressBackUnchanged) {
+  // Another map editor wrote single words as runs of one (tag, 1, word), which the kit's RLEW
+  // coder never does; the maps were then compressed as the kit compresses them.
+  kit::test::TempDir dir;
+  const std::string folder = Folder(dir.path());
+  ReleasedGameSpec spec;
+  spec.mapHeaderInExe = false;
+  const ReleasedGame g = MakeReleasedGame(folder, spec);
+  int changed = 0;
+  const OtherFiles other = OtherCompressor(g, "QOR5v1.0", "!QZ!", [&](int, std::size_t, auto& words, auto& tokens) {
+    // The first literal word after the size word: runs are tag, count, value.
+    std::size_t at = 1;
+    while (at < words.size() && words[at] == kDefaultRlewTag) at += 3;
+    if (at < words.size()) {
+      words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), {kDefaultRlewTag, 1});
+      ++changed;
+    }
+    tokens = *TorvicizePlane(words);
+  });
+  ASSERT_GT(changed, 0);
+  kit::WriteFile(folder + "GAMEMAPS.VN4", other.gameMaps);
+  kit::WriteFile(folder + "MAPHEAD.VN4", other.gameHeader);
+  ASSERT_NE(other.gameMaps, g.gameMaps);
+
+  const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("GAMEMAPS.VN4: qor5 --torvicize VN4 writes it back byte for byte."), std::string::npos)
+      << run.output;
+  ExpectSourceMaps(folder, g, spec.planeFlags);
+  kit::RemoveFile(folder + "GAMEMAPS.VN4");
+  ASSERT_EQ(Qor5(dir.path(), {"--torvicize", "VN4"}).status, 0);
+  EXPECT_EQ(kit::ReadFile(folder + "GAMEMAPS.VN4"), other.gameMaps);
+  EXPECT_EQ(kit::ReadFile(folder + "MTEMP.TMP"), other.gameHeader);
 }
 
 TEST(GameImport, AProjectIsNeverReplacedWithoutForce) {
