@@ -278,15 +278,22 @@ OtherFiles OtherCompressor(const ReleasedGame& g, const std::string& signature, 
   return {maps.take(), headerBytes};
 }
 
+// OtherCompressor's files written into the game's folder in place of the kit's.
+OtherFiles WriteOtherFiles(const std::string& folder, const ReleasedGame& g, const std::string& signature,
+                           const std::string& marker, const PlaneChange& change = {}) {
+  OtherFiles files = OtherCompressor(g, signature, marker, change);
+  kit::WriteFile(folder + "GAMEMAPS.VN4", files.gameMaps);
+  kit::WriteFile(folder + "MAPHEAD.VN4", files.gameHeader);
+  return files;
+}
+
 TEST(GameImport, AGameCompressedByAnotherToolIsImportedAndItsDifferencesAreNamed) {
   kit::test::TempDir dir;
   const std::string folder = Folder(dir.path());
   ReleasedGameSpec spec;
   spec.mapHeaderInExe = false;
   const ReleasedGame g = MakeReleasedGame(folder, spec);
-  const OtherFiles other = OtherCompressor(g, "TED5v1.0", "!ID!");
-  kit::WriteFile(folder + "GAMEMAPS.VN4", other.gameMaps);
-  kit::WriteFile(folder + "MAPHEAD.VN4", other.gameHeader);
+  WriteOtherFiles(folder, g, "TED5v1.0", "!ID!");
 
   const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -332,19 +339,18 @@ TEST(GameImport, PlanesWhoseRunsWereCodedOtherwiseCompressBackUnchanged) {
   spec.mapHeaderInExe = false;
   const ReleasedGame g = MakeReleasedGame(folder, spec);
   int changed = 0;
-  const OtherFiles other = OtherCompressor(g, "QOR5v1.0", "!QZ!", [&](int, std::size_t, auto& words, auto& tokens) {
-    // The first literal word after the size word: runs are tag, count, value.
-    std::size_t at = 1;
-    while (at < words.size() && words[at] == kDefaultRlewTag) at += 3;
-    if (at < words.size()) {
-      words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), {kDefaultRlewTag, 1});
-      ++changed;
-    }
-    tokens = *TorvicizePlane(words);
-  });
+  const OtherFiles other =
+      WriteOtherFiles(folder, g, "QOR5v1.0", "!QZ!", [&](int, std::size_t, auto& words, auto& tokens) {
+        // The first literal word after the size word: runs are tag, count, value.
+        std::size_t at = 1;
+        while (at < words.size() && words[at] == kDefaultRlewTag) at += 3;
+        if (at < words.size()) {
+          words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), {kDefaultRlewTag, 1});
+          ++changed;
+        }
+        tokens = *TorvicizePlane(words);
+      });
   ASSERT_GT(changed, 0);
-  kit::WriteFile(folder + "GAMEMAPS.VN4", other.gameMaps);
-  kit::WriteFile(folder + "MAPHEAD.VN4", other.gameHeader);
   ASSERT_NE(other.gameMaps, g.gameMaps);
 
   const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
@@ -433,28 +439,22 @@ TEST(GameImport, DamagedOrMissingInputsEndWithTheFileNamedAndTheFolderUntouched)
       {"a plane expanding past its size",
        files,
        [&](const std::string& f, const ReleasedGame& g) {
-         const OtherFiles o =
-             OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto&) {
-               if (slot != 7 || plane != 0) return;
-               auto tag = std::find(words.begin() + 1, words.end(), kDefaultRlewTag);
-               ASSERT_NE(tag, words.end()) << "the plane has a run";
-               tag[1] = 0x7FFF;
-             });
-         kit::WriteFile(f + "GAMEMAPS.VN4", o.gameMaps);
-         kit::WriteFile(f + "MAPHEAD.VN4", o.gameHeader);
+         WriteOtherFiles(f, g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto&) {
+           if (slot != 7 || plane != 0) return;
+           auto tag = std::find(words.begin() + 1, words.end(), kDefaultRlewTag);
+           ASSERT_NE(tag, words.end()) << "the plane has a run";
+           tag[1] = 0x7FFF;
+         });
        },
        {"GAMEMAPS.VN4", "plane 0 of map 7", "expands past its size"}},
       {"a copy reaching before the plane's start",
        files,
        [&](const std::string& f, const ReleasedGame& g) {
-         const OtherFiles o =
-             OtherCompressor(g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto& tokens) {
-               if (slot != 0 || plane != 1) return;
-               tokens = LiteralTokens(words);
-               tokens.insert(tokens.begin(), {0x02, 0xA7, 0x05});
-             });
-         kit::WriteFile(f + "GAMEMAPS.VN4", o.gameMaps);
-         kit::WriteFile(f + "MAPHEAD.VN4", o.gameHeader);
+         WriteOtherFiles(f, g, "QOR5v1.0", "!QZ!", [](int slot, std::size_t plane, auto& words, auto& tokens) {
+           if (slot != 0 || plane != 1) return;
+           tokens = LiteralTokens(words);
+           tokens.insert(tokens.begin(), {0x02, 0xA7, 0x05});
+         });
        },
        {"GAMEMAPS.VN4", "plane 1 of map 0", "from before its start"}},
       {"a plane stating more words than its tokens hold",
