@@ -413,8 +413,15 @@ TEST(ArchiveExport, DamagedFilesEndWithAnErrorNamingTheFile) {
        "GAME\\EGADICT.VN4", "past the last node"},
       {"more than 8001 chunks", [](BuiltArchive& a) { a.header.resize(3 * 9000, 0x01); }, "GAME\\EGAHEAD.VN4",
        "more than the 8001"},
-      {"no font chunk", [](BuiltArchive& a) { a.dictionary = kit::IdentityDictionaryBytes(); }, "GAME\\EGAGRAPH.VN4",
-       ""},
+      // Every chunk of the episode with no zero byte, so none is taken for a font.
+      {"no font chunk",
+       [&](BuiltArchive& a) {
+         std::vector<test::FixtureChunk> chunks;
+         for (std::size_t i = 0; i < e.chunks.size(); ++i) chunks.push_back(test::Explicit(kit::Bytes(64, 0x11)));
+         a = BuildArchive(chunks);
+       },
+       "GAME\\EGAGRAPH.VN4",
+       "\n\nFile is damaged: no font chunk was found: this is not a graphics archive Vexilo can read\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
