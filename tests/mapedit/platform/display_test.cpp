@@ -80,6 +80,28 @@ TEST(Display, VgaShowsItsPaletteWidenedFromSixBits) {
   EXPECT_EQ(f.Rgb(1, 1), 0x04080Cu);
 }
 
+// The window's texture: every pixel its colour, opaque, in rows of the frame's width.
+TEST(Display, FramesBecomeOpaqueArgbPixelsForTheWindow) {
+  Display d;
+  d.SetMode(0x13);
+  std::uint8_t rgb[6] = {63, 0, 32, 1, 2, 3};
+  d.SetDac(rgb);
+  d.linear()[321] = 1;
+  Frame f;
+  d.Render(f);
+  std::vector<std::uint32_t> pixels(3, 0x12345678u);  // a smaller buffer is resized
+  FrameToArgb(f, pixels);
+  ASSERT_EQ(pixels.size(), 320u * 200);
+  EXPECT_EQ(pixels[0], 0xFFFF0082u);
+  EXPECT_EQ(pixels[321], 0xFF04080Cu);
+  EXPECT_EQ(pixels[320], 0xFFFF0082u);
+  d.SetMode(0x12);
+  d.Render(f);
+  FrameToArgb(f, pixels);
+  ASSERT_EQ(pixels.size(), 640u * 480);
+  EXPECT_EQ(pixels.back(), 0xFF000000u);  // colour 0, black
+}
+
 TEST(Display, TextModeDrawsTheCharacterRomWithAttributes) {
   Display d;
   d.SetMode(0x03);
