@@ -78,27 +78,27 @@ TEST(ListSections, ValuesReadASignedNumberUpToTheFirstOtherCharacter) {
 }
 
 // The own-files sections' item lines: index, BMP name, quoted game name, and the fields after
-// the closing quote.
+// the closing quote. Without a double quote the picture counts as missing: no BMP name, the
+// game name "UnNamed.", the whole rest as fields; an unclosed quote runs to the end of the line.
 TEST(ListSections, PictureItemsSplitIntoIndexNamesAndFields) {
-  auto item = ParseListPictureItem("  12: 1SPR0012.BMP  \"Hero\" [16,-8] (1,2,3,4)");
-  ASSERT_TRUE(item);
-  EXPECT_EQ(item->index, 12);
-  EXPECT_EQ(item->bmpName, "1SPR0012.BMP");
-  EXPECT_EQ(item->gameName, "Hero");
-  EXPECT_EQ(item->fields, " [16,-8] (1,2,3,4)");
-  // Without a double quote the picture counts as missing: no BMP name, the game name
-  // "UnNamed.", the whole rest as fields.
-  item = ParseListPictureItem("   3:   1BMP0003.BMP [1,2]");
-  ASSERT_TRUE(item);
-  EXPECT_EQ(item->index, 3);
-  EXPECT_EQ(item->bmpName, "");
-  EXPECT_EQ(item->gameName, "UnNamed.");
-  EXPECT_EQ(item->fields, "1BMP0003.BMP [1,2]");
-  // An unclosed quote runs to the end of the line and leaves no fields.
-  item = ParseListPictureItem("5: X.BMP \"Long name");
-  ASSERT_TRUE(item);
-  EXPECT_EQ(item->gameName, "Long name");
-  EXPECT_EQ(item->fields, "");
+  struct Case {
+    const char* line;
+    std::int64_t index;
+    const char *bmp, *game, *fields;
+  } cases[] = {
+      {"  12: 1SPR0012.BMP  \"Hero\" [16,-8] (1,2,3,4)", 12, "1SPR0012.BMP", "Hero", " [16,-8] (1,2,3,4)"},
+      {"   3:   1BMP0003.BMP [1,2]", 3, "", "UnNamed.", "1BMP0003.BMP [1,2]"},
+      {"5: X.BMP \"Long name", 5, "X.BMP", "Long name", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto item = ParseListPictureItem(c.line);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->index, c.index);
+    EXPECT_EQ(item->bmpName, c.bmp);
+    EXPECT_EQ(item->gameName, c.game);
+    EXPECT_EQ(item->fields, c.fields);
+  }
   EXPECT_FALSE(ParseListPictureItem("a note without a colon"));
 }
 

@@ -82,24 +82,18 @@ TEST(Display, VgaShowsItsPaletteWidenedFromSixBits) {
 
 // The window's texture: every pixel its colour, opaque, in rows of the frame's width.
 TEST(Display, FramesBecomeOpaqueArgbPixelsForTheWindow) {
-  Display d;
-  d.SetMode(0x13);
-  std::uint8_t rgb[6] = {63, 0, 32, 1, 2, 3};
-  d.SetDac(rgb);
-  d.linear()[321] = 1;
   Frame f;
-  d.Render(f);
-  std::vector<std::uint32_t> pixels(3, 0x12345678u);  // a smaller buffer is resized
+  f.width = 3;
+  f.height = 2;
+  f.palette.fill(0);
+  f.palette[1] = 0x123456;
+  f.palette[7] = 0xAAAAAA;
+  f.palette[255] = 0xFFFFFF;
+  f.index = {1, 0, 7, 255, 1, 1};
+  std::vector<std::uint32_t> pixels(9, 0x12345678u);  // a buffer of another size is resized
   FrameToArgb(f, pixels);
-  ASSERT_EQ(pixels.size(), 320u * 200);
-  EXPECT_EQ(pixels[0], 0xFFFF0082u);
-  EXPECT_EQ(pixels[321], 0xFF04080Cu);
-  EXPECT_EQ(pixels[320], 0xFFFF0082u);
-  d.SetMode(0x12);
-  d.Render(f);
-  FrameToArgb(f, pixels);
-  ASSERT_EQ(pixels.size(), 640u * 480);
-  EXPECT_EQ(pixels.back(), 0xFF000000u);  // colour 0, black
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0xFF123456u, 0xFF000000u, 0xFFAAAAAAu, 0xFFFFFFFFu, 0xFF123456u,
+                                                0xFF123456u}));
 }
 
 TEST(Display, TextModeDrawsTheCharacterRomWithAttributes) {

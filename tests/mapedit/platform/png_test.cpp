@@ -48,21 +48,14 @@ TEST(Png, FramesRoundTrip) {
   ASSERT_EQ(back.height, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(back.At(x, y), f.Rgb(x, y));
-}
-
-TEST(Png, LibpngReadsTheEncodedColours) {
-  Frame f;
-  f.width = 3;
-  f.height = 2;
-  f.palette.fill(0);
-  f.palette[1] = 0x123456;
-  f.palette[2] = 0xFEDCBA;
-  f.palette[3] = 0x0000AA;
-  f.index = {1, 2, 3, 0, 3, 1};
-  RgbImage read = ReadWithLibpng(EncodePng(f));
-  EXPECT_EQ(read.width, 3);
-  EXPECT_EQ(read.height, 2);
-  EXPECT_EQ(read.pixels, (std::vector<std::uint32_t>{0x123456, 0xFEDCBA, 0x0000AA, 0, 0x0000AA, 0x123456}));
+  // libpng itself reads the same colours from the encoded file.
+  std::vector<std::uint32_t> expected(21, 0);
+  expected[8] = 0x123456;
+  expected[20] = 0xFEDCBA;
+  const RgbImage read = ReadWithLibpng(EncodePng(f));
+  EXPECT_EQ(read.width, 7);
+  EXPECT_EQ(read.height, 3);
+  EXPECT_EQ(read.pixels, expected);
 }
 
 // The screenshots of `qor5 --platform-test`, read by libpng itself, show the colours the
