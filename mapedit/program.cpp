@@ -91,8 +91,15 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
     return 2;
   }
   if (options.run.entry == EditorEntry::Editor) {
-    console.WriteLine(kStartUpNotBuilt);
-    return 1;
+    // The editor's command line is read before any window opens: its warnings are printed,
+    // and the help text ends the run.
+    options.run.commandLine = ParseCommandLine(options.run.args);
+    for (const std::string& warning : options.run.commandLine.warnings) console.WriteLine("QOR5: " + warning);
+    if (options.run.commandLine.help) {
+      for (const std::string& line : HelpLines()) console.WriteLine(line);
+      return 0;
+    }
+    console.Flush();
   }
 
   Script script;
@@ -139,7 +146,7 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
   {
     Machine machine(*backend, script.mouse);
     machine.SetXms(xms.get());
-    status = RunEditor(machine, options.run, lastLine);
+    status = RunEditor(machine, options.run, lastLine, console);
   }
   backend.reset();
   console.WriteLine(lastLine);

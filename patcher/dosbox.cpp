@@ -1,39 +1,88 @@
 #include "patcher/dosbox.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <thread>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "patcher/errors.h"
 #include "patcher/loader/loader_image.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
-
-extern char** environ;
+#include "shared/process.h"
 
 namespace splicer {
 
 namespace {
 
 namespace fs = std::filesystem;
+using kit::dos::ToName;
 
 [[noreturn]] void Stop(const std::string& line) { throw SplicerError::Message(line); }
+
+#ifdef _WIN32
+// The variable the system's temporary folder is taken from first.
+constexpr const char* kTemporaryVariable = "TMP";
+#else
+constexpr const char* kTemporaryVariable = "TMPDIR";
+#endif
+
+// A path as DOSBox is to read it: absolute, in the bytes the DOS-name layer gives names (on
+// Windows the system's code page, which DOSBox reads its configuration in).
+std::string DosBoxPath(const fs::path& path) { return ToName(fs::absolute(path)); }
+
+// 64 bits from the system's random source, in hexadecimal.
+std::string RandomHex() {
+  std::random_device random;
+  char text[20];
+  std::snprintf(text, sizeof text, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+  return text;
+}
+
+// A new folder with a random name under `parent`. Creating it fails on a folder that exists
+// already, so a folder someone else prepared under a name they guessed is never used; only its
+// owner may enter it.
+fs::path MakeUniqueFolder(const fs::path& parent) {
+  const std::string failed = "Error: Cannot create a temporary folder in " + ToName(parent) + ": ";
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    std::string name;
+    try {
+      name = "splicer-" + RandomHex();
+    } catch (const std::exception& e) {
+      Stop(failed + e.what());
+    }
+    const fs::path folder = parent / name;
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) {
+#ifndef _WIN32
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+      if (ec) {
+        fs::remove(folder);
+        Stop(failed + ec.message());
+      }
+#endif
+      return folder;
+    }
+    if (ec) Stop(failed + ec.message());
+  }
+  Stop(failed + "every name tried was taken");
+}
 
 // The run's temporary folder, removed with everything in it when the run ends. The drive
 // links are removed first, so that nothing could ever follow them into the folders they name.
 class RunFolder {
  public:
   explicit RunFolder(const fs::path& parent) {
-    std::string pattern = ((parent.empty() ? fs::temp_directory_path() : parent) / "splicer-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) Stop("Error: Cannot create a temporary folder in " + parent.string());
-    path_ = pattern;
+    fs::path under = parent;
+    if (under.empty()) {
+      std::error_code ec;
+      under = fs::temp_directory_path(ec);
+      if (ec)
+        Stop(std::string("Error: Cannot find the temporary folder (") + kTemporaryVariable + "): " + ec.message());
+    }
+    path_ = MakeUniqueFolder(under);
   }
   ~RunFolder() {
     std::error_code ec;
@@ -48,7 +97,7 @@ class RunFolder {
     fs::path link = path_ / name;
     std::error_code ec;
     fs::create_directory_symlink(target, link, ec);
-    if (ec) Stop("Error: Cannot give DOSBox the folder " + target.string() + ": " + ec.message());
+    if (ec) Stop("Error: Cannot give DOSBox the folder " + ToName(target) + ": " + ec.message());
     links_.push_back(link);
   }
 
@@ -57,39 +106,50 @@ class RunFolder {
   std::vector<fs::path> links_;
 };
 
-// SIGINT and SIGQUIT from the terminal reach DOSBox as well; SPLICER waits for it to end
-// rather than leaving the run folder behind.
-class IgnoreTerminalSignals {
- public:
-  IgnoreTerminalSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInterrupt_);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+// Refuses a folder whose path DOSBox's configuration would read as something other than a
+// path: a quote ends it, "%" expands a variable in the autoexec, "<", ">" and "|" redirect,
+// control characters end or garble the line. On Windows a "?" in the converted path is a
+// character the code page lacks (no Windows name holds one), which would name another folder.
+void CheckMountable(const fs::path& folder, const std::string& advice = {}) {
+  const std::string path = DosBoxPath(folder);
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string what;
+    if (c == '"' || c == '%' || c == '<' || c == '>' || c == '|') what = "the character '" + std::string(1, c) + "'";
+    if (byte < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      what = std::string("the control character ") + code;
+    }
+#ifdef _WIN32
+    if (c == '?') what = "a character the system's code page lacks";
+#endif
+    if (!what.empty()) Stop("Error: DOSBox cannot mount " + path + ": its path holds " + what + advice);
   }
-  ~IgnoreTerminalSignals() {
-    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-  }
-  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
-  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
+}
 
- private:
-  struct sigaction oldInterrupt_ {};
-  struct sigaction oldQuit_ {};
-};
-
-// Characters DOSBox's command line would read as something other than part of a path.
-void CheckMountable(const fs::path& folder) {
-  for (char c : folder.string())
-    if (c == '"' || c == '%' || c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20)
-      Stop("Error: DOSBox cannot mount " + folder.string() + ": its path holds the character '" + std::string(1, c) +
-           "'; set TMPDIR to another folder");
+// The folder DOSBox mounts as drive `letter`: on Linux the link of that name in the run
+// folder, on Windows the folder itself.
+fs::path DriveFolder([[maybe_unused]] const fs::path& runFolder, [[maybe_unused]] char letter,
+                     [[maybe_unused]] const fs::path& folder) {
+#ifdef _WIN32
+  return folder;
+#else
+  return runFolder / std::string(1, letter);
+#endif
 }
 
 std::string MountLine(char letter, const fs::path& folder) {
-  return std::string("mount ") + static_cast<char>(letter - 'A' + 'a') + " \"" + folder.string() + "\"\n";
+  return std::string("mount ") + static_cast<char>(letter - 'A' + 'a') + " \"" + DosBoxPath(folder) + "\"\n";
+}
+
+// DOSBox's own words for an error message: "\r\n" line ends become "\n", as the console
+// writes them.
+std::string PlainLines(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
 }
 
 std::string Trimmed(std::string text) {
@@ -97,59 +157,23 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::string TextOf(const std::optional<kit::Bytes>& bytes) {
+std::string TextOf(const fs::path& file) {
+  const std::optional<kit::Bytes> bytes = kit::ReadFileIfExists(ToName(file));
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-// Starts DOSBox and returns its wait status.
-int StartAndWait(const DosBoxOptions& options, const fs::path& configuration, const fs::path& log) {
-  std::vector<std::string> args = {options.command, "-conf", configuration.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  ::sigemptyset(&defaults);
-  ::sigaddset(&defaults, SIGINT);
-  ::sigaddset(&defaults, SIGQUIT);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  IgnoreTerminalSignals ignore;
-  pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, options.command.c_str(), &actions, &attributes, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
-  if (started == ENOENT)
-    Stop("Error: DOSBox (" + options.command + ") is not installed: install the Debian package dosbox, or set " +
-         kDosBoxVariable + " to the DOSBox program");
-  if (started != 0) Stop("Error: Cannot start DOSBox (" + options.command + "): " + std::strerror(started));
-
-  int status = 0;
-  if (!options.timeout) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + *options.timeout;
-  for (;;) {
-    pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR)) return status;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      Stop("Error: DOSBox did not end within " + std::to_string(options.timeout->count()) + " ms and was stopped");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+std::string NotInstalled(const std::string& command) {
+#ifdef _WIN32
+  return "Error: DOSBox (" + command + ") was not found: set " + kDosBoxVariable +
+         " to the DOSBox program (DOSBox.exe in the folder DOSBox was installed to), or add that folder to the PATH";
+#else
+  return "Error: DOSBox (" + command + ") is not installed: install the Debian package dosbox, or set " +
+         kDosBoxVariable + " to the DOSBox program";
+#endif
 }
+
+// What the process layer returns for a program it stopped at its timeout.
+constexpr int kStoppedStatus = 128 + 9;
 
 }  // namespace
 
@@ -181,8 +205,9 @@ std::string DosBoxRunner::Configuration(const fs::path& runFolder, const Prepare
       "mididevice=none\n"
       "[autoexec]\n"
       "@echo off\n";
-  text += MountLine('C', runFolder / "C");
-  for (const auto& mount : run.mounts) text += MountLine(mount.letter, runFolder / std::string(1, mount.letter));
+  text += MountLine('C', DriveFolder(runFolder, 'C', run.gameFolder));
+  for (const auto& mount : run.mounts)
+    text += MountLine(mount.letter, DriveFolder(runFolder, mount.letter, mount.folder));
   text += MountLine(kRunDrive, runFolder / std::string(1, kRunDrive));
   const std::string drive = std::string(1, kRunDrive) + ":\\";
   text += "c:\n";
@@ -192,29 +217,61 @@ std::string DosBoxRunner::Configuration(const fs::path& runFolder, const Prepare
 }
 
 void DosBoxRunner::Run(const PreparedRun& run) {
+  const std::optional<fs::path> program = kit::process::FindOnPath(options_.command);
+  if (!program) Stop(NotInstalled(options_.command));
+
   RunFolder folder(options_.temporaryParent);
-  CheckMountable(folder.path());
+  CheckMountable(folder.path(), std::string("; set ") + kTemporaryVariable + " to another folder");
+#ifdef _WIN32
+  CheckMountable(run.gameFolder);
+  for (const auto& mount : run.mounts) CheckMountable(mount.folder);
+#endif
   const fs::path own = folder.path() / std::string(1, kRunDrive);
   fs::create_directory(own);
-  auto write = [](const fs::path& path, std::span<const std::uint8_t> bytes) { kit::WriteFile(path.string(), bytes); };
+  auto write = [](const fs::path& path, std::span<const std::uint8_t> bytes) { kit::WriteFile(ToName(path), bytes); };
   write(own / kLoaderName, LoaderImage());
   write(own / kRunExecutableName, run.executable);
   write(own / kRunFileName, run.runFile);
+#ifndef _WIN32
   folder.Link("C", run.gameFolder);
   for (const auto& mount : run.mounts) folder.Link(std::string(1, mount.letter), mount.folder);
+#endif
   const fs::path configuration = folder.path() / "dosbox.conf";
-  kit::WriteFile(configuration.string(), Configuration(folder.path(), run));
-  const fs::path log = folder.path() / "dosbox.log";
+  kit::WriteFile(ToName(configuration), Configuration(folder.path(), run));
 
-  const int status = StartAndWait(options_, configuration, log);
+  // DOSBox runs in the run folder, where it may leave files of its own (on Windows its
+  // stdout.txt and stderr.txt), and its output goes to a log there; all of it goes with the
+  // folder.
+  std::vector<std::string> argv = {DosBoxPath(*program), "-conf", DosBoxPath(configuration)};
+#ifdef _WIN32
+  argv.push_back("-noconsole");  // no status window of its own beside SPLICER's console
+#endif
+  kit::process::Options start;
+  start.workingFolder = folder.path();
+  start.output = folder.path() / "dosbox.log";
+  start.timeoutSeconds = options_.timeoutSeconds;
+  start.ignoreInterruptsWhileWaiting = true;  // an interrupted DOSBox ends; SPLICER then cleans up
+  const auto began = std::chrono::steady_clock::now();
+  int status = 0;
+  try {
+    status = kit::process::Run(argv, start);
+  } catch (const kit::process::StartError& e) {
+    Stop("Error: Cannot start DOSBox (" + options_.command + "): " + e.why());
+  }
+  if (options_.timeoutSeconds > 0 && status == kStoppedStatus &&
+      std::chrono::steady_clock::now() - began >= std::chrono::seconds(options_.timeoutSeconds))
+    Stop("Error: DOSBox did not end within " + std::to_string(options_.timeoutSeconds) + " s and was stopped");
 
-  const std::string report = Trimmed(TextOf(kit::ReadFileIfExists((own / kStatusName).string())));
+  const std::string report = Trimmed(TextOf(own / kStatusName));
   if (report == kGameStarted) return;
   if (report.rfind("Error:", 0) == 0) Stop(report);
   std::string message = "Error: DOSBox ended without starting the game";
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) message += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  if (WIFSIGNALED(status)) message += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-  const std::string said = Trimmed(TextOf(kit::ReadFileIfExists(log.string())));
+  if (status != 0) message += " (exit status " + std::to_string(status) + ")";
+  std::string said;
+  for (const char* log : {"dosbox.log", "stdout.txt", "stderr.txt"}) {
+    const std::string text = Trimmed(PlainLines(TextOf(folder.path() / log)));
+    if (!text.empty()) said += (said.empty() ? "" : "\n") + text;
+  }
   if (!said.empty()) message += "; DOSBox said:\n" + said;
   Stop(message);
 }

@@ -15,13 +15,15 @@ namespace fs = std::filesystem;
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Where a completed name starts: at the game's current folder (the game folder), at the game
-// folder's root ("\", "C:"), or at the host's root (a script directory from the command line).
+// folder's root ("\", "C:"), or at the host's root (on Linux a script directory from the command
+// line; on Windows such a directory is made relative to the game folder first).
 enum class Origin { Relative, GameRoot, Host };
 
+// The folder names of an absolute path below its root ("/", on Windows "C:\" or a share).
 std::vector<std::string> Components(const fs::path& absolute) {
   std::vector<std::string> out;
   for (const auto& part : absolute.relative_path()) {
-    std::string text = part.string();
+    std::string text = kit::dos::ToName(part);
     if (!text.empty()) out.push_back(text);
   }
   return out;
@@ -36,15 +38,9 @@ std::string JoinDos(const std::vector<std::string>& parts, std::size_t from) {
   return out;
 }
 
-fs::path HostPath(const std::vector<std::string>& parts, std::size_t count) {
-  fs::path out("/");
-  for (std::size_t i = 0; i < count; ++i) out /= parts[i];
-  return out;
-}
-
 class Translator {
  public:
-  explicit Translator(const fs::path& gameFolder) : game_(Components(gameFolder)) {}
+  explicit Translator(const fs::path& gameFolder) : root_(gameFolder.root_path()), game_(Components(gameFolder)) {}
 
   // `folder`: the name is a folder (the level directory), whose DOS path ends in "\" so that
   // the game's names can follow it.
@@ -90,9 +86,9 @@ class Translator {
     // Anywhere else: the deepest folder of the path that exists gets a drive; what follows it
     // must be spelt in DOS names.
     std::size_t depth = parts.size();
-    fs::path found("/");
+    fs::path found = root_;
     for (; depth > 0; --depth) {
-      auto real = kit::dos::FindExisting(HostPath(parts, depth).string());
+      auto real = kit::dos::FindExisting(kit::dos::ToName(HostPath(parts, depth)));
       std::error_code ec;
       if (real && fs::is_directory(*real, ec)) {
         found = *real;
@@ -121,6 +117,13 @@ class Translator {
     return dos;
   }
 
+  // The host path of the first `count` names of `parts`, from the game folder's root.
+  fs::path HostPath(const std::vector<std::string>& parts, std::size_t count) const {
+    fs::path out = root_;
+    for (std::size_t i = 0; i < count; ++i) out /= kit::dos::ToPath(parts[i]);
+    return out;
+  }
+
   char DriveFor(const std::string& name, const fs::path& folder) {
     for (const auto& mount : mounts_)
       if (mount.folder == folder) return mount.letter;
@@ -131,6 +134,7 @@ class Translator {
     return letter;
   }
 
+  fs::path root_;
   std::vector<std::string> game_;
   std::vector<DriveMount> mounts_;
 };

@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   kit::StdConsole console;
-  splicer::DosBoxRunner dosbox({splicer::DosBoxCommand(), {}, std::nullopt});
+  splicer::DosBoxOptions options;
+  options.command = splicer::DosBoxCommand();
+  splicer::DosBoxRunner dosbox(options);
   return splicer::RunSplicer(args, console, dosbox);
 }

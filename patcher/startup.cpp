@@ -111,7 +111,8 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
   }
 
   Redirections redirections;
-  ScriptContext context{console, script.path, script.directory, *game, redirections};
+  const std::string scriptDirectory = ScriptDirectoryFor(script.directory, std::filesystem::current_path());
+  ScriptContext context{console, script.path, scriptDirectory, *game, redirections};
   PreparedRun run;
   try {
     ProcessScript(context);
@@ -129,6 +130,40 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
 }
 
 }  // namespace
+
+std::string ScriptDirectoryFor(const std::string& folder, [[maybe_unused]] const std::filesystem::path& gameFolder) {
+#ifdef _WIN32
+  namespace fs = std::filesystem;
+  const fs::path given = kit::dos::ToPath(folder);
+  if (!given.has_root_name() && !given.has_root_directory()) return folder;
+  const bool share = folder.size() >= 2 && IsSeparator(folder[0]) && IsSeparator(folder[1]);  // \\server\share
+  if (share || (given.has_root_name() && !kit::dos::SameNameIgnoringCase(kit::dos::ToName(given.root_name()),
+                                                                          kit::dos::ToName(gameFolder.root_name()))))
+    Stop("Error: The script folder " + folder + " is not on the game folder's drive, the only one DOS sees");
+  // "\MODS\" starts at the root of the game's drive, "C:MODS\" at the current folder there,
+  // which is the game folder.
+  const fs::path absolute = given.has_root_directory() ? gameFolder.root_path() / given.relative_path()
+                                                       : gameFolder / given.relative_path();
+  auto names = [](const fs::path& path) {
+    std::vector<std::string> out;
+    for (const auto& part : path.lexically_normal().relative_path()) {
+      std::string name = kit::dos::ToName(part);
+      if (!name.empty() && name != ".") out.push_back(name);
+    }
+    return out;
+  };
+  const std::vector<std::string> to = names(absolute), from = names(gameFolder);
+  std::size_t common = 0;
+  while (common < to.size() && common < from.size() && kit::dos::SameNameIgnoringCase(to[common], from[common]))
+    ++common;
+  std::string relative;
+  for (std::size_t i = common; i < from.size(); ++i) relative += "..\\";
+  for (std::size_t i = common; i < to.size(); ++i) relative += to[i] + "\\";
+  return relative;
+#else
+  return folder;
+#endif
+}
 
 int RunSplicer(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
   int status = kFailure;

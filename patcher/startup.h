@@ -3,6 +3,7 @@
 // identifying the game's version, loading it without running it, processing the script, and
 // running the patched game through the runner.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@
 namespace splicer {
 
 inline constexpr const char* kGameExecutable = "MOXY.EXE";
+
+// The folder that completes the script's names (see CompleteFileName), from the folder part
+// of the script argument. On Windows an absolute folder ("C:\MODS\") is made relative to the game
+// folder: a completed name with a drive would read as a name on DOSBox's C:, the game folder.
+// A folder on another drive or share cannot be, and is refused (SplicerError). Elsewhere, and
+// for a relative folder, it is returned as given: on Linux a host path starts with "/".
+std::string ScriptDirectoryFor(const std::string& folder, const std::filesystem::path& gameFolder);
 
 // Runs SPLICER with `args` (without the program name) in the current folder, the game folder,
 // and returns the exit status: 0 once the game has run, whatever its own status; 1 after any

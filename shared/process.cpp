@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -87,6 +88,25 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return out;
 }
 
+// Tells the console that this process has dealt with Ctrl+C and Ctrl+Break, so they do not end
+// it; other events (closing the console window, logging off) keep their default.
+BOOL WINAPI IgnoreInterrupt(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE; }
+
+// While alive, Ctrl+C and Ctrl+Break do not end this process. A handler routine is not
+// inherited, unlike the console's own "ignore Ctrl+C" flag, so a started program still gets them.
+class InterruptsIgnored {
+ public:
+  explicit InterruptsIgnored(bool active) : active_(active && ::SetConsoleCtrlHandler(IgnoreInterrupt, TRUE)) {}
+  ~InterruptsIgnored() {
+    if (active_) ::SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  bool active_;
+};
+
 // A child's standard handle: inheritable, and this process's own when not redirected.
 HANDLE InheritableCopy(DWORD which) {
   HANDLE own = ::GetStdHandle(which), copy = nullptr;
@@ -137,6 +157,7 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
 
   const std::wstring folder =
       options.workingFolder.empty() ? std::wstring() : fs::absolute(options.workingFolder).wstring();
+  InterruptsIgnored interrupts(options.ignoreInterruptsWhileWaiting);
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &child))
@@ -205,6 +226,46 @@ class Descriptor {
 
 bool IsProgramFile(const fs::path& p) { return IsRegularFile(p) && ::access(p.c_str(), X_OK) == 0; }
 
+// While alive, SIGINT and SIGQUIT are ignored, as a shell's system() does while it waits. The
+// child puts them back to what exec would have given it: their default, or ignored if they were
+// ignored before.
+class InterruptsIgnored {
+ public:
+  explicit InterruptsIgnored(bool active) : active_(active) {
+    if (!active_) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInterrupt_);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+  }
+  ~InterruptsIgnored() {
+    if (!active_) return;
+    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+  // Between fork and exec: sigaction is safe there.
+  void RestoreInChild() const {
+    if (!active_) return;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigemptyset(&byDefault.sa_mask);
+    if (!WasIgnored(oldInterrupt_)) ::sigaction(SIGINT, &byDefault, nullptr);
+    if (!WasIgnored(oldQuit_)) ::sigaction(SIGQUIT, &byDefault, nullptr);
+  }
+
+ private:
+  static bool WasIgnored(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+  }
+  bool active_;
+  struct sigaction oldInterrupt_ {};
+  struct sigaction oldQuit_ {};
+};
+
 }  // namespace
 
 int Run(const std::vector<std::string>& argv, const Options& options) {
@@ -232,9 +293,11 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw StartError(argv[0], ErrnoText());
   Descriptor failureIn(pipeEnds[0]), failureOut(pipeEnds[1]);
 
+  InterruptsIgnored interrupts(options.ignoreInterruptsWhileWaiting);
   const pid_t pid = ::fork();
   if (pid < 0) throw StartError(argv[0], ErrnoText());
   if (pid == 0) {
+    interrupts.RestoreInChild();
     bool ok = true;
     if (input.get() >= 0) ok = ok && ::dup2(input.get(), STDIN_FILENO) >= 0;
     if (output.get() >= 0)

@@ -15,12 +15,14 @@ namespace kit::process {
 // The program could not be started at all (missing, not executable, out of resources).
 class StartError : public std::runtime_error {
  public:
-  StartError(std::string program, const std::string& why)
-      : std::runtime_error(program + ": cannot start: " + why), program_(std::move(program)) {}
+  StartError(std::string program, std::string why)
+      : std::runtime_error(program + ": cannot start: " + why), program_(std::move(program)), why_(std::move(why)) {}
   const std::string& program() const { return program_; }
+  const std::string& why() const { return why_; }  // the reason alone, for messages of the caller's own
 
  private:
   std::string program_;
+  std::string why_;
 };
 
 struct Options {
@@ -30,6 +32,12 @@ struct Options {
                                         // standard error; empty: this process's
   int timeoutSeconds = 0;               // > 0: a program still running after that long is
                                         // killed, and Run returns 128 + 9 (SIGKILL's number)
+  // The terminal's interrupt keys (Ctrl+C and the quit key: SIGINT and SIGQUIT on POSIX; Ctrl+C
+  // and Ctrl+Break on Windows) reach the started program and this process alike. With this set,
+  // this process ignores them until the program has ended, so that it outlives an interrupted
+  // program and can clean up after it; the program gets them as it would without us (on POSIX
+  // at their default action unless this process ignored them already).
+  bool ignoreInterruptsWhileWaiting = false;
 };
 
 // Runs the program at path argv[0] with the arguments argv[1..] and waits for it to end. The

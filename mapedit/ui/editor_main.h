@@ -6,27 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "mapedit/core/command_line.h"
 #include "mapedit/platform/machine.h"
+#include "shared/console.h"
 
 namespace qor5 {
 
 enum class EditorEntry {
-  Editor,        // the editor itself (its start-up is not built yet)
+  Editor,        // the editor itself
   PlatformTest,  // the platform's picture in each video mode
   UiTest,        // the menu bar and the event loop over an empty screen
 };
-
-// What RunEditor says while the editor's start-up does not exist.
-inline constexpr const char* kStartUpNotBuilt =
-    "QOR5 ERROR: the editor start-up is not built yet (only --ui-test and --platform-test run so far)";
 
 struct EditorRun {
   EditorEntry entry = EditorEntry::Editor;
   std::string shotsFolder;        // where the platform test writes its pictures ("" for none)
   std::vector<std::string> args;  // the editor's own command line
+  CommandLine commandLine;        // the editor's command line as parsed (the Editor entry)
+  std::string folder;             // the project folder ("" = the current one)
 };
 
 // Returns the exit status; `lastLine` gets the line to print once the display is closed.
-int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine);
+// Lines the editor prints while it runs (a launch's hand-over that could not be used) go to
+// `console` at once.
+int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console);
 
 }  // namespace qor5

@@ -53,7 +53,7 @@ TEST(TranslateRedirections, NamesInTheGameFolderStayWhereTheScriptPutsThem) {
     std::string completed;
     std::string dos;
   };
-  const Case files[] = {
+  std::vector<Case> files = {
       {"MODS\\lev5.bin", "MODS\\LEV5.BIN"},  // relative to the game's current folder, C:\ .
       {"mods/sub/../lev5.bin", "MODS\\LEV5.BIN"},
       {"MODS\\missing\\x.bin", "MODS\\MISSING\\X.BIN"},  // fails in the game as a missing file
@@ -63,8 +63,12 @@ TEST(TranslateRedirections, NamesInTheGameFolderStayWhereTheScriptPutsThem) {
       {"c:a.bin", "C:\\A.BIN"},
       {"MODS\\", "MODS\\"},  // an empty name in a script in MODS
       {"", ""},
-      {folders.game().string() + "/MODS/lev5.bin", "C:\\MODS\\LEV5.BIN"},  // a script directory given from the host
   };
+#ifndef _WIN32
+  // A script directory given from the host; on Windows it is made relative to the game folder
+  // before it completes names (ScriptDirectoryFor).
+  files.push_back({folders.game().string() + "/MODS/lev5.bin", "C:\\MODS\\LEV5.BIN"});
+#endif
   for (const auto& c : files) {
     SCOPED_TRACE(c.completed);
     EXPECT_EQ(AsLevelFile(folders, c.completed), c.dos);
@@ -90,7 +94,11 @@ TEST(TranslateRedirections, FoldersOutsideTheGameFolderGetDrivesOfTheirOwn) {
   AddLevelFile(tables, 2, "../outside/missing/x.bin");  // below the deepest folder that exists
   AddLevelFile(tables, 3, "..\\OTHER\\x.bin");            // the folder's case as it is on disk
   AddLevelFile(tables, 4, "My Mods\\x.bin");              // a folder DOS cannot spell
+#ifdef _WIN32
+  AddLevelFile(tables, 5, "..\\outside\\a.bin");  // how an absolute script folder completes on Windows
+#else
   AddLevelFile(tables, 5, folders.root().string() + "/outside/a.bin");
+#endif
   SetGraphicsTarget(tables, GraphicsKind::EgaLatch, "../nowhere/latch.bin");
   DosRedirections dos = TranslateRedirections(tables, folders.game());
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "patcher/dosbox.h"
+#include "patcher/errors.h"
 #include "patcher/game.h"
 #include "patcher/startup.h"
 #include "shared/console.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 #include "tests/patcher/exe_builder.h"
 #include "tests/support/testsupport.h"
@@ -133,6 +135,87 @@ TEST(SplicerStartup, ScriptFolderAndAbort) {
   }
   Outcome script = RunIn(dir.path(), {"mods/PATCH.PAT"});
   EXPECT_EQ(script.output, "%abort encountered at mods/PATCH.PAT:2:1\nPatching halted at this point.\n");
+}
+
+// Whether the run file holds `text` (its tables hold the DOS paths as plain text).
+bool RunFileHolds(const PreparedRun& run, const std::string& text) {
+  return std::string(run.runFile.begin(), run.runFile.end()).find(text) != std::string::npos;
+}
+
+// A script named by its full path, as a file or as a folder, in the game folder or outside
+// it: its names are completed from its own folder, both for the files SPLICER itself reads and
+// for the redirections the game gets.
+TEST(SplicerStartup, AScriptGivenByItsFullPathCompletesItsNamesFromItsOwnFolder) {
+  kit::test::TempDir dir;
+  const std::filesystem::path game = dir.path() / "game", outside = dir.path() / "outside";
+  std::filesystem::create_directories(game / "mods");
+  std::filesystem::create_directories(outside);
+  kit::test::WriteBytes(game / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  kit::test::WriteText(game / "mods" / "PATCH.PAT", "%ext MX3\n%patchfile 0x100 data.bin\n%level.file 5 lev5.bin\n%end\n");
+  kit::test::WriteText(game / "mods" / "data.bin", "in mods");
+  kit::test::WriteText(outside / "PATCH.PAT", "%ext MX3\n%patchfile 0x100 data.bin\n%egahead head.bin\n%end\n");
+  kit::test::WriteText(outside / "data.bin", "outside");
+
+  Outcome inside = RunIn(game, {kit::dos::ToName(game / "mods" / "PATCH.PAT")});
+  EXPECT_EQ(inside.output, "");
+  EXPECT_EQ(inside.status, 0);
+  ASSERT_EQ(inside.runs.size(), 1u);
+  EXPECT_TRUE(inside.runs[0].mounts.empty());
+  EXPECT_TRUE(RunFileHolds(inside.runs[0], "MODS\\LEV5.BIN"));
+  EXPECT_TRUE(RunFileHolds(inside.runs[0], "in mods"));  // the %patchfile's bytes, in the script's writes
+
+  Outcome beside = RunIn(game, {kit::dos::ToName(outside)});
+  EXPECT_EQ(beside.output, "");
+  EXPECT_EQ(beside.status, 0);
+  ASSERT_EQ(beside.runs.size(), 1u);
+  ASSERT_EQ(beside.runs[0].mounts.size(), 1u);
+  EXPECT_EQ(beside.runs[0].mounts[0].letter, 'D');
+  EXPECT_TRUE(std::filesystem::equivalent(beside.runs[0].mounts[0].folder, outside));
+  EXPECT_TRUE(RunFileHolds(beside.runs[0], "D:\\HEAD.BIN"));
+  EXPECT_TRUE(RunFileHolds(beside.runs[0], "outside"));
+}
+
+TEST(SplicerStartup, AnAbsoluteScriptFolderIsMadeRelativeToTheGameFolderOnWindows) {
+  struct Case {
+    std::string folder;
+    std::string completing;  // empty with `error`
+    std::string error = {};
+  };
+#ifdef _WIN32
+  const std::filesystem::path game = "C:\\GAMES\\MOXY";
+  const Case cases[] = {
+      {"mods\\", "mods\\"},
+      {"..\\outside\\", "..\\outside\\"},
+      {"", ""},
+      {"C:\\GAMES\\MOXY\\MODS\\", "MODS\\"},
+      {"c:\\games\\moxy\\", ""},
+      {"C:/GAMES/MOXY/../MOXY/mods/", "mods\\"},
+      {"C:\\GAMES\\OTHER\\MODS\\", "..\\OTHER\\MODS\\"},
+      {"C:\\", "..\\..\\"},
+      {"\\MODS\\", "..\\..\\MODS\\"},  // the root of the game's drive
+      {"C:MODS\\", "MODS\\"},             // the current folder on the game's drive
+      {"C:", ""},
+      {"D:\\MODS\\", "", "Error: The script folder D:\\MODS\\ is not on the game folder's drive, the only one DOS sees"},
+      {"\\\\server\\share\\", "",
+       "Error: The script folder \\\\server\\share\\ is not on the game folder's drive, the only one DOS sees"},
+  };
+#else
+  const std::filesystem::path game = "/home/mod/moxy";
+  const Case cases[] = {
+      {"mods/", "mods/"},
+      {"/home/mod/moxy/mods/", "/home/mod/moxy/mods/"},  // a host path, which the DOS paths tell from C:\ names
+      {"C:\\MODS\\", "C:\\MODS\\"},
+  };
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    try {
+      EXPECT_EQ(ScriptDirectoryFor(c.folder, game), c.completing);
+      EXPECT_EQ(c.error, "") << "no error";
+    } catch (const SplicerError& e) {
+      EXPECT_EQ(e.message(), c.error);
+    }
+  }
 }
 
 TEST(SplicerGame, BothAcceptedExecutablesLoadPatchAndDumpAlike) {

@@ -76,8 +76,7 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
     int status;
     std::string output;
   } cases[] = {
-      {{"EXT=CK4"}, "private", 1,
-       "QOR5 ERROR: the editor start-up is not built yet (only --ui-test and --platform-test run so far)\n"},
+      {{"EXT=CK4", "--headless"}, "private", 2, "QOR5: no script events, and QOR5 is waiting for input\n"},
       {{"--ui-test", "--headless"}, "private", 2, "QOR5: no script events, and QOR5 is waiting for input\n"},
       {{"--platform-test", "--script", "BAD.TXT"}, "private", 2, "QOR5: BAD.TXT line 2: unknown command \"fly\"\n"},
       {{"--platform-test", "--script", "NONE.TXT"}, "private", 2, "QOR5: cannot read the script NONE.TXT\n"},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/png.h"
@@ -167,6 +168,18 @@ struct EgaRig : Rig {
 // "X Y" of the pixel in the middle of a character cell, for a script's move command.
 inline std::string CellCentre(int col, int row) {
   return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4);
+}
+
+// The rows of a screen text file a script's text command wrote, trailing blanks dropped.
+inline std::vector<std::string> ScreenTextRows(const std::string& text) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string row = text.substr(at, end - at);
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    at = end + 1;
+  }
+  return rows;
 }
 
 // Runs `action` and returns the message of the Quit it ends with ("" when it returns).

@@ -1,0 +1,11 @@
+#include "mapedit/ui/editor_commands.h"
+
+#include "mapedit/ui/startup.h"
+
+namespace qor5 {
+
+void RegisterEditorCommands(Editor& editor) {
+  RegisterProjectCommands(editor);  // About, Quit QOR5, Project Re-Select
+}
+
+}  // namespace qor5
