@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ class Console {
   }
   virtual void Flush() {}
 };
+
+// True when the first argument asks for a program's usage text: "--help" or "-h", in any
+// case. Only the first argument counts, so a later one (a game argument) passes through.
+bool AsksForHelp(std::span<const std::string> args);
 
 // The process's standard input and output.
 class StdConsole : public Console {
