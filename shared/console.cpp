@@ -15,6 +15,11 @@
 
 namespace kit {
 
+std::string FormatNumber(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  return (value < 0 ? digits : " " + digits) + " ";
+}
+
 bool AsksForHelp(std::span<const std::string> args) {
   if (args.empty()) return false;
   const std::string first = dos::Upper(args.front());

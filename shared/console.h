@@ -3,6 +3,7 @@
 // tests can capture exactly what a user would see; input waits never hang a run whose input
 // has ended.
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -10,6 +11,10 @@
 #include <string_view>
 
 namespace kit {
+
+// A number as the console programs show it: a blank (or a minus sign) before it and a blank
+// after it, so "Size is" + 320 reads "Size is 320 ".
+std::string FormatNumber(std::int64_t value);
 
 class Console {
  public:

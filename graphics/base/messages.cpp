@@ -10,11 +10,6 @@ VexiloError::VexiloError(MessageCode code, std::string fileName, MessageValues v
       fileName_(std::move(fileName)),
       values_(std::move(values)) {}
 
-std::string FormatNumber(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  return (value < 0 ? digits : " " + digits) + " ";
-}
-
 namespace {
 
 std::int64_t NumberAt(const MessageValues& values, std::size_t index) {
