@@ -152,6 +152,15 @@ else
   # available, and the map must come out of the run as it went in.
   check "level 0 is as it was extracted (the map editing commands are not built yet)" \
     same_files LEVEL0.TXT ORIGINAL/LEVEL0.TXT
+  # The README shows some of these screenshots, twice their size; they should be this run's.
+  for doc in "$TOOLS"/../docs/qor5-*.png; do
+    [ -f "$doc" ] || continue
+    shot=$(basename "$doc" .png)
+    shot=SHOTS/$(echo "${shot#qor5-}" | tr a-z A-Z).png
+    if [ ! -f "$shot" ] || ! cmp -s <(pngtopam "$doc") <(pngtopam "$shot" | pamscale -nomix 2); then
+      echo "   note: docs/$(basename "$doc") is not this run's $shot; tools/readme-shots.sh remakes the README's pictures"
+    fi
+  done
   cd ..
   echo "   Look in $DEMO/MOX/SHOTS: MAP.png (the map view), MENU.png and MENU.txt (the File menu)."
 fi
