@@ -113,27 +113,7 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
   }
 }
 
-// Sets an environment variable (or removes it, for null) until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using kit::test::ScopedEnv;
 
 TEST_F(Qor5Program, WithoutADisplayItRunsHeadlessAndEndsByItself) {
   // Nothing forced: no display variable and no SDL driver chosen, as in a plain shell.

@@ -141,25 +141,6 @@ class VirtualDisplay {
   std::string name_;
 };
 
-// Sets an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 int RunTool(std::vector<std::string> argv, const fs::path& output = {}) {
   argv[0] = kit::process::FindOnPath(argv[0])->string();
   kit::process::Options options;
@@ -248,7 +229,7 @@ TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
 
   VirtualDisplay display(dir.path());
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start:\n" << kit::test::ReadText(dir / "xvfb.log");
-  ScopedEnv x("DISPLAY", display.name());
+  kit::test::ScopedEnv x("DISPLAY", display.name().c_str());
   // SDL keeps a little memory of libdbus and of the X libraries it loads to the end of the
   // process (a bare SDL program that opens and closes a window shows the same), and those
   // libraries have no frame pointers to name them in a suppression: this run is not checked
