@@ -177,8 +177,9 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
 
 void KeepDescriptorsFromPrograms() {}
 
-void Replace(const std::vector<std::string>& argv) {
-  throw StartError(argv.empty() ? std::string() : argv[0], "Windows cannot replace a running program");
+void Replace(const std::vector<std::string>& argv, const std::string& program) {
+  throw StartError(!program.empty() ? program : argv.empty() ? std::string() : argv[0],
+                   "Windows cannot replace a running program");
 }
 
 std::optional<fs::path> FindOnPath(std::string_view program) {
@@ -363,15 +364,16 @@ void KeepDescriptorsFromPrograms() {
   }
 }
 
-void Replace(const std::vector<std::string>& argv) {
-  if (argv.empty()) throw StartError("", "no program given");
+void Replace(const std::vector<std::string>& argv, const std::string& program) {
+  if (argv.empty()) throw StartError(program, "no program given");
+  const std::string path = program.empty() ? argv[0] : program;
   std::vector<std::string> copies(argv);
   std::vector<char*> args;
   for (auto& a : copies) args.push_back(a.data());
   args.push_back(nullptr);
   KeepDescriptorsFromPrograms();
-  ::execv(args[0], args.data());
-  throw StartError(argv[0], ErrnoText());
+  ::execv(path.c_str(), args.data());
+  throw StartError(path, ErrnoText());
 }
 
 std::optional<fs::path> FindOnPath(std::string_view program) {

@@ -1,11 +1,13 @@
 #include "mapedit/ui/editor_commands.h"
 
+#include "mapedit/ui/launch_commands.h"
 #include "mapedit/ui/startup.h"
 
 namespace qor5 {
 
 void RegisterEditorCommands(Editor& editor) {
   RegisterProjectCommands(editor);  // About, Quit QOR5, Project Re-Select
+  RegisterLaunchCommands(editor);   // Launch Project, Visit DOS
 }
 
 }  // namespace qor5

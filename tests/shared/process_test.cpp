@@ -171,7 +171,8 @@ TEST(Process, FindOnPathTakesTheFirstPathFolderHoldingTheProgramAndNeverTheCurre
 
 #ifndef _WIN32
 // Replace in a child of the test: its exit status, with standard output in `output`.
-int ReplacedChild(const std::vector<std::string>& argv, const fs::path& output, const fs::path& inherited) {
+int ReplacedChild(const std::vector<std::string>& argv, const fs::path& output, const fs::path& inherited,
+                  const std::string& program = {}) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -180,7 +181,7 @@ int ReplacedChild(const std::vector<std::string>& argv, const fs::path& output, 
     const int leaked = ::open(inherited.c_str(), O_RDONLY);
     if (out < 0 || leaked < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(leaked, 9) < 0) ::_exit(120);
     try {
-      process::Replace(argv);
+      process::Replace(argv, program);
     } catch (const process::StartError& e) {
       const std::string line = "StartError [" + e.program() + "]\n";
       [[maybe_unused]] ssize_t w = ::write(STDOUT_FILENO, line.data(), line.size());
@@ -205,6 +206,9 @@ TEST(Process, ReplaceRunsTheProgramInThisProcessWithoutItsOtherDescriptors) {
   EXPECT_EQ(ReplacedChild({"/usr/bin/test", "-e", "/proc/self/fd/9"}, dir / "out", dir / "kept"), 1)
       << "the program inherited a descriptor other than standard input, output and error";
   EXPECT_EQ(ReplacedChild({"/usr/bin/test", "-e", "/proc/self/fd/1"}, dir / "out", dir / "kept"), 0);
+
+  // The program's own name in argv[0] may differ from its path.
+  EXPECT_EQ(ReplacedChild({"/no/such/test", "-e", "/proc/self/fd/1"}, dir / "out", dir / "kept", "/usr/bin/test"), 0);
 
   const std::string missing = dos::ToName(dir / "missing");
   EXPECT_EQ(ReplacedChild({missing}, dir / "out", dir / "kept"), 121);
