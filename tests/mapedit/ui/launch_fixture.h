@@ -9,12 +9,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "mapedit/core/command_line.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/platform/png.h"
+#include "mapedit/platform/scancodes.h"
+#include "mapedit/platform/screen_text.h"
+#include "mapedit/platform/xms_driver.h"
+#include "mapedit/ui/editor.h"
+#include "mapedit/ui/font.h"
+#include "shared/console.h"
 #include "tests/mapedit/ui/editor_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -117,5 +125,39 @@ inline int WrongViewPixels(const RgbImage& shot, const TileArchive& a, int slot,
     }
   return wrong;
 }
+
+// An editor on the headless rig over a project folder, for commands called in-process. Its
+// extended memory is a shared file in the folder, which outlives a run.
+struct EditorOnRig {
+  explicit EditorOnRig(const std::filesystem::path& folder, std::vector<std::string> args = {"NOABOUT"})
+      : rig({}, {}, MappedXmsDriver::Attach(folder / "XMS", {4096, 64})),
+        editor(rig.ui, ParseCommandLine(args), console, FolderOf(folder)) {}
+  Rig rig;
+  kit::CaptureConsole console;
+  Editor editor;
+
+  // `milliseconds` after the present moment of the virtual clock: the screen's text is kept
+  // (returned, filled in then), and the key `code` is pressed (down, up 50 ms later).
+  std::shared_ptr<std::string> Answer(std::uint64_t milliseconds, std::uint8_t code) {
+    auto screen = std::make_shared<std::string>();
+    const std::uint64_t at = rig.backend.Now() / 1000 + milliseconds;
+    rig.backend.At(at, [this, screen, code] {
+      *screen = ScreenText(rig.machine.display(), ProgramFont());
+      rig.machine.KeyEvent(code, true);
+    });
+    rig.backend.At(at + 50, [this, code] { rig.machine.KeyEvent(code, false); });
+    return screen;
+  }
+  // Types `text` (lower-case letters, digits and unshifted punctuation) `milliseconds` after the
+  // present moment, 100 ms a key, then Enter.
+  void TypeLine(std::uint64_t milliseconds, std::string_view text) {
+    const std::uint64_t at = rig.backend.Now() / 1000 + milliseconds;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const std::uint8_t code = i < text.size() ? *scan::CodeByName(std::string(1, text[i])) : scan::kEnter;
+      rig.backend.At(at + 100 * i, [this, code] { rig.machine.KeyEvent(code, true); });
+      rig.backend.At(at + 100 * i + 50, [this, code] { rig.machine.KeyEvent(code, false); });
+    }
+  }
+};
 
 }  // namespace qor5::test
