@@ -148,6 +148,22 @@ struct EditorOnRig {
     rig.backend.At(at + 50, [this, code] { rig.machine.KeyEvent(code, false); });
     return screen;
   }
+  // The screen's text `milliseconds` after the present moment (filled in then).
+  std::shared_ptr<std::string> Capture(std::uint64_t milliseconds) {
+    auto screen = std::make_shared<std::string>();
+    rig.backend.At(rig.backend.Now() / 1000 + milliseconds,
+                   [this, screen] { *screen = ScreenText(rig.machine.display(), ProgramFont()); });
+    return screen;
+  }
+  // A click of the left button on text cell (col, row) `milliseconds` after the present moment.
+  void Click(std::uint64_t milliseconds, int col, int row) {
+    const std::uint64_t at = rig.backend.Now() / 1000 + milliseconds;
+    rig.backend.At(at, [this, col, row] {
+      rig.machine.MouseMoveTo(col * 8 + 4, row * 8 + 4);
+      rig.machine.MouseButton(MouseDriver::kLeft, true);
+    });
+    rig.backend.At(at + 50, [this] { rig.machine.MouseButton(MouseDriver::kLeft, false); });
+  }
   // Types `text` (lower-case letters, digits and unshifted punctuation) `milliseconds` after the
   // present moment, 100 ms a key, then Enter.
   void TypeLine(std::uint64_t milliseconds, std::string_view text) {
