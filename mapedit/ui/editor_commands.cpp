@@ -2,6 +2,7 @@
 
 #include "mapedit/ui/launch_commands.h"
 #include "mapedit/ui/map_dump.h"
+#include "mapedit/ui/map_overview.h"
 #include "mapedit/ui/startup.h"
 
 namespace qor5 {
@@ -10,6 +11,7 @@ void RegisterEditorCommands(Editor& editor) {
   RegisterProjectCommands(editor);  // About, Quit QOR5, Project Re-Select
   RegisterLaunchCommands(editor);   // Launch Project, Visit DOS
   RegisterMapDumpCommand(editor);   // Graphic Map Dump
+  RegisterOverviewCommands(editor); // View Map & Goto, ReView Map & Goto
 }
 
 }  // namespace qor5

@@ -155,15 +155,17 @@ struct EditorOnRig {
                    [this, screen] { *screen = ScreenText(rig.machine.display(), ProgramFont()); });
     return screen;
   }
-  // A click of the left button on text cell (col, row) `milliseconds` after the present moment.
-  void Click(std::uint64_t milliseconds, int col, int row) {
+  // A click of the left button at screen pixel (x, y) `milliseconds` after the present moment.
+  void ClickAt(std::uint64_t milliseconds, int x, int y) {
     const std::uint64_t at = rig.backend.Now() / 1000 + milliseconds;
-    rig.backend.At(at, [this, col, row] {
-      rig.machine.MouseMoveTo(col * 8 + 4, row * 8 + 4);
+    rig.backend.At(at, [this, x, y] {
+      rig.machine.MouseMoveTo(x, y);
       rig.machine.MouseButton(MouseDriver::kLeft, true);
     });
     rig.backend.At(at + 50, [this] { rig.machine.MouseButton(MouseDriver::kLeft, false); });
   }
+  // The same on the middle of text cell (col, row).
+  void Click(std::uint64_t milliseconds, int col, int row) { ClickAt(milliseconds, col * 8 + 4, row * 8 + 4); }
   // Types `text` (lower-case letters, digits and unshifted punctuation) `milliseconds` after the
   // present moment, 100 ms a key, then Enter.
   void TypeLine(std::uint64_t milliseconds, std::string_view text) {
