@@ -24,7 +24,7 @@ struct PlatformOptions {
   bool headless = false;
   bool headlessAsked = false;  // --headless given (a restart passes it on)
   std::string script;
-  std::uint64_t scriptAfter = 0;  // --script-after: the script's moment this run starts at
+  std::optional<std::uint64_t> scriptAfter;  // --script-after: the script's moment this run starts at
   std::string shots;
   EditorRun run;
 };
@@ -52,7 +52,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, PlatformO
       if (!value(microseconds)) return "--script-after needs a number of microseconds";
       char* end = nullptr;
       options.scriptAfter = std::strtoull(microseconds.c_str(), &end, 10);
-      if (microseconds.empty() || *end != '\0') return "--script-after needs a number of microseconds";
+      if (microseconds.empty() || *end != '\0' || microseconds[0] == '-')
+        return "--script-after needs a number of microseconds";
     } else if (a == "--shots") {
       if (!value(options.shots)) return "--shots needs a folder name";
     } else {
@@ -168,8 +169,10 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
     }
   }
 
-  // The script's moment the display being opened starts at.
-  std::uint64_t scriptAt = options.scriptAfter;
+  // The script's moment the display being opened starts at: the whole script for the first
+  // run, what is after that moment for a restart.
+  std::uint64_t scriptAt = options.scriptAfter.value_or(0);
+  bool wholeScript = !options.scriptAfter;
   bool saidHeadless = false;
   auto openBackend = [&]() -> std::unique_ptr<Backend> {
     std::unique_ptr<Backend> backend;
@@ -185,7 +188,10 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
         options.headless = true;
       }
     }
-    if (!backend) backend = std::make_unique<HeadlessBackend>(ScriptAfter(script, scriptAt), options.shots, &ProgramFont());
+    if (!backend)
+      backend = std::make_unique<HeadlessBackend>(wholeScript ? script : ScriptAfter(script, scriptAt), options.shots,
+                                                  &ProgramFont());
+    wholeScript = false;
     return backend;
   };
 
