@@ -40,9 +40,9 @@ inline std::string Qor5Path() {
 }
 
 // A project VN4 with map 0 (20 x 12) and map 7 (60 x 40) filled by MapValue, map 7 holding the
-// launch icon at its home cell, and QORINFO naming map 7, the launch icon and `info`'s other
-// fields as given (tile size 2).
-inline TileArchive WriteLaunchProject(const std::filesystem::path& dir, ProjectInfo info) {
+// launch icon at its home cell, and QORINFO naming map 7 as the current map, the launch icon
+// and `info`'s other fields as given (tile size 2).
+inline TileArchive WriteLaunchProject(const std::filesystem::path& dir, ProjectInfo info = {}) {
   TileArchive archive = WriteArchive(dir, kLaunchTiles, kLaunchMasked);
   WriteMapFiles(dir, {{0, "First", 20, 12}, {7, "Seventh", 60, 40}}, kLaunchTiles, kLaunchMasked, kLaunchTiles);
   MapProject::Options options;
@@ -54,6 +54,7 @@ inline TileArchive WriteLaunchProject(const std::filesystem::path& dir, ProjectI
   p.mapModified = true;
   p.SaveMap();
   p.SaveGameHeader();
+  info.mapSlot = 7;
   info.tileSize = 2;
   info.launchIcon = kLaunchIcon;
   WriteProjectInfo(dir, info);

@@ -70,7 +70,6 @@ TEST_F(LaunchProgram, ANativeGameGetsTheCommandLineAndTheNextStartComesBackOnThe
   // The modder works on map 7 in the 640 x 480 mode (the start after an earlier launch), with
   // the PARMS string "-a  -b" of that launch.
   ProjectInfo info;
-  info.mapSlot = 7;
   info.videoMode = 2;
   info.scrollX = 5;
   info.scrollY = 3;
@@ -176,7 +175,6 @@ TEST_F(LaunchProgram, ADosGameRunsInDosBoxAndTheEditorStartsAgainOnItsMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.launchName);
     ProjectInfo info;
-    info.mapSlot = 7;
     info.scrollX = 9;
     info.scrollY = 4;
     test::TileArchive archive = test::WriteLaunchProject(dir.path(), info);
@@ -213,9 +211,7 @@ TEST_F(LaunchProgram, WithoutDosBoxOrWhenItFailsTheLaunchFailsAndTheEditorStarts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dosbox);
-    ProjectInfo info;
-    info.mapSlot = 7;
-    test::WriteLaunchProject(dir.path(), info);
+    test::WriteLaunchProject(dir.path());
     kit::test::WriteText(dir / "GAME.EXE", "MZ a DOS program");
     setenv("QOR5_DOSBOX", c.dosbox.c_str(), 1);
     auto r = Run("wait 800\npress ALT+L\nwait 800\ntext FAILED\npress ENTER\nwait 1500\ntext BACK\n" +
@@ -234,7 +230,6 @@ TEST_F(LaunchProgram, WithoutDosBoxOrWhenItFailsTheLaunchFailsAndTheEditorStarts
 
 TEST_F(LaunchProgram, VisitDosRunsTheShellInTheProjectFolderAndComesBack) {
   ProjectInfo info;
-  info.mapSlot = 7;
   info.scrollX = 2;
   info.scrollY = 1;
   test::TileArchive archive = test::WriteLaunchProject(dir.path(), info);
@@ -256,9 +251,7 @@ TEST_F(LaunchProgram, VisitDosRunsTheShellInTheProjectFolderAndComesBack) {
 }
 
 TEST_F(LaunchProgram, WithBatTheEditorEndsWithTheSlotPlusTwoAndStartsNothing) {
-  ProjectInfo info;
-  info.mapSlot = 7;
-  test::WriteLaunchProject(dir.path(), info);
+  test::WriteLaunchProject(dir.path());
   test::WriteRecorder(dir.path(), "GAME.SH");
   // Ctrl does not move the launch icon for a batch file's game.
   auto r = Run("wait 800\nmove 100 100\ndown CTRL\npress ALT+L\nup CTRL\nwait 500\n", {"BAT", "GAME.SH"});
@@ -282,9 +275,7 @@ TEST_F(LaunchProgram, WithBatTheEditorEndsWithTheSlotPlusTwoAndStartsNothing) {
 
 TEST_F(LaunchProgram, PrivateExtendedMemoryFreesTheGraphicsAndTheNextStartInstallsThemAgain) {
   setenv("QOR5_XMS", "private", 1);
-  ProjectInfo info;
-  info.mapSlot = 7;
-  test::WriteLaunchProject(dir.path(), info);
+  test::WriteLaunchProject(dir.path());
   test::WriteRecorder(dir.path(), "GAME.SH");
   auto r = Run("wait 800\npress ALT+L\nwait 500\n", {"GAME.SH"});
   EXPECT_EQ(r.status, 0) << r.output;

@@ -62,9 +62,7 @@ TEST(LaunchGame, ALaunchThatCannotStartIsRefusedBeforeAnythingIsSaved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    ProjectInfo info;
-    info.mapSlot = 7;
-    test::WriteLaunchProject(dir.path(), info);
+    test::WriteLaunchProject(dir.path());
     if (!c.file.empty()) {
       kit::test::WriteText(dir / c.file, c.contents);
       ::chmod((dir / c.file).c_str(), static_cast<mode_t>(c.mode));
@@ -90,9 +88,7 @@ TEST(LaunchGame, AnOffsetTableWithoutRoomInExtendedMemoryFreesItsGraphics) {
   for (bool room : {true, false}) {
     SCOPED_TRACE(room ? "room for the table" : "no room");
     TempDir dir;
-    ProjectInfo info;
-    info.mapSlot = 7;
-    test::WriteLaunchProject(dir.path(), info);
+    test::WriteLaunchProject(dir.path());
     test::EditorOnRig r(dir.path(), {"NOABOUT", "BAT", "GAME.EXE"});
     StartEditor(r.editor);
     Xms& xms = r.editor.ui.xms;
@@ -141,9 +137,7 @@ TEST(LaunchGame, ASaveThatFailsLeavesTheEditorAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    ProjectInfo info;
-    info.mapSlot = 7;
-    test::WriteLaunchProject(dir.path(), info);
+    test::WriteLaunchProject(dir.path());
     test::WriteRecorder(dir.path(), "GAME.SH");
     test::EditorOnRig r(dir.path(), {"NOABOUT", "GAME.SH"});
     StartEditor(r.editor);
