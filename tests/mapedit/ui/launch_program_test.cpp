@@ -197,26 +197,32 @@ TEST_F(LaunchProgram, ADosGameRunsInDosBoxAndTheEditorStartsAgainOnItsMap) {
   }
 }
 
-TEST_F(LaunchProgram, WithoutDosBoxOrWhenItFailsTheLaunchFailsAndTheEditorStartsAgain) {
-  // A stand-in for DOSBox that cannot open its window.
+TEST_F(LaunchProgram, ALaunchThatFailsToStartSaysWhyAndTheEditorStartsAgain) {
+  // A stand-in for DOSBox that cannot open its window, and a Linux program that is none.
   kit::test::WriteText(dir / "baddosbox", "#!/bin/sh\necho 'no display' >&2\nexit 3\n");
   ::chmod((dir / "baddosbox").c_str(), 0755);
   struct Case {
+    const char* launchName;
     std::string dosbox;
     const char* why;     // the line the failure box gives
     const char* output;  // what the runs print (DOSBox's own complaint included)
   } cases[] = {
-      {"no-such-dosbox", "DOSBox is missing: no", "Thanks for using QOR5!\n"},
-      {(dir / "baddosbox").string(), "DOSBox ended with status 3.", "no display\nThanks for using QOR5!\n"},
+      // Found missing before the editor ends: the box over the editor's screen.
+      {"GAME.EXE", "no-such-dosbox", "DOSBox is missing: no", "Thanks for using QOR5!\n"},
+      // Failures once the editor has ended: the box on a display of its own.
+      {"GAME.EXE", (dir / "baddosbox").string(), "DOSBox ended with status 3.", "no display\nThanks for using QOR5!\n"},
+      {"BROKEN", "", "Exec format error", "Thanks for using QOR5!\n"},
   };
+  kit::test::WriteText(dir / "GAME.EXE", "MZ a DOS program");
+  kit::test::WriteText(dir / "broken", std::string("\x7F" "ELF but no program"));
+  ::chmod((dir / "broken").c_str(), 0755);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dosbox);
+    SCOPED_TRACE(c.why);
     test::WriteLaunchProject(dir.path());
-    kit::test::WriteText(dir / "GAME.EXE", "MZ a DOS program");
     setenv("QOR5_DOSBOX", c.dosbox.c_str(), 1);
     auto r = Run("wait 800\npress ALT+L\nwait 800\ntext FAILED\npress ENTER\nwait 1500\ntext BACK\n" +
                      std::string(kQuit),
-                 {"GAME.EXE"});
+                 {c.launchName});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, c.output);
     const std::string failed = Screen("FAILED");
