@@ -96,9 +96,10 @@ Checked<std::vector<std::string>> DosBoxArguments(const Editor& editor, const st
   return DosBoxCommandLine(configured ? configured : "", kit::dos::ToName(ProjectFolder(editor)), game, batchFile);
 }
 
-// What a leaving command puts back when a save fails.
+// What a leaving command puts back when a save fails: the map's planes (the launch icon) and
+// the settings.
 struct Undo {
-  MapData map;
+  std::array<std::vector<std::uint16_t>, kPlaneCount> planes;
   ProjectInfo info;
 };
 
@@ -106,8 +107,8 @@ struct Undo {
 // the map had been saved with the icon moved, it counts as modified, to be saved again.
 void PutBack(Editor& editor, const Undo& undo) {
   MapProject& project = editor.project();
-  if (project.map.planes != undo.map.planes) {
-    project.map = undo.map;
+  if (project.map.planes != undo.planes) {
+    project.map.planes = undo.planes;
     project.mapModified = true;
   }
   editor.settings.info = undo.info;
@@ -284,7 +285,7 @@ void LaunchGame(Editor& editor) {
     }
   }
 
-  const Undo undo{project.map, settings.info};
+  const Undo undo{project.map.planes, settings.info};
   if (ctrl && onMap && !bat && MoveLaunchIconForLaunch(project.map, project.header, settings.info, cell)) {
     project.mapModified = true;
     editor.DrawMapCell(settings.info.LaunchHomeColumn(), settings.info.LaunchHomeRow());
@@ -321,7 +322,7 @@ void LaunchGame(Editor& editor) {
 
 void DosShell(Editor& editor) {
   MapProject& project = editor.project();
-  const Undo undo{project.map, editor.settings.info};
+  const Undo undo{project.map.planes, editor.settings.info};
   editor.settings.info.SetParms(editor.settings.parms);
   if (!SaveMapForLeaving(editor, undo, "The DOS visit")) return;
   if (!SaveSettingsForLeaving(editor, undo, "The DOS visit")) return;
