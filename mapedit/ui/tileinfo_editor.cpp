@@ -243,6 +243,7 @@ class TileInfoEditor {
   void EnterValues() {
     std::optional<Place> p = UnderPointer();
     if (!p) return;
+    ui_.keyboard.ClearKeys();  // the Space that started the entry is no character of it
     const int tile = p->tile;
     for (int plane = p->plane; plane < PlaneCount();) {
       if (plane >= firstPlane_ + layout_.columns) {

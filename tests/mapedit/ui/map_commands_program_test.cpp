@@ -357,5 +357,324 @@ TEST_F(MapCommandsProgram, EveryRefusalShowsItsMessageAndChangesNothing) {
   }
 }
 
+
+// Values of another project's maps, unlike those of this one.
+std::uint16_t OtherValue(int slot, int plane, int x, int y) { return test::Generated(slot + 50, plane, x, y); }
+
+TEST_F(MapCommandsProgram, ImportMapsCopiesMapsOfAnotherProjectIntoTheSameSlots) {
+  test::WriteProject(dir.path(), {{0, "Mine zero", 20, 12}, {4, "Mine four", 20, 12}}, 0);
+  fs::create_directory(dir / "OTHER");
+  test::WriteProject(dir / "OTHER", {{2, "Other two", 24, 12}, {4, "Other four", 30, 14}}, test::ProjectSpec{},
+                     OtherValue);
+  const kit::Bytes otherHead = kit::test::ReadBytes(dir / "OTHER" / "MAPTHEAD.VN4");
+  const kit::Bytes otherTemp = kit::test::ReadBytes(dir / "OTHER" / "MAPTEMP.VN4");
+  const std::string newPath = "click " + DialogAt(14, 10, 4, 2) + "\nwait 300\n";
+  const std::string import = "click " + DialogAt(14, 10, 4, 5) + "\nwait 500\n";
+  auto r = Run("wait 500\n" + MenuItem(test::kFileMenu, 7) + "text DIALOG\n" + newPath +
+               "text PATH\ntype OTHER\npress ENTER\nwait 500\n" + import + "text LIST\n" + ListRow(2) +
+               "text ASK2\npress ENTER\nwait 800\n" + import + ListRow(4) + "text ASK4\npress ENTER\nwait 800\n" +
+               newPath + "text PATH2\npress ESC\nwait 300\nclick " + DialogAt(14, 10, 4, 8) + "\nwait 500\n" + kQuit);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
+  const std::string dialog = Screen("DIALOG");
+  for (const char* text : {"Map Importing", "New Path", " Import ", "  Exit  "})
+    EXPECT_NE(dialog.find(text), std::string::npos) << text << "\n" << dialog;
+  EXPECT_NE(Screen("PATH").find("- current dir -"), std::string::npos) << Screen("PATH");
+  EXPECT_NE(Screen("PATH").find("Current Path:"), std::string::npos);
+  EXPECT_EQ(Rows("LIST")[4].substr(4, 32), "?          TO IMPORT           ?");
+  EXPECT_EQ(ListText("LIST", 2), "  2    Other two") << "the list shows the other project's maps";
+  EXPECT_EQ(ListText("LIST", 4), "  4    Other four");
+  EXPECT_EQ(ListText("LIST", 0), "  0    --not created yet--");
+  const std::string ask2 = Screen("ASK2"), ask4 = Screen("ASK4");
+  EXPECT_NE(ask2.find("Are you SURE you want to"), std::string::npos) << ask2;
+  EXPECT_NE(ask2.find("Import Other two?"), std::string::npos) << ask2;
+  EXPECT_EQ(ask2.find("replaces"), std::string::npos) << "slot 2 was empty here";
+  EXPECT_NE(ask4.find("Import Other four?"), std::string::npos) << ask4;
+  EXPECT_NE(ask4.find("It replaces 'Mine four'"), std::string::npos) << ask4;
+  EXPECT_NE(ask4.find("in this project!"), std::string::npos) << ask4;
+  EXPECT_NE(Screen("PATH2").find("OTHER\\"), std::string::npos) << Screen("PATH2");
+
+  auto maps = test::ReadMaps(dir.path());
+  auto other = test::ReadMaps(dir / "OTHER");
+  ASSERT_EQ(maps.size(), 3u);
+  EXPECT_EQ(maps[0].planes, GeneratedPlanes(0, 20, 12));
+  for (int s : {2, 4}) {
+    EXPECT_EQ(maps[s].planes, other[s].planes) << s;
+    EXPECT_EQ(maps[s].record.Name(), other[s].record.Name()) << s;
+    EXPECT_EQ(maps[s].record.width, other[s].record.width) << s;
+  }
+  EXPECT_EQ(test::ReadProjectInfo(dir.path()).ImportFolder(), "OTHER\\");
+  EXPECT_EQ(kit::test::ReadBytes(dir / "OTHER" / "MAPTHEAD.VN4"), otherHead) << "the other project is only read";
+  EXPECT_EQ(kit::test::ReadBytes(dir / "OTHER" / "MAPTEMP.VN4"), otherTemp);
+  const std::string header = kit::test::ReadText(dir / "MAPSVN4.H");
+  EXPECT_NE(header.find("OTHER_TWO_MAP"), std::string::npos) << header;
+  EXPECT_NE(header.find("OTHER_FOUR_MAP"), std::string::npos) << header;
+}
+
+// Maps whose planes compress slowly: values without runs, so that compressing them takes
+// long enough for a key to come in between.
+std::uint16_t NoiseValue(int slot, int plane, int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(slot * 7919 + plane * 104729 + y * 1543 + x * 31);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<std::uint16_t>(h % (plane == 0 ? 40 : 29) + (plane == 0 ? 0 : 1));
+}
+
+TEST_F(MapCommandsProgram, TorvicizeMapsWritesWhatTheBatchCommandWritesAndTheReport) {
+  test::WriteProject(dir.path(), {{1, "Alpha", 40, 30}, {4, "Beta", 64, 40}, {9, "Gamma", 20, 12}}, 4);
+  TempDir batch;
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::copy_file(e.path(), batch / e.path().filename().string());
+  auto b = RunProgram("qor5", {"--torvicize", "VN4"}, batch.path());
+  ASSERT_EQ(b.status, 0) << b.output;
+  const kit::Bytes head = kit::test::ReadBytes(dir / "MAPTHEAD.VN4"), temp = kit::test::ReadBytes(dir / "MAPTEMP.VN4");
+
+  setenv("QOR5_PRINT", "cp  /dev/stdin PRINTED.TXT", 1);
+  auto r = Run("wait 500\n" + MenuItem(test::kFileMenu, 9) + "wait 2000\ntext ASK\npress ENTER\nwait 800\ntext PRINTED\n"
+               "press ENTER\nwait 300\n" + kQuit);
+  unsetenv("QOR5_PRINT");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
+  const std::string ask = Screen("ASK");
+  EXPECT_NE(ask.find("Finished with compression."), std::string::npos) << ask;
+  EXPECT_NE(ask.find("Print report on lengths?"), std::string::npos) << ask;
+  const std::string printed = Screen("PRINTED");
+  for (const char* line : {"The report on lengths is", "in MAPLEN.TXT", "and went to 'cp'."})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+
+  for (const char* name : {"GAMEMAPS.VN4", "MTEMP.TMP", "VN4MHEAD.OBJ"})
+    EXPECT_EQ(kit::test::ReadBytes(dir / name), kit::test::ReadBytes(batch / name)) << name;
+  const std::string report = kit::test::ReadText(dir / "MAPLEN.TXT");
+  EXPECT_EQ(report, b.output + "\f");
+  EXPECT_EQ(report.rfind("QOR5 Torvicized Map Lengths for .VN4\n\n#\tMap Name\t\tLength\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\n4\tBeta            \t"), std::string::npos) << report;
+  EXPECT_EQ(kit::test::ReadText(dir / "PRINTED.TXT"), report) << "the print command got the report";
+  EXPECT_EQ(kit::test::ReadBytes(dir / "MAPTHEAD.VN4"), head) << "the working map files are only read";
+  EXPECT_EQ(kit::test::ReadBytes(dir / "MAPTEMP.VN4"), temp);
+  EXPECT_EQ(test::ReadProjectInfo(dir.path()).mapSlot, 4);
+}
+
+TEST_F(MapCommandsProgram, EscapeDuringTheCompressionLeavesTheFilesOfTheLastRun) {
+  test::ProjectSpec spec;
+  spec.currentSlot = 0;
+  test::WriteProject(dir.path(), {{0, "Noise one", 128, 128}, {1, "Noise two", 128, 128}, {2, "Noise three", 128, 128}},
+                     spec, NoiseValue);
+  ASSERT_EQ(RunProgram("qor5", {"--torvicize", "VN4"}, dir.path()).status, 0);
+  std::map<std::string, kit::Bytes> old;
+  for (const char* name : {"GAMEMAPS.VN4", "MTEMP.TMP", "VN4MHEAD.OBJ"}) old[name] = kit::test::ReadBytes(dir / name);
+  // The maps change after that run: a complete run now would write other files.
+  test::WriteProject(dir.path(), {{0, "Noise one", 128, 128}, {1, "Noise two", 128, 128}, {2, "Noise three", 128, 128}},
+                     spec, [](int slot, int plane, int x, int y) { return NoiseValue(slot + 1, plane, x, y); });
+
+  auto r = Run("wait 500\n" + MenuItem(test::kFileMenu, 9) + "down ESC\nwait 300\nup ESC\nwait 1000\ntext ESCAPED\n"
+               "press ENTER\nwait 500\ntext AFTER\n" + kQuit);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n") << "the map is back and not modified";
+  const std::string escaped = Screen("ESCAPED");
+  EXPECT_NE(escaped.find("ESC out of this infernal thing!"), std::string::npos) << escaped;
+  EXPECT_NE(escaped.find(" YES! "), std::string::npos) << escaped;
+  EXPECT_EQ(Screen("AFTER").find("infernal"), std::string::npos);
+  for (const auto& [name, bytes] : old) EXPECT_EQ(kit::test::ReadBytes(dir / name), bytes) << name;
+  EXPECT_FALSE(fs::exists(dir / "MAPLEN.TXT"));
+}
+
+
+TEST_F(MapCommandsProgram, TileInfoValuesAreSetPickedAndTypedPlaneAfterPlane) {
+  test::ProjectSpec spec;
+  spec.currentSlot = 0;
+  spec.tileInfoPlanes = 6;
+  spec.tileInfoMPlanes = 2;
+  test::WriteProject(dir.path(), {{0, "Zero", 20, 12}}, spec, test::Generated);
+  // 16x16 tiles: two text rows a tile from screen row 6, plane columns of 7 cells from
+  // column 11 (the value's hexadecimal form one cell in).
+  auto value = [](int column, int tile) { return test::CellCentre(12 + 7 * column, 6 + 2 * tile); };
+  auto r = Run("wait 500\npress ALT+T\nwait 500\ntext OPEN\n"
+               "click right " + value(0, 2) + "\nwait 200\ntext PICKED\n"
+               "click " + value(1, 5) + "\nwait 200\n"
+               "move " + value(2, 0) + "\nwait 100\npress SPACE\nwait 300\ntype 200\npress ENTER\nwait 200\n"
+               "type 300\npress ENTER\nwait 500\ntype 7\npress ENTER\nwait 300\ntext SCROLLED\ntype $10\npress ENTER\n"
+               "wait 200\npress ESC\nwait 300\ntext ENTERED\n"
+               "press END\nwait 300\ntext END\npress HOME\nwait 300\n"
+               "click " + DialogAt(38, 23, 14, 2) + "\nwait 300\ntext MASKED\n"
+               "click " + value(1, 1) + "\nwait 200\npress ESC\nwait 300\ntext CLOSED\npress ALT+S\nwait 500\n" + kQuit);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n") << "saved before the quit";
+  std::vector<std::string> open = Rows("OPEN");
+  EXPECT_EQ(open[1], "?       Edit TILEINFO/M values         ?");
+  EXPECT_EQ(open[3], "?? Tileinfo ?? TileinfoM ?? Exit ?     ?");
+  EXPECT_EQ(open[5], "?          SOLID  SLOPE  ANIM   DEPTH  ?") << "four of the six planes fit";
+  EXPECT_EQ(open[6].substr(0, 30), "?$0000 ??   $01    $01    $01 ");
+  EXPECT_EQ(open[7].substr(0, 30), "?    0 ??     1      1      1 ");
+  EXPECT_EQ(open[20].substr(0, 14), "?$0007 ??   $0");
+  EXPECT_EQ(open[23], "?Value: $00   0                        ?");
+  EXPECT_EQ(Rows("PICKED")[23], "?Value: $03   3                        ?") << "tile 2 holds 2 % 7 + 1";
+  std::vector<std::string> scrolled = Rows("SCROLLED");
+  EXPECT_EQ(scrolled[5], "?          ANIM   DEPTH  WATER  SOUND  ?") << "the entry went on into plane 4";
+  std::vector<std::string> entered = Rows("ENTERED");
+  EXPECT_EQ(entered[6].substr(0, 39), "?$0000 ??   $C8    $07    $10    $01   ");
+  EXPECT_EQ(entered[7].substr(0, 39), "?    0 ??   200      7     16      1   ");
+  std::vector<std::string> end = Rows("END");
+  EXPECT_EQ(end[6].substr(0, 6), "?$0020") << "End shows the last eight tiles, from 32";
+  EXPECT_EQ(end[21].substr(0, 6), "?   39");
+  std::vector<std::string> masked = Rows("MASKED");
+  EXPECT_EQ(masked[5], "?          MASK   HURT                 ?");
+  EXPECT_EQ(masked[8].substr(0, 23), "?$0001 ??   $02    $02 ");
+  EXPECT_EQ(Screen("CLOSED").find("TILEINFO/M"), std::string::npos);
+
+  auto p = test::OpenProject(dir.path());
+  ASSERT_EQ(p->tileInfo.size(), 6u);
+  EXPECT_EQ(p->tileInfo[1][5], 3) << "the left click set the picked value";
+  EXPECT_EQ(p->tileInfo[2][0], 200);
+  EXPECT_EQ(p->tileInfo[3][0], 7) << "300 was refused and 7 taken";
+  EXPECT_EQ(p->tileInfo[4][0], 16);
+  EXPECT_EQ(p->tileInfo[5][0], 1) << "the escaped entry left plane 5";
+  EXPECT_EQ(p->tileInfo[0][2], 3);
+  EXPECT_EQ(p->tileInfoM[1][1], 3);
+  EXPECT_EQ(p->tileInfoM[0][1], 2);
+}
+
+TEST_F(MapCommandsProgram, TileInfoPlanesAreAddedDeletedNamedAndCopiedAndTheHeaderFileFollows) {
+  test::WriteProject(dir.path(), {{0, "Zero", 20, 12}}, 0);
+  const std::string addDel = MenuItem(test::kEditMenu, 5);
+  const std::string add = "click " + DialogAt(26, 6, 2, 4) + "\nwait 300\n";
+  auto r = Run("wait 500\n" + addDel + "text MENU\n" + add + "text WHICH\npress ENTER\nwait 300\ntext NAME\n"
+               "type ANIM\npress ENTER\nwait 300\n" + add + "click " + DialogAt(24, 4, 14, 2) +
+               "\nwait 300\ntype HURT\npress ENTER\nwait 300\nclick " + DialogAt(26, 6, 11, 4) +
+               "\nwait 300\ntext DELETE\nclick " + DialogAt(22, 17, 2, 3) + "\nwait 300\ntext SURE\npress ENTER\n"
+               "wait 300\ntext DELETED\npress ENTER\nwait 300\nclick " + DialogAt(26, 6, 20, 4) + "\nwait 300\n" +
+               MenuItem(test::kEditMenu, 4) + "click " + DialogAt(22, 17, 2, 4) +
+               "\nwait 300\ntype WALL\npress ENTER\nwait 300\ntext NAMED\npress ENTER\nwait 300\n" +
+               MenuItem(test::kMiscMenu, 8) + "text COPY\ntype 0\npress ENTER\ntype 12\npress ENTER\ntype 1\n"
+               "press ENTER\nwait 300\npress ALT+S\nwait 500\n" + kQuit);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
+  const std::string menu = Screen("MENU");
+  for (const char* text : {"       TILEINFO/M", "     Pick a function", " Add ", " Delete ", " Exit "})
+    EXPECT_NE(menu.find(text), std::string::npos) << text << "\n" << menu;
+  EXPECT_NE(Screen("WHICH").find("Add to what?"), std::string::npos);
+  EXPECT_NE(Screen("NAME").find("Gimme a name!"), std::string::npos);
+  std::vector<std::string> del = Rows("DELETE");
+  EXPECT_EQ(del[4].substr(8, 24), "?   Which to delete?   ?");
+  EXPECT_EQ(del[7].substr(8, 24), "??SOLID   ? ?MASK    ? ?");
+  EXPECT_EQ(del[9].substr(8, 24), "??ANIM    ? ?        ? ?");
+  EXPECT_NE(Screen("SURE").find("Are you sure?"), std::string::npos);
+  std::vector<std::string> deleted = Rows("DELETED");
+  EXPECT_EQ(deleted[7].substr(8, 24), "??ANIM    ? ?MASK    ? ?") << "the last plane took the deleted one's place";
+  EXPECT_EQ(deleted[8].substr(8, 24), "??SLOPE   ? ?HURT    ? ?");
+  EXPECT_EQ(deleted[9].substr(8, 24), "??        ? ?        ? ?");
+  EXPECT_EQ(Rows("NAMED")[8].substr(8, 24), "??WALL    ? ?HURT    ? ?");
+  const std::string copy = Screen("COPY");
+  for (const char* text : {"TILEINFOM Copy Kludge", "From:", "  To:", "Rows:"})
+    EXPECT_NE(copy.find(text), std::string::npos) << text << "\n" << copy;
+
+  auto p = test::OpenProject(dir.path());
+  ASSERT_EQ(p->tileInfo.size(), 2u);
+  EXPECT_EQ(FieldText(p->header.tileInfo.name[0]), "ANIM");
+  EXPECT_EQ(FieldText(p->header.tileInfo.name[1]), "WALL");
+  EXPECT_EQ(p->tileInfo[0], kit::Bytes(40, 0)) << "the new plane";
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(p->tileInfo[1][i], i % 7 + 1) << "SLOPE's values under its new name";
+  ASSERT_EQ(p->tileInfoM.size(), 2u);
+  EXPECT_EQ(FieldText(p->header.tileInfoM.name[1]), "HURT");
+  for (std::size_t i = 0; i < 30; ++i) {
+    const std::size_t from = i >= 12 ? i - 12 : i;
+    EXPECT_EQ(p->tileInfoM[0][i], from % 5 + 1) << "masked tiles 0..17 copied to 12..29: " << i;
+  }
+  EXPECT_EQ(p->tileInfoM[1], kit::Bytes(30, 0)) << "zeros copied over zeros";
+  const std::string header = kit::test::ReadText(dir / "MAPSVN4.H");
+  for (const char* line : {"#define ANIM\t\t402\r\n", "#define WALL\t\t(ANIM+NUMTILE16)\r\n",
+                           "#define MASK\t\t(WALL+NUMTILE16)\r\n", "#define HURT\t\t(MASK+NUMTILE16M)\r\n"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find("SOLID"), std::string::npos);
+}
+
+TEST_F(MapCommandsProgram, MapNamesChangeInTheFilesAtOnceAndAnUnsavedEditSurvives) {
+  test::WriteProject(dir.path(), {{0, "Zero", 20, 12}, {3, "Three", 20, 12}}, 0);
+  const std::string names = MenuItem(test::kEditMenu, 6);
+  // An edit: a row more at the top, not saved.
+  const std::string edit = MenuItem(test::kEditMenu, 7) + "click " + DialogAt(17, 14, 7, 4) +
+                           "\nwait 300\ntype 1\npress ENTER\nwait 300\npress ESC\nwait 300\n";
+  auto r = Run("wait 500\n" + edit + names + "text SAVE\npress ESC\nwait 300\ntext CANCELLED\n" + names + "click " +
+               DialogAt(27, 5, 17, 3) + "\nwait 300\n" + ListRow(3) + "text RENAME\ntype Boss Level\npress ENTER\n"
+               "wait 800\ntext RENAMED\nclick " + DialogAt(20, 13, 3, 4) + "\nwait 300\n" + ListRow(0) +
+               "type Start\npress ENTER\nwait 800\npress ESC\nwait 300\n"
+               "press ALT+X\nwait 300\npress ENTER\nwait 300\ntext QUIT\npress ENTER\nwait 800\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
+  EXPECT_NE(Screen("SAVE").find("The map has been modified!"), std::string::npos) << Screen("SAVE");
+  EXPECT_EQ(Screen("CANCELLED").find("SELECT MAP"), std::string::npos) << "Escape cancelled the command";
+  std::vector<std::string> rename = Rows("RENAME");
+  // The dialog's text area: 20 cells from column 10, rows from 6.
+  EXPECT_EQ(rename[6].substr(10, 20), "     MAP RENAME     ");
+  EXPECT_EQ(rename[8].substr(10, 20), "Change...           ");
+  EXPECT_EQ(rename[10].substr(10, 20), "?Three           ?  ");
+  EXPECT_EQ(rename[12].substr(10, 20), "To...               ");
+  EXPECT_EQ(Rows("RENAMED")[10].substr(10, 20), "?Boss Level      ?  ");
+  EXPECT_NE(Screen("QUIT").find("before exiting QOR5?"), std::string::npos) << "the edit was still unsaved";
+
+  auto maps = test::ReadMaps(dir.path());
+  EXPECT_EQ(maps[3].record.Name(), "Boss Level");
+  EXPECT_EQ(maps[3].planes, GeneratedPlanes(3, 20, 12));
+  EXPECT_EQ(maps[0].record.Name(), "Start");
+  EXPECT_EQ(maps[0].record.height, 13) << "the edit, saved at the quit";
+  const std::string header = kit::test::ReadText(dir / "MAPSVN4.H");
+  EXPECT_NE(header.find("\t\tBOSS_LEVEL_MAP,          // 3\r\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("\t\tSTART_MAP,"), std::string::npos) << header;
+}
+
+TEST_F(MapCommandsProgram, IconRowsChangeByWholeRowsOverEveryMap) {
+  test::ProjectSpec spec;
+  spec.currentSlot = 1;
+  spec.masked = 100;
+  auto value = [](int slot, int plane, int x, int y) {
+    if (plane == 1) return static_cast<std::uint16_t>((x + y) % 3 == 0 ? 0 : 19 + (x * 3 + y + slot) % 60);
+    return test::Generated(slot, plane, x, y);
+  };
+  test::WriteProject(dir.path(), {{0, "Zero", 20, 12}, {1, "One", 24, 12}, {5, "Five", 16, 12}}, spec, value);
+  const auto before = test::ReadMaps(dir.path());
+  const auto project = test::OpenProject(dir.path());
+  const kit::Bytes tileInfoM = project->tileInfoM[0];
+  const std::string change = MenuItem(test::kFileMenu, 8) + "text ASK\n";
+
+  auto added = Run("wait 500\n" + change + "type 5\npress ENTER\nwait 800\ntext MSG\npress ENTER\nwait 300\n" + kQuit);
+  EXPECT_EQ(added.status, 0) << added.output;
+  EXPECT_EQ(added.output, "Thanks for using QOR5!\n") << "the map in memory follows the files";
+  const std::string ask = Screen("ASK");
+  for (const char* line : {"Enter amount of icons", "to add/delete.", "Use + or -."})
+    EXPECT_NE(ask.find(line), std::string::npos) << line << "\n" << ask;
+  const std::string msg = Screen("MSG");
+  for (const char* line : {"If your map looks messed up,", "you need to change the amount", "of icons in your ZORGA script",
+                           "and re-grab your tiles!"})
+    EXPECT_NE(msg.find(line), std::string::npos) << line << "\n" << msg;
+  {
+    auto p = test::OpenProject(dir.path());
+    EXPECT_EQ(p->header.iconRows, 5);
+    EXPECT_EQ(p->maskedTileCount, 118);
+    ASSERT_EQ(p->tileInfoM[0].size(), 118u);
+    for (std::size_t i = 0; i < 118; ++i) {
+      const int expected = i < 72 ? tileInfoM[i] : i < 90 ? 0 : tileInfoM[i - 18];
+      EXPECT_EQ(p->tileInfoM[0][i], expected) << i;
+    }
+    auto maps = test::ReadMaps(dir.path());
+    for (const auto& [slot, m] : before) {
+      std::vector<std::uint16_t> fg = m.planes[1];
+      for (auto& v : fg)
+        if (v) v = static_cast<std::uint16_t>(v + 18);
+      EXPECT_EQ(maps[slot].planes[1], fg) << slot;
+      EXPECT_EQ(maps[slot].planes[0], m.planes[0]) << slot;
+    }
+  }
+
+  // The tiles grabbed again with the new icons: 118 masked tiles.
+  test::WriteArchive(dir.path(), test::kProjectTiles, 118);
+  auto removed = Run("wait 500\n" + change + "type -5\npress ENTER\nwait 800\npress ENTER\nwait 300\n" + kQuit);
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  auto p = test::OpenProject(dir.path());
+  EXPECT_EQ(p->header.iconRows, 4);
+  EXPECT_EQ(p->maskedTileCount, 100);
+  EXPECT_EQ(p->tileInfoM[0], tileInfoM);
+  auto maps = test::ReadMaps(dir.path());
+  for (const auto& [slot, m] : before) EXPECT_EQ(maps[slot].planes, m.planes) << slot;
+}
+
 }  // namespace
 }  // namespace qor5
