@@ -494,7 +494,8 @@ TEST_F(MapCommandsProgram, TileInfoValuesAreSetPickedAndTypedPlaneAfterPlane) {
                "move " + value(2, 0) + "\nwait 100\npress SPACE\nwait 300\ntype 200\npress ENTER\nwait 200\n"
                "type 300\npress ENTER\nwait 500\ntype 7\npress ENTER\nwait 300\ntext SCROLLED\ntype $10\npress ENTER\n"
                "wait 200\npress ESC\nwait 300\ntext ENTERED\n"
-               "press END\nwait 300\ntext END\npress HOME\nwait 300\n"
+               "press END\nwait 300\ntext END\npress HOME\nwait 300\npress PGDN\nwait 300\npress LEFT\nwait 300\n"
+               "text PAGE\ndown DOWN\nwait 1000\nup DOWN\nwait 300\ntext HELD\npress HOME\nwait 300\n"
                "click " + DialogAt(38, 23, 14, 2) + "\nwait 300\ntext MASKED\n"
                "click " + value(1, 1) + "\nwait 200\npress ESC\nwait 300\ntext CLOSED\npress ALT+S\nwait 500\n" + kQuit);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -516,6 +517,11 @@ TEST_F(MapCommandsProgram, TileInfoValuesAreSetPickedAndTypedPlaneAfterPlane) {
   std::vector<std::string> end = Rows("END");
   EXPECT_EQ(end[6].substr(0, 6), "?$0020") << "End shows the last eight tiles, from 32";
   EXPECT_EQ(end[21].substr(0, 6), "?   39");
+  std::vector<std::string> page = Rows("PAGE");
+  EXPECT_EQ(page[6].substr(0, 6), "?$0008") << "Page Down: eight tiles on";
+  EXPECT_EQ(page[5], "?          SLOPE  ANIM   DEPTH  WATER  ?") << "Left: one plane back";
+  const std::string held = Rows("HELD")[6].substr(1, 5);
+  EXPECT_GT(std::stoi(held.substr(1), nullptr, 16), 9) << "a held Down key goes on: " << held;
   std::vector<std::string> masked = Rows("MASKED");
   EXPECT_EQ(masked[5], "?          MASK   HURT                 ?");
   EXPECT_EQ(masked[8].substr(0, 23), "?$0001 ??   $02    $02 ");

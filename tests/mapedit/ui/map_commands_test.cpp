@@ -313,5 +313,43 @@ TEST(MapCommands, TileInfoValuesStartAtTheSelectedTileWithCtrlAndBeepAtTabsTheyC
   }
 }
 
+
+TEST(MapCommands, TheTileInfoListFitsEveryModeAndTileSize) {
+  struct Case {
+    int columns, rows, tileSize;
+    int lines, visible, planeColumns;
+  } cases[] = {
+      {40, 25, 1, 1, 16, 3}, {40, 25, 2, 2, 8, 4}, {40, 25, 3, 4, 4, 4},
+      {80, 60, 1, 1, 52, 4}, {80, 60, 2, 2, 26, 4}, {80, 60, 3, 4, 13, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, tile size " + std::to_string(c.tileSize));
+    const TileInfoLayout l = TileInfoLayoutFor(c.columns, c.rows, c.tileSize);
+    EXPECT_EQ(l.lines, c.lines);
+    EXPECT_EQ(l.visibleTiles, c.visible);
+    EXPECT_EQ(l.columns, c.planeColumns);
+    EXPECT_LE(l.firstPlaneColumn + l.columns * TileInfoLayout::kColumnWidth, l.width) << "the columns fit";
+    EXPECT_LE(l.firstTileRow + l.visibleTiles * l.lines, l.statusRow) << "the list ends above the value";
+    EXPECT_LT(l.statusRow, l.height);
+  }
+
+  // At 640 x 480 the list shows 26 tiles of 16 x 16 pixels.
+  TempDir dir;
+  test::WriteProject(dir.path(), {{0, "Zero", 20, 12}}, 0);
+  test::MapEditorRig r(dir.path(), "press END\nwait 300\npress ESC\nwait 300\n");
+  r.editor.SetVideoMode(video_mode::kEga640);
+  std::vector<std::string> rows;
+  r.rig.backend.At(test::MapEditorRig::kStarted + 200, [&] {
+    for (int row = 0; row < 60; ++row) rows.push_back(r.rig.Row(row));
+  });
+  EditTileInfoValues(r.editor);
+  ASSERT_EQ(rows.size(), 60u);
+  EXPECT_EQ(rows[5].substr(0, 23), "?          SOLID  SLOPE");
+  EXPECT_EQ(rows[6].substr(0, 6), "?$000E") << "the last 26 of the 40 tiles";
+  EXPECT_EQ(rows[56].substr(0, 6), "?$0027");
+  EXPECT_EQ(rows[57].substr(0, 6), "?   39");
+  EXPECT_EQ(rows[58].substr(0, 15), "?Value: $00   0");
+}
+
 }  // namespace
 }  // namespace qor5
