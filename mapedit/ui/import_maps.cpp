@@ -5,6 +5,7 @@
 #include "mapedit/core/mapcommands.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
+#include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/map_dialogs.h"
 #include "shared/bytes.h"
 #include "shared/dosname.h"
@@ -97,8 +98,7 @@ std::string ImportFolderPath(const std::string& projectFolder, std::string_view 
 void ImportMaps(Editor& editor) {
   Ui& ui = editor.ui;
   if (!AskSaveIfModified(editor)) return;
-  MapEditor& edit = editor.edit();
-  const int scrollX = edit.view.scrollX, scrollY = edit.view.scrollY;
+  const int scrollX = editor.edit().view.scrollX, scrollY = editor.edit().view.scrollY;
   DialogTemplate dialog{"Map Importing",
                         14,
                         10,
@@ -116,12 +116,7 @@ void ImportMaps(Editor& editor) {
     else
       break;
   }
-  if (currentReplaced) {
-    editor.MapLoaded();
-    edit.view.scrollX = scrollX;
-    edit.view.scrollY = scrollY;
-    edit.view.ClampScroll(MapWidth(edit.map()), MapHeight(edit.map()));
-  }
+  if (currentReplaced) MapReloaded(editor, scrollX, scrollY);
   editor.RedrawAll();
 }
 

@@ -325,11 +325,7 @@ void ChangeIconRowsCommand(Editor& editor) {
     const bool inside = f > before.tiles && f < std::int64_t{before.tiles} + project.maskedTileCount;
     edit.selection.f = inside ? static_cast<int>(f) : before.tiles;
   }
-  const int scrollX = edit.view.scrollX, scrollY = edit.view.scrollY;
-  editor.MapLoaded();
-  edit.view.scrollX = scrollX;
-  edit.view.scrollY = scrollY;
-  edit.view.ClampScroll(MapWidth(edit.map()), MapHeight(edit.map()));
+  MapReloaded(editor, edit.view.scrollX, edit.view.scrollY);
   editor.UseInstalledGraphics();
   editor.RedrawAll();
   editor.Message(kRegrabMessage, " OK ");
@@ -457,6 +453,14 @@ void AddDelTileInfoPlanes(Editor& editor) {
       return;
     }
   }
+}
+
+void MapReloaded(Editor& editor, int scrollX, int scrollY) {
+  editor.MapLoaded();
+  MapView& view = editor.edit().view;
+  view.scrollX = scrollX;
+  view.scrollY = scrollY;
+  view.ClampScroll(MapWidth(editor.edit().map()), MapHeight(editor.edit().map()));
 }
 
 void RegisterMapCommands(Editor& editor) {

@@ -62,6 +62,10 @@ void TileInfoMCopy(Editor& editor);
 // "Add/Del TILEINFO/M Planes".
 void AddDelTileInfoPlanes(Editor& editor);
 
+// After the current map was read again (or changed in place by a command over all maps):
+// the editing model starts on it at the scroll position it had, kept inside the map.
+void MapReloaded(Editor& editor, int scrollX, int scrollY);
+
 // Registers every map management command (with Import Maps, Edit TILEINFO/M Values and
 // Torvicize Maps of their own files) and Edit TILEINFO/M Names.
 void RegisterMapCommands(Editor& editor);

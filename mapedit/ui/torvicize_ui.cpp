@@ -4,6 +4,7 @@
 
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/ui/dialog.h"
+#include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/sound.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
@@ -113,8 +114,7 @@ std::string PrintReport(const std::string& folder, std::string_view report, std:
 }
 
 void TorvicizeMapsCommand(Editor& editor) {
-  MapEditor& edit = editor.edit();
-  const int scrollX = edit.view.scrollX, scrollY = edit.view.scrollY;
+  const int scrollX = editor.edit().view.scrollX, scrollY = editor.edit().view.scrollY;
   ScreenTorvicizeUi ui(editor);
   try {
     TorvicizeMaps(editor.project(), ui);
@@ -123,12 +123,7 @@ void TorvicizeMapsCommand(Editor& editor) {
     throw;
   }
   // The map was put away during the run and read again at its end.
-  if (editor.project().currentSlot >= 0) {
-    editor.MapLoaded();
-    edit.view.scrollX = scrollX;
-    edit.view.scrollY = scrollY;
-    edit.view.ClampScroll(MapWidth(edit.map()), MapHeight(edit.map()));
-  }
+  if (editor.project().currentSlot >= 0) MapReloaded(editor, scrollX, scrollY);
   editor.RedrawAll();
 }
 

@@ -219,6 +219,14 @@ TEST_F(MapFilesTest, InterruptedSaveLeavesTheMapsFromBeforeOrAfter) {
       p.LoadMap(9);
       p.DeleteMap(2);
     });
+    CheckInterruptedAtEveryWrite(snapshot, restore, &MapsOnDisk, cache, [](MapProject& p) {
+      std::vector<SlotMap> maps;
+      for (int s : {2, 5, 9}) {
+        maps.push_back({s, p.ReadMap(s)});
+        Paint(maps.back().data, static_cast<std::uint16_t>(100 + s));
+      }
+      p.SaveMaps(maps, "Saving all");
+    });
   }
 }
 
@@ -258,26 +266,6 @@ TEST_F(MapFilesTest, SaveMapsWritesTheListedMapsAndLeavesTheCurrentMapInMemoryAl
   EXPECT_LT(p.header.mapOffset[5], p.header.mapOffset[40]);
   EXPECT_TRUE(kit::FileExists("MAPTEMP.BAK"));
   EXPECT_THROW(p.SaveMaps(std::vector<SlotMap>{{2, nine}, {2, nine}}, "Twice"), std::invalid_argument);
-}
-
-TEST_F(MapFilesTest, InterruptedSaveOfSeveralMapsLeavesAllOfThemFromBeforeOrAfter) {
-  {
-    MapProject p("VN4");
-    MakeProject(p, {2, 5, 9});
-  }
-  auto snapshot = [this] { return Snapshot(); };
-  auto restore = [this](const std::map<std::string, kit::Bytes>& f) { Restore(f); };
-  for (bool cache : {false, true}) {
-    SCOPED_TRACE(cache ? "map cache" : "file route");
-    CheckInterruptedAtEveryWrite(snapshot, restore, &MapsOnDisk, cache, [](MapProject& p) {
-      std::vector<SlotMap> maps;
-      for (int s : {2, 5, 9}) {
-        maps.push_back({s, p.ReadMap(s)});
-        Paint(maps.back().data, static_cast<std::uint16_t>(100 + s));
-      }
-      p.SaveMaps(maps, "Saving all");
-    });
-  }
 }
 
 TEST_F(MapFilesTest, FailedSaveLeavesTheProjectUsable) {
