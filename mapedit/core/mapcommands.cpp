@@ -83,7 +83,7 @@ Checked<IconRowChange> ChangeIconRows(MapProject& project, std::int32_t typed) {
     if (foreground && current) ShiftForeground(project.map.planes[kForegroundIndex], change.amount);
   };
   try {
-    project.SaveMaps(maps, "Changing the icon rows of every map...");
+    project.SaveMaps(maps, "Saving every map...");
   } catch (...) {
     if (IconRowsOnDisk(project, change)) {
       shiftCurrent();

@@ -21,8 +21,12 @@ constexpr int kMaxPathLength = 36;
 void AskImportPath(Editor& editor) {
   Ui& ui = editor.ui;
   ProjectInfo& info = editor.settings.info;
-  const std::string current = info.ImportFolder();
-  DrawEntryBox(ui, "Current Path:\n" + (current.empty() ? std::string("- current dir -") : current), kMaxPathLength + 1);
+  std::string current = info.ImportFolder();
+  if (current.empty()) current = "- current dir -";
+  // A folder set by another program may be longer than the box: its end is shown.
+  constexpr std::size_t kShown = kMaxPathLength + 1;
+  if (current.size() > kShown) current = "..." + current.substr(current.size() - (kShown - 3));
+  DrawEntryBox(ui, "Current Path:\n" + current, kMaxPathLength + 1);
   std::string typed;
   const bool entered = InputString(ui, typed, kMaxPathLength);
   ui.screen.RestoreBackground();
