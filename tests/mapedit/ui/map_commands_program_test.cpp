@@ -160,7 +160,8 @@ TEST_F(MapCommandsProgram, OpeningDeletingAndGoingBackToTheLastMap) {
                "press ALT+D\nwait 300\ntext DELETE\n" + ListRow(1) + "text REFUSED\npress ENTER\nwait 300\n"
                "press ALT+D\nwait 300\n" + ListRow(2) + "text ASK\npress ENTER\nwait 800\n"
                "press ALT+D\nwait 300\n" + ListRow(0) + "press ESC\nwait 300\n"
-               "press ALT+O\nwait 300\ntext AT1\npress ESC\nwait 300\n" + kQuit);
+               "press ALT+O\nwait 300\ntext AT1\npress ESC\nwait 300\n" + MenuItem(0, 8) + "text HELP\n" + ListRow(0) +
+               kQuit);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(Rows("EDIT")[4].substr(4, 32), "?           TO EDIT            ?");
   EXPECT_EQ(ListText("AT0", 0), "* 0    Zero") << "Alt-M went back to map 0";
@@ -176,11 +177,13 @@ TEST_F(MapCommandsProgram, OpeningDeletingAndGoingBackToTheLastMap) {
   EXPECT_EQ(ListText("AT1", 2), "  2    --not created yet--");
   EXPECT_EQ(ListText("AT1", 0), "  0    Zero") << "the escaped question kept map 0";
 
+  EXPECT_EQ(Rows("HELP")[4].substr(4, 32), "?           TO EDIT            ?") << "Edit New Map in the \" ? \" menu";
+
   auto maps = test::ReadMaps(dir.path());
   ASSERT_EQ(maps.size(), 2u);
   EXPECT_EQ(maps[0].planes, GeneratedPlanes(0, 20, 12));
   EXPECT_EQ(maps[1].planes, GeneratedPlanes(1, 21, 12));
-  EXPECT_EQ(test::ReadProjectInfo(dir.path()).mapSlot, 1);
+  EXPECT_EQ(test::ReadProjectInfo(dir.path()).mapSlot, 0) << "the last map chosen, from the \" ? \" menu";
   const std::string header = kit::test::ReadText(dir / "MAPSVN4.H");
   EXPECT_NE(header.find("ONE_MAP"), std::string::npos) << header;
   EXPECT_EQ(header.find("TWO_MAP"), std::string::npos) << "the deleted map left the header file:\n" << header;
