@@ -295,7 +295,7 @@ TEST(MapCommands, TileInfoValuesStartAtTheSelectedTileWithCtrlAndBeepAtTabsTheyC
     spec.tileInfoMPlanes = c.masked ? 1 : 0;
     test::WriteProject(dir.path(), {{0, "Zero", 20, 12}}, spec, [](int, int, int, int) { return std::uint16_t{0}; });
     // Ctrl is down when the command starts; a number too large for a byte is refused.
-    test::MapEditorRig r(dir.path(), "up CTRL\nwait 200\ntext SHOWN\n" + Click(38, 23, 14, 2) + "move " +
+    test::MapEditorRig r(dir.path(), "up CTRL\nwait 200\n" + Click(38, 23, 14, 2) + "move " +
                                          test::CellCentre(12, 6) + "\nwait 100\npress SPACE\nwait 300\n"
                                          "type 256\npress ENTER\nwait 800\npress ESC\nwait 300\npress ESC\nwait 300\n");
     Editor& e = r.editor;
