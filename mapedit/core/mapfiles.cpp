@@ -46,6 +46,33 @@ class SaveScope {
 
 }  // namespace
 
+kit::Bytes PackTileInfoPlanes(EditorHeader& header, const std::vector<kit::Bytes>& tileInfo, std::uint16_t tileCount,
+                              const std::vector<kit::Bytes>& tileInfoM, std::uint16_t maskedTileCount,
+                              const std::string& fileName) {
+  kit::Bytes packedPlanes;
+  auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
+                       const char* what) {
+    d.planes = static_cast<std::uint16_t>(planes.size());
+    d.tiles = count;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      kit::Bytes plane = planes[i];
+      plane.resize(count, 0);
+      kit::Bytes packed = kit::ByteRLECompress(plane, static_cast<std::uint8_t>(header.rlewTag));
+      if (packed.size() > kMaxStoredLength)
+        throw kit::FormatError(fileName, std::string(what) + " plane " + std::to_string(i) + " packs to " +
+                                             std::to_string(packed.size()) + " bytes, more than the header can record");
+      d.offset[i] = static_cast<std::int32_t>(EditorHeader::kSize + packedPlanes.size());
+      d.length[i] = static_cast<std::uint16_t>(packed.size());
+      packedPlanes.insert(packedPlanes.end(), packed.begin(), packed.end());
+    }
+  };
+  if (tileInfo.size() > kMaxTileInfoPlanes || tileInfoM.size() > kMaxTileInfoPlanes)
+    throw std::logic_error("more than 10 TILEINFO planes");
+  packGroup(tileInfo, header.tileInfo, tileCount, "TILEINFO");
+  packGroup(tileInfoM, header.tileInfoM, maskedTileCount, "TILEINFOM");
+  return packedPlanes;
+}
+
 MapFileNames MapFileNames::For(std::string_view ext, std::string_view folder) {
   MapFileNames n;
   n.ext = std::string(ext);
@@ -338,32 +365,8 @@ void MapProject::BackUpMapFiles() {
   MakeBackup(names_.maptemp, files());
 }
 
-// MAPTHEAD's part after the header: every TILEINFO and TILEINFOM plane packed at the current
-// counts, recorded in `h`'s directories.
 kit::Bytes MapProject::PackTileInfo(EditorHeader& h) const {
-  kit::Bytes packedPlanes;
-  auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
-                       const char* what) {
-    d.planes = static_cast<std::uint16_t>(planes.size());
-    d.tiles = count;
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-      kit::Bytes plane = planes[i];
-      plane.resize(count, 0);
-      kit::Bytes packed = kit::ByteRLECompress(plane, static_cast<std::uint8_t>(h.rlewTag));
-      if (packed.size() > kMaxStoredLength)
-        throw kit::FormatError(names_.mapthead, std::string(what) + " plane " + std::to_string(i) + " packs to " +
-                                                    std::to_string(packed.size()) +
-                                                    " bytes, more than the header can record");
-      d.offset[i] = static_cast<std::int32_t>(EditorHeader::kSize + packedPlanes.size());
-      d.length[i] = static_cast<std::uint16_t>(packed.size());
-      packedPlanes.insert(packedPlanes.end(), packed.begin(), packed.end());
-    }
-  };
-  if (tileInfo.size() > kMaxTileInfoPlanes || tileInfoM.size() > kMaxTileInfoPlanes)
-    throw std::logic_error("more than 10 TILEINFO planes");
-  packGroup(tileInfo, h.tileInfo, tileCount, "TILEINFO");
-  packGroup(tileInfoM, h.tileInfoM, maskedTileCount, "TILEINFOM");
-  return packedPlanes;
+  return PackTileInfoPlanes(h, tileInfo, tileCount, tileInfoM, maskedTileCount, names_.mapthead);
 }
 
 // A new MAPTEMP's start: the signature, then every map `h` holds other than `skippedSlot`

@@ -55,6 +55,15 @@ std::string BackupName(std::string_view name);
 // Copies a present, non-empty file to its backup name.
 void MakeBackup(std::string_view name, MapFileSystem& files);
 
+// The part of MAPTHEAD after its header: every TILEINFO plane, then every TILEINFOM plane, each
+// cut or filled with zeros to its tile count and packed with the byte RLE (tag: the low byte
+// of the header's RLEW tag); their counts, offsets and packed lengths are recorded in
+// `header`'s directories. A group of more than 10 planes is a std::logic_error, a plane
+// packing to more than 65535 bytes a FormatError naming `fileName`.
+kit::Bytes PackTileInfoPlanes(EditorHeader& header, const std::vector<kit::Bytes>& tileInfo, std::uint16_t tileCount,
+                              const std::vector<kit::Bytes>& tileInfoM, std::uint16_t maskedTileCount,
+                              const std::string& fileName);
+
 // One map as it is in memory: its record and the planes the project has (others empty).
 struct MapData {
   MapHeaderRecord record;
