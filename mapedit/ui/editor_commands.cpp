@@ -1,6 +1,7 @@
 #include "mapedit/ui/editor_commands.h"
 
 #include "mapedit/ui/launch_commands.h"
+#include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/map_dump.h"
 #include "mapedit/ui/map_overview.h"
 #include "mapedit/ui/startup.h"
@@ -12,6 +13,7 @@ void RegisterEditorCommands(Editor& editor) {
   RegisterLaunchCommands(editor);   // Launch Project, Visit DOS
   RegisterMapDumpCommand(editor);   // Graphic Map Dump
   RegisterOverviewCommands(editor); // View Map & Goto, ReView Map & Goto
+  RegisterMapCommands(editor);      // the File, Edit and Misc commands on maps and TILEINFO
 }
 
 }  // namespace qor5
