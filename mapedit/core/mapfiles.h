@@ -70,6 +70,12 @@ struct MapData {
   std::array<std::vector<std::uint16_t>, kPlaneCount> planes;
 };
 
+// A map to write into a slot by MapProject::SaveMaps.
+struct SlotMap {
+  int slot = 0;
+  MapData data;
+};
+
 // Results of fitting the TILEINFO planes to new tile counts.
 struct TileInfoFit {
   bool expanded = false, shrunk = false;              // TILEINFO
@@ -117,6 +123,14 @@ class MapProject {
   bool DeleteMap(int slot);
   // Writes MAPHEAD and, when header-changed is set, the MAPS header file; clears the flag.
   void SaveGameHeader();
+  // Writes every map of `maps` into its slot (replacing a map there) in one replacement of
+  // MAPTEMP and MAPTHEAD, with the save's backups and steps: the other maps are copied as the
+  // files hold them, each under its name in the name table (as is every listed map), and
+  // MAPTHEAD gets the header and TILEINFO planes in memory. The current map in memory is
+  // neither written nor changed (a listed current slot gets the listed map in the files; the
+  // caller loads it again if it wants it), and map-modified is left as it is. `message` is
+  // shown while the files are written. A slot listed twice is a std::invalid_argument.
+  void SaveMaps(std::span<const SlotMap> maps, std::string_view message);
 
   // Map directory operations of the editor's commands; each keeps the flags as it should.
   void CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height);
@@ -161,6 +175,7 @@ class MapProject {
   kit::Bytes PackTileInfo(EditorHeader& h) const;
   kit::ByteWriter CopyOtherMaps(const kit::Bytes& oldTemp, EditorHeader& h, int skippedSlot) const;
   void AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const;
+  void AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, const MapData& m) const;
   void ReplaceMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
                        const kit::Bytes& packedPlanes);
   void CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,

@@ -73,9 +73,10 @@ class ProbedBackend : public HeadlessBackend {
 };
 
 struct Rig {
-  explicit Rig(std::string_view script = {}, MemoryLayout layout = {})
+  // Extended memory is private to the test unless `memory` is given (a shared one, say).
+  explicit Rig(std::string_view script = {}, MemoryLayout layout = {}, std::unique_ptr<MappedXmsDriver> memory = {})
       : backend(ParseScript(script, "RIG")),
-        driver(MappedXmsDriver::CreatePrivate({4096, 64})),
+        driver(memory ? std::move(memory) : MappedXmsDriver::CreatePrivate({4096, 64})),
         machine(backend, backend.script().mouse),
         ui((machine.SetXms(driver.get()), machine), layout) {
     backend.SetIdleLimit(600000000);
