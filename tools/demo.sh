@@ -135,7 +135,7 @@ step2_failed=$step_failed
 finish
 
 # ---------------------------------------------------------------------------------------------
-begin 3 "QOR5: the project MOX opened from an event script"
+begin 3 "QOR5: the project MOX opened, saved and compressed from an event script"
 if [ "$step2_failed" -ne 0 ]; then
   fail "skipped: step 2 did not extract the levels"
 else
@@ -145,12 +145,28 @@ else
   check "the scripted run ends with status 0" run ../qor5-edit.log "$BIN/qor5" --script EDIT.TXT --shots SHOTS NOABOUT
   check "it ends with QOR5's farewell" contains ../qor5-edit.log "Thanks for using QOR5!"
   for shot in MAP MENU; do check "it wrote SHOTS/$shot.png" [ -s "SHOTS/$shot.png" ]; done
-  check "the File menu shows \"Save Map\"" grep -q "Save Map" SHOTS/MENU.txt
   check "the File menu shows \"Torvicize Maps\"" grep -q "Torvicize Maps" SHOTS/MENU.txt
+  check "Torvicize Maps asked to print the report" grep -q "Print report on lengths?" SHOTS/TORVICIZED.txt
+  check "the report went into MAPLEN.TXT" grep -q "in MAPLEN.TXT" SHOTS/REPORT.txt
+  for f in GAMEMAPS.MOX MTEMP.TMP MOXMHEAD.OBJ; do check "Torvicize Maps wrote $f" [ -s "$f" ]; done
+  if [ -f MAPLEN.TXT ]; then
+    tr -d '\f' <MAPLEN.TXT | awk '{ print "   > " $0 }'
+    for n in "${levels[@]}"; do
+      name=$(sed -n 's/^name: //p' "ORIGINAL/LEVEL$n.TXT")
+      check "the report lists level $n" grep -q "^$n"$'\t'"$name" MAPLEN.TXT
+    done
+  else
+    fail "no MAPLEN.TXT"
+  fi
+  # The batch command compresses the saved project the same way.
+  mkdir BATCH
+  cp MAPTHEAD.MOX MAPTEMP.MOX BATCH/
+  (cd BATCH && "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
+  check "GAMEMAPS.MOX and MTEMP.TMP are what qor5 --torvicize MOX writes" \
+    eval 'same_files GAMEMAPS.MOX BATCH/GAMEMAPS.MOX && same_files MTEMP.TMP BATCH/MTEMP.TMP'
   "$BIN/qor5" --dump-map MOX 0 >LEVEL0.TXT 2>&1
-  # Editing the map is not built yet: the menu's editing commands answer that they are not
-  # available, and the map must come out of the run as it went in.
-  check "level 0 is as it was extracted (the map editing commands are not built yet)" \
+  # Drawing on the map is not built yet: the level must come out of the run as it went in.
+  check "level 0 is as it was extracted (drawing on the map is not built yet)" \
     same_files LEVEL0.TXT ORIGINAL/LEVEL0.TXT
   # The README shows some of these screenshots, twice their size; they should be this run's.
   for doc in "$TOOLS"/../docs/qor5-*.png; do
@@ -162,7 +178,9 @@ else
     fi
   done
   cd ..
-  echo "   Look in $DEMO/MOX/SHOTS: MAP.png (the map view), MENU.png and MENU.txt (the File menu)."
+  echo "   Look in $DEMO/MOX: SHOTS/ (MAP.png the map view, MENU.png the File menu, and the screen"
+  echo "   texts), GAMEMAPS.MOX, MTEMP.TMP and MOXMHEAD.OBJ (the compressed maps), MAPLEN.TXT (the"
+  echo "   report); the saved map files kept their old versions as MAPTHEAD.BAK and MAPTEMP.BAK."
 fi
 step3_failed=$step_failed
 finish
