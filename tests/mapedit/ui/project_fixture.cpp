@@ -6,9 +6,14 @@
 namespace qor5::test {
 
 TileArchive WriteProject(const std::filesystem::path& dir, const ProjectSpec& spec) {
-  TileArchive archive = MakeTileArchive(spec.tileSize, kEgaFamily, static_cast<std::size_t>(spec.tiles),
-                                        static_cast<std::size_t>(spec.masked), spec.emptyTiles);
-  WriteTileArchive(archive, FolderOf(dir), 'E', spec.ext);
+  TileArchive archive;
+  for (std::size_t i = 0; i < spec.letters.size(); ++i) {
+    const char letter = spec.letters[i];
+    TileArchive a = MakeTileArchive(spec.tileSize, *LetterFamily(letter), static_cast<std::size_t>(spec.tiles),
+                                    static_cast<std::size_t>(spec.masked), spec.emptyTiles);
+    WriteTileArchive(a, FolderOf(dir), letter, spec.ext);
+    if (i == 0) archive = std::move(a);
+  }
 
   MapProject::Options options;
   options.folder = FolderOf(dir);
@@ -126,6 +131,10 @@ DumpedMap ProgramTest::Dump(int slot, const std::string& ext) {
   auto r = kit::test::RunProgram("qor5", {"--dump-map", ext, std::to_string(slot)}, dir.path());
   EXPECT_EQ(r.status, 0) << r.output;
   return ParseMapDump(r.output);
+}
+
+void ProgramTest::ClearFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
 }
 
 }  // namespace qor5::test

@@ -26,6 +26,9 @@ namespace qor5::test {
 // What a generated project holds.
 struct ProjectSpec {
   std::string ext = "VN4";
+  // The graphics letters whose archives are written (the tiles of each family in its own
+  // display format, made from the same seed).
+  std::string letters = "E";
   int tileSize = 2;  // 1 8x8, 2 16x16, 3 32x32
   int tiles = 40, masked = 30;
   std::set<std::size_t> emptyTiles;  // tiles (masked ones numbered after the unmasked) without a chunk
@@ -38,8 +41,8 @@ struct ProjectSpec {
   std::optional<ProjectInfo> info;
 };
 
-// Writes the archive (letter E), its GFXINFOE, the map files and QORINFO when given; returns
-// the archive with the tiles' bytes.
+// Writes the archives with their GFXINFO files, the map files and QORINFO when given; returns
+// the first letter's archive with the tiles' bytes.
 TileArchive WriteProject(const std::filesystem::path& dir, const ProjectSpec& spec);
 
 // A map as `qor5 --dump-map` prints it.
@@ -81,6 +84,8 @@ class ProgramTest : public ::testing::Test {
   RgbImage Shot(const std::string& name);
   // A saved map, through qor5 --dump-map.
   DumpedMap Dump(int slot, const std::string& ext = "VN4");
+  // Empties the folder, for the next case of a table.
+  void ClearFolder();
 
   kit::test::TempDir dir;
 };
