@@ -31,6 +31,8 @@ bool InstallEgaGraphics(Editor& editor) {
   const bool had = editor.graphics.Has(family);
   if (InstallGraphics(editor, true, video_mode::kEga) == InstallStatus::Ok) return true;
   if (had && !editor.graphics.Has(family)) {
+    // An Escape that stopped the installation would stop this one too.
+    editor.ui.keyboard.WaitRelease(scan::kEsc);
     InstallGraphics(editor, true, before);
     editor.RedrawAll();
   }

@@ -240,6 +240,10 @@ TEST_F(EditingProgram, With32x32TilesAndTwoIconRowsValue14IsAnIconAndValue15APri
   EXPECT_EQ(rows[1].substr(0, 4), "????") << "no number over the icon";
   EXPECT_EQ(rows[1].substr(4, 1), "$");
   EXPECT_EQ(rows[2].substr(4, 4), "000F");
+  // The status bar of 32x32 tiles: four rows from row 21, the read-out under the planes.
+  EXPECT_EQ(rows[21].substr(27, 6), " F bfi");
+  EXPECT_EQ(rows[23].substr(27), "X=  9 $0009");
+  EXPECT_EQ(rows[24].substr(27), "Y=  4 $0004");
   // The rest of the cell shows its background tile without the icon.
   int wrong = 0;
   for (int y = 16; y < 32; ++y)

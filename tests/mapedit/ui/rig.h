@@ -58,9 +58,10 @@ class ProbedBackend : public HeadlessBackend {
 };
 
 struct Rig {
-  explicit Rig(std::string_view script = {}, MemoryLayout layout = {})
+  explicit Rig(std::string_view script = {}, MemoryLayout layout = {},
+               MappedXmsDriver::Options xms = {4096, 64})
       : backend(ParseScript(script, "RIG")),
-        driver(MappedXmsDriver::CreatePrivate({4096, 64})),
+        driver(MappedXmsDriver::CreatePrivate(xms)),
         machine(backend, backend.script().mouse),
         ui((machine.SetXms(driver.get()), machine), layout) {
     backend.SetIdleLimit(600000000);
