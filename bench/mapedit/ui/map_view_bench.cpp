@@ -67,12 +67,11 @@ struct Setup {
     editor.RedrawAll();
   }
 
-  // One arrow-key step, right and left in turn (so the view stays where it is).
-  ScrollStep Step(int n) {
-    return editor.edit().ScrollView(n % 2 ? ScrollDirection::kLeft : ScrollDirection::kRight, ScrollKeys{});
-  }
-  ScrollStep StepDown(int n) {
-    return editor.edit().ScrollView(n % 2 ? ScrollDirection::kUp : ScrollDirection::kDown, ScrollKeys{});
+  // One arrow-key step, right and left (or down and up) in turn, so the view stays where it is.
+  ScrollStep Step(int n, bool vertical = false) {
+    const ScrollDirection there = vertical ? ScrollDirection::kDown : ScrollDirection::kRight;
+    const ScrollDirection back = vertical ? ScrollDirection::kUp : ScrollDirection::kLeft;
+    return editor.edit().ScrollView(n % 2 ? back : there, ScrollKeys{});
   }
 
   HeadlessBackend backend;
@@ -83,24 +82,17 @@ struct Setup {
   Editor editor;
 };
 
-// The step as the editor makes it: the screen moved by two columns, the two uncovered
-// columns (2 x 28 cells) drawn.
-void BM_ScrollStepDrawsTheUncoveredColumns(benchmark::State& state) {
+// The step as the editor makes it: the screen moved by two columns (rows) and the two
+// uncovered columns of 28 cells (rows of 40 cells) drawn.
+void BM_ScrollStepDrawsOnlyWhatItUncovers(benchmark::State& state, bool vertical) {
   Setup s;
   int n = 0;
-  for (auto _ : state) ScrollMapView(s.editor, s.Step(n++));
-  state.counters["cells drawn"] = 2 * s.editor.edit().view.geometry.rows;
+  for (auto _ : state) ScrollMapView(s.editor, s.Step(n++, vertical));
+  const ViewGeometry& g = s.editor.edit().view.geometry;
+  state.counters["cells drawn"] = 2 * (vertical ? g.columns : g.rows);
 }
-BENCHMARK(BM_ScrollStepDrawsTheUncoveredColumns)->Unit(benchmark::kMicrosecond);
-
-// A vertical step: the screen moved by two rows, 2 x 40 cells drawn.
-void BM_ScrollStepDrawsTheUncoveredRows(benchmark::State& state) {
-  Setup s;
-  int n = 0;
-  for (auto _ : state) ScrollMapView(s.editor, s.StepDown(n++));
-  state.counters["cells drawn"] = 2 * s.editor.edit().view.geometry.columns;
-}
-BENCHMARK(BM_ScrollStepDrawsTheUncoveredRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScrollStepDrawsOnlyWhatItUncovers, columns, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScrollStepDrawsOnlyWhatItUncovers, rows, true)->Unit(benchmark::kMicrosecond);
 
 // The same step followed by a redraw of all 40 x 28 cells of the view.
 void BM_ScrollStepWithAFullViewRedraw(benchmark::State& state) {

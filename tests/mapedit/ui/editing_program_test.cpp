@@ -169,6 +169,33 @@ TEST_F(EditingProgram, PasteOverlayDecidesWhetherTheCopysEmptyForegroundOverwrit
   }
 }
 
+TEST_F(EditingProgram, SnapPutsThePasteOnAGridAndCtrlEnterFillsWithTheCopyAsAPattern) {
+  test::WriteProject(dir.path(), ProjectSpec{});
+  // A 3 x 2 copy of cells 1..3 of rows 1..2. Snap switched on over cell 4,3 makes a grid of
+  // 3 x 2 through 1,1: the mouse over 8,6 pastes at 7,7. Then a block fill of 0..5 x 9..10
+  // with Ctrl+Enter repeats the copy from the rectangle's corner.
+  auto r = Run("wait 500\npress 1\nwait 200\npress C\nwait 200\nclick " + Cell(1, 1) + "\nwait 200\nclick right " +
+                   Cell(3, 2) + "\nwait 200\npress ENTER\nwait 300\npress P\nwait 200\nmove " + Cell(4, 3) +
+                   "\nwait 200\npress S\nwait 200\ntext SNAP\nmove " + Cell(8, 6) + "\nwait 200\nclick " + Cell(8, 6) +
+                   "\nwait 300\npress ESC\nwait 200\ntext ESCAPED\npress B\nwait 200\nclick " + Cell(0, 9) +
+                   "\nwait 200\nclick right " + Cell(5, 10) + "\nwait 200\npress CTRL+ENTER\nwait 300\n" + kSaveAndQuit,
+               {"NOABOUT"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Rows("SNAP")[23].substr(27, 1), "S");
+  EXPECT_EQ(Rows("ESCAPED")[23].substr(27, 1), " ") << "Escape switches snap off";
+  ExpectMap(Dump(0), [&](int plane, int x, int y) -> std::optional<std::uint16_t> {
+    if (plane == 2) return std::nullopt;
+    int fromX = -1, fromY = -1;
+    if (x >= 7 && x < 10 && y >= 7 && y < 9) fromX = 1 + (x - 7), fromY = 1 + (y - 7);
+    if (x <= 5 && y >= 9 && y <= 10) fromX = 1 + x % 3, fromY = 1 + (y - 9) % 2;
+    if (fromX < 0) return std::nullopt;
+    // A paste leaves the foreground where the copy's is 0; a pattern fill writes zeros too.
+    const bool fill = y >= 9;
+    if (plane == 1 && !fill && Original(1, fromX, fromY) == 0) return std::nullopt;
+    return Original(plane, fromX, fromY);
+  });
+}
+
 TEST_F(EditingProgram, FloodFillsOnePlaneNeverWrapsAndTheSameTileLeavesNoUndoStep) {
   // Tile 1 everywhere but the first and the last column, which hold tile 2: two regions that
   // touch only if the fill ran on from the end of a row into the next.
