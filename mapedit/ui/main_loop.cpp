@@ -13,6 +13,10 @@ namespace {
 // The scan code of the plane key "1" .. "6".
 constexpr std::uint8_t PlaneKeyCode(int key) { return static_cast<std::uint8_t>(key + 1); }
 
+// Whether a key is down as the key-state table stands (the handler's calls of the mouse and
+// the clock have polled the machine on this pass already).
+bool Down(const Keyboard& keys, std::uint8_t code) { return keys.table()[code & 0x7F] != 0; }
+
 // A flood fill checks the escape key after every neighbour; the key-state table is brought up
 // to date once every this many checks, so that a fill of a whole map takes no noticeable time.
 constexpr int kEscapePollEvery = 256;
@@ -76,7 +80,7 @@ void MainLoop::PlaneKeys() {
   Keyboard& keys = editor_.ui.keyboard;
   for (int key = 1; key <= 6; ++key) {
     const std::uint8_t code = PlaneKeyCode(key);
-    if (!keys.KeyDown(code)) continue;
+    if (!Down(keys, code)) continue;
     if (editor_.edit().PlaneKey(key)) {
       editor_.DrawStatusBar();
       editor_.DrawMapView();
@@ -89,7 +93,7 @@ void MainLoop::PlaneKeys() {
 void MainLoop::EscapeKey() {
   MapEditor& e = editor_.edit();
   Keyboard& keys = editor_.ui.keyboard;
-  if (e.mode == EditMode::kNone || !keys.KeyDown(scan::kEsc)) return;
+  if (e.mode == EditMode::kNone || !Down(keys, scan::kEsc)) return;
   keys.WaitRelease(scan::kEsc);
   if (e.mode == EditMode::kPaste) preview_.Remove(editor_);
   e.Escape();
@@ -100,8 +104,8 @@ void MainLoop::EscapeKey() {
 void MainLoop::EnterKey() {
   MapEditor& e = editor_.edit();
   Keyboard& keys = editor_.ui.keyboard;
-  if ((e.mode != EditMode::kCopy && e.mode != EditMode::kBlockFill) || !keys.KeyDown(scan::kEnter)) return;
-  const bool ctrl = keys.KeyDown(scan::kCtrl);
+  if ((e.mode != EditMode::kCopy && e.mode != EditMode::kBlockFill) || !Down(keys, scan::kEnter)) return;
+  const bool ctrl = Down(keys, scan::kCtrl);
   keys.WaitRelease(scan::kEnter);
   // The press is still in the keyboard buffer, where it would run "New INFOPLANE value".
   if (auto key = keys.KeyWaiting(); key && ScanOf(*key) == scan::kEnter) keys.TakeKey();
@@ -138,7 +142,7 @@ void MainLoop::ArrowKeys() {
   Keyboard& keys = ui.keyboard;
   const Arrow* held = nullptr;
   for (const Arrow& a : kArrows)
-    if (keys.KeyDown(a.code)) {
+    if (Down(keys, a.code)) {
       held = &a;
       break;
     }
@@ -154,8 +158,8 @@ void MainLoop::ArrowKeys() {
     scrollKey_ = held->code;
     nextScroll_ = now + kScrollRepeatDelayUs;
   }
-  const ScrollKeys modifiers{keys.KeyDown(scan::kCtrl), keys.KeyDown(scan::kAlt)};
-  scrollNeedsRelease_ = modifiers.ctrl || keys.KeyDown(scan::kRightShift);
+  const ScrollKeys modifiers{Down(keys, scan::kCtrl), Down(keys, scan::kAlt)};
+  scrollNeedsRelease_ = modifiers.ctrl || Down(keys, scan::kRightShift);
   // The preview is drawn over the map; it must not move with the screen contents.
   preview_.Remove(editor_);
   const ScrollStep step = editor_.edit().ScrollView(held->direction, modifiers);
@@ -224,7 +228,7 @@ void MainLoop::Click(int buttons) {
       int checks = 0;
       callbacks.stop = [&] {
         if (++checks % kEscapePollEvery == 0) ui.machine.Poll();
-        return ui.keyboard.table()[scan::kEsc] != 0;
+        return Down(ui.keyboard, scan::kEsc);
       };
       callbacks.drawCell = [&](int cx, int cy) { editor_.DrawMapCell(cx, cy); };
       const FloodResult filled = e.FloodFill(r.cell, r.pattern, callbacks);
