@@ -5,6 +5,7 @@
 // read and converted, so an error leaves the user's files as they were.
 
 #include <string>
+#include <vector>
 
 #include "shared/console.h"
 
@@ -23,5 +24,9 @@ Direction ChooseDirection(const Zunder3Context& ctx);
 // Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported
 // on the console with what was and was not written).
 int RunZunder3(const Zunder3Context& ctx);
+
+// The program's command line: "--help" or "-h" shows the usage text (status 0) and touches
+// no file; anything else runs the conversion, which takes no arguments.
+int RunZunder3Command(const std::vector<std::string>& args, const Zunder3Context& ctx);
 
 }  // namespace zunder3

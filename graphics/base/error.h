@@ -44,6 +44,7 @@ enum class MessageCode : int {
   ImageTooLargeForGame = 34,
   SpriteValueOutOfRange = 35,
   MaskedBitmapsWithoutTable = 36,
+  EpisodeOutOfRange = 37,
   // Warnings.
   ImageTooComplex = 101,
   TooManyFontTiles = 102,
@@ -58,7 +59,8 @@ constexpr int NumberOf(MessageCode code) { return static_cast<int>(code); }
 // Values a message appends to its fixed text.
 struct MessageValues {
   std::string text;  // NotAFendoScreen: the 4 characters; UnknownListSection: the line; SpriteTooWide: the sprite
-  std::vector<std::int64_t> numbers;  // NotWholeTiles: width, height; LatchTooLarge, HeaderTooLarge: the size
+  std::vector<std::int64_t> numbers;  // NotWholeTiles: width, height; LatchTooLarge, HeaderTooLarge: the size;
+                                      // EpisodeOutOfRange: the episode
 };
 
 class VexiloError : public std::runtime_error {

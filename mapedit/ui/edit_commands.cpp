@@ -68,15 +68,4 @@ void RegisterEditCommands(Editor& editor, const std::shared_ptr<MainLoop>& loop)
   c.Register(EditorCommand::NewInfoplaneValue, [&editor, loop] { NewInfoplaneValue(editor, *loop); });
 }
 
-void SaveCurrentMap(Editor& editor) {
-  MapProject& project = editor.project();
-  project.SaveMap();
-  project.mapModified = false;
-}
-
-void RegisterProvisionalSaveMap(Editor& editor) {
-  if (editor.commands.Registered(EditorCommand::SaveMap)) return;
-  editor.commands.Register(EditorCommand::SaveMap, [&editor] { SaveCurrentMap(editor); });
-}
-
 }  // namespace qor5

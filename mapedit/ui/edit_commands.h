@@ -1,7 +1,6 @@
 #pragma once
 // The map editing commands of the Modes and Misc menus: Copy, Paste, Block Fill and Flood
-// Fill modes, Undo, Tile Search, the tile screen and a new info value; and a provisional
-// "Save Map".
+// Fill modes, Undo, Tile Search, the tile screen and a new info value.
 
 #include <memory>
 
@@ -19,11 +18,5 @@ void UndoLastAction(Editor& editor, MainLoop& loop);
 void NewInfoplaneValue(Editor& editor, MainLoop& loop);
 
 void RegisterEditCommands(Editor& editor, const std::shared_ptr<MainLoop>& loop);
-
-// "Save Map" (Alt-S) until the map management commands bring theirs: the current map is
-// saved (its undo copies made anew) and counts as unmodified. Registers nothing when the
-// command has a handler already, and a later registration replaces it.
-void SaveCurrentMap(Editor& editor);
-void RegisterProvisionalSaveMap(Editor& editor);
 
 }  // namespace qor5

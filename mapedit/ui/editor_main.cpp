@@ -28,7 +28,8 @@ namespace {
 
 }  // namespace
 
-int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console) {
+int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console,
+              std::optional<HandOff>& handOff) {
   Ui ui(machine);
   std::optional<Editor> editor;
   // Every ending frees the editor's extended memory first; a failure there must not hide
@@ -44,6 +45,13 @@ int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit
   };
   try {
     RunEntry(ui, run, editor, console);
+  } catch (const HandOffRequest& request) {
+    // The editor ends as for a quit, without freeing what it preserved for its next start: the
+    // launch took the kept graphics out of the editor's hands already.
+    ui.End(QuitRequest(""), lastLine);
+    lastLine.clear();
+    handOff = request.handOff;
+    return request.handOff.status;
   } catch (const QuitRequest& request) {
     return end(request);
   } catch (const PlatformStop& stop) {

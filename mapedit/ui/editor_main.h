@@ -3,11 +3,13 @@
 // extended memory): runs the chosen entry until it ends and maps every ending to an exit
 // status and the last console line.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mapedit/core/command_line.h"
 #include "mapedit/platform/machine.h"
+#include "mapedit/ui/handoff.h"
 #include "shared/console.h"
 
 namespace qor5 {
@@ -28,7 +30,9 @@ struct EditorRun {
 
 // Returns the exit status; `lastLine` gets the line to print once the display is closed.
 // Lines the editor prints while it runs (a launch's hand-over that could not be used) go to
-// `console` at once.
-int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console);
+// `console` at once. A launch or a visit to the shell ends the run with `handOff` set (and no
+// last line): the caller carries it out once the display is closed (handoff.h).
+int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console,
+              std::optional<HandOff>& handOff);
 
 }  // namespace qor5

@@ -267,7 +267,6 @@ void RegisterMapEditing(Editor& editor) {
   editor.mapHandler = [loop] { loop->MapHandler(); };
   RegisterEditCommands(editor, loop);
   RegisterSettingsCommands(editor, loop);
-  RegisterProvisionalSaveMap(editor);
 }
 
 }  // namespace qor5

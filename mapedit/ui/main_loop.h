@@ -78,7 +78,7 @@ void ToneUntilRelease(Ui& ui, std::uint32_t hz);
 // Sets the editor's idle and map handlers and registers the commands of map editing (modes,
 // undo, tile search, tile screen, info value), of the settings and display (video modes,
 // memory, status bar, launch name and parameters, launch icon, background colour, grid, snap,
-// paste overlay), and a provisional "Save Map".
+// paste overlay).
 void RegisterMapEditing(Editor& editor);
 
 }  // namespace qor5

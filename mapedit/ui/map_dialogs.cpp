@@ -42,8 +42,12 @@ bool SlotAllowed(SlotRule rule, bool slotUsed) {
 }
 
 int ChooseMapSlot(Editor& editor, std::string_view purpose, SlotRule rule, bool cancellable) {
+  return ChooseMapSlot(editor, editor.project(), purpose, rule, cancellable);
+}
+
+int ChooseMapSlot(Editor& editor, const MapProject& project, std::string_view purpose, SlotRule rule,
+                  bool cancellable) {
   Ui& ui = editor.ui;
-  MapProject& project = editor.project();
   DialogTemplate dialog{"          SELECT MAP", 30, 19, {}, {}};
   const int kUpButton = 1, kDownButton = 2, kExitButton = 3;
   dialog.buttons.push_back({std::string(1, static_cast<char>(glyph::kArrowUp)), 28, kListTop, button_style::kFrame});

@@ -26,6 +26,9 @@ bool SlotAllowed(SlotRule rule, bool slotUsed);
 // allows chooses it; other clicks are ignored. " Exit " and Escape (only when `cancellable`)
 // give -1. The first slot shown is kept in the editor for the next use.
 int ChooseMapSlot(Editor& editor, std::string_view purpose, SlotRule rule, bool cancellable);
+// The same list over the maps of another project (the one maps are imported from).
+int ChooseMapSlot(Editor& editor, const MapProject& project, std::string_view purpose, SlotRule rule,
+                  bool cancellable);
 
 struct MapDimensions {
   std::string name;

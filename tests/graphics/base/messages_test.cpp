@@ -58,6 +58,7 @@ TEST(Messages, TableTextsWithTheirValues) {
       {SpriteValueOutOfRange, 35, {"origin x 4000", {-2048, 2047}},
        {"Sprite origin or hit box out of range: origin x 4000",
         "The sprite table holds values from -2048 to 2047 pixels."}},
+      {EpisodeOutOfRange, 37, {{}, {24}}, {"There is no episode 24: -EPISODE=nn takes the episodes 01 to 23."}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MessageLines(c.code, c.values), c.lines) << "code " << c.number;
@@ -78,7 +79,7 @@ TEST(Messages, TableTextsWithTheirValues) {
     EXPECT_FALSE(MessageLines(n.code).empty()) << n.number;
     EXPECT_EQ(NumberOf(n.code), n.number);
   }
-  for (int number : {0, 19, 21, 24, 37, 100, 105, 107})
+  for (int number : {0, 19, 21, 24, 38, 100, 105, 107})
     EXPECT_TRUE(MessageLines(static_cast<MessageCode>(number)).empty()) << number;
   EXPECT_FALSE(IsWarning(MaskedBitmapsWithoutTable));
   EXPECT_TRUE(IsWarning(ImageTooComplex));

@@ -23,7 +23,7 @@ using kit::test::TempDir;
 struct LoopRig {
   LoopRig(const std::filesystem::path& folder, std::string_view script, std::vector<std::string> args = {"NOABOUT"},
           std::uint32_t xmsKB = 4096)
-      : rig(script, {}, {xmsKB, 64}), editor(rig.ui, ParseCommandLine(args), console, test::FolderOf(folder)) {
+      : rig(script, {}, MappedXmsDriver::CreatePrivate({xmsKB, 64})), editor(rig.ui, ParseCommandLine(args), console, test::FolderOf(folder)) {
     // The run goes on for a second after the script's last event (a menu choice flashes for
     // almost half a second before its command runs).
     rig.backend.SetIdleLimit(1000000);

@@ -18,8 +18,16 @@ TileArchive WriteProject(const std::filesystem::path& dir, const ProjectSpec& sp
   MapProject::Options options;
   options.folder = FolderOf(dir);
   MapProject p(spec.ext, options);
-  p.CreateNew(spec.planes, static_cast<std::uint16_t>(spec.tileSize), static_cast<std::uint16_t>(spec.tiles),
-              static_cast<std::uint16_t>(spec.masked), 0, 0);
+  p.CreateNew(spec.planeFlags, static_cast<std::uint16_t>(spec.tileSize), static_cast<std::uint16_t>(spec.tiles),
+              static_cast<std::uint16_t>(spec.masked), spec.tileInfoPlanes, spec.tileInfoMPlanes);
+  static constexpr const char* kNames[] = {"SOLID", "SLOPE", "ANIM", "DEPTH", "WATER", "SOUND", "LIGHT", "WIND", "ICE", "FIRE"};
+  static constexpr const char* kMaskedNames[] = {"MASK", "HURT", "JUMP", "GLOW", "SWIM", "LIFT", "STEP", "RING", "DOOR", "KEY"};
+  for (int i = 0; i < spec.tileInfoPlanes; ++i) p.RenameTileInfoPlane(false, i, kNames[i]);
+  for (int i = 0; i < spec.tileInfoMPlanes; ++i) p.RenameTileInfoPlane(true, i, kMaskedNames[i]);
+  for (auto& plane : p.tileInfo)
+    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i % 7 + 1);
+  for (auto& plane : p.tileInfoM)
+    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i % 5 + 1);
   p.header.iconRows = static_cast<std::uint16_t>(spec.iconRows);
   for (const ExistingMap& m : spec.maps) {
     p.CreateMap(m.slot, m.name, m.width, m.height);
@@ -35,7 +43,15 @@ TileArchive WriteProject(const std::filesystem::path& dir, const ProjectSpec& sp
     p.SaveMap();
   }
   p.SaveGameHeader();
-  if (spec.info) WriteProjectInfo(dir, *spec.info, spec.ext);
+  if (spec.info) {
+    WriteProjectInfo(dir, *spec.info, spec.ext);
+  } else if (spec.currentSlot >= 0) {
+    ProjectInfo info;
+    info.mapSlot = static_cast<std::uint16_t>(spec.currentSlot);
+    info.videoMode = 1;
+    info.tileSize = static_cast<std::uint16_t>(spec.tileSize);
+    WriteProjectInfo(dir, info, spec.ext);
+  }
   return archive;
 }
 

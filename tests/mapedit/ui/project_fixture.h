@@ -32,13 +32,18 @@ struct ProjectSpec {
   int tileSize = 2;  // 1 8x8, 2 16x16, 3 32x32
   int tiles = 40, masked = 30;
   std::set<std::size_t> emptyTiles;  // tiles (masked ones numbered after the unmasked) without a chunk
-  std::uint16_t planes = kBackgroundPlane | kForegroundPlane | kInfoPlane;
+  std::uint16_t planeFlags = kBackgroundPlane | kForegroundPlane | kInfoPlane;
   int iconRows = 4;
+  // TILEINFO planes named SOLID, SLOPE, ... with entry i = i % 7 + 1; TILEINFOM planes named
+  // MASK, HURT, ... with entry i = i % 5 + 1.
+  int tileInfoPlanes = 2, tileInfoMPlanes = 1;
   std::vector<ExistingMap> maps = {{0, "Map", 20, 12}};
   // The value of every cell; empty: MapValue (background and foreground, info 0).
   std::function<std::uint16_t(int slot, int plane, int x, int y)> value;
-  // QORINFO to write (a project without it starts with the defaults).
+  // QORINFO to write; else, with a current slot, one naming that map (EGA mode); else none
+  // (the project starts with the defaults, on its lowest map).
   std::optional<ProjectInfo> info;
+  int currentSlot = -1;
 };
 
 // Writes the archives with their GFXINFO files, the map files and QORINFO when given; returns

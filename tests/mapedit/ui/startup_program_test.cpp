@@ -531,9 +531,8 @@ TEST_F(EditorProgram, GraphicsKeptInASharedExtendedMemoryFileServeTheStartAfterA
   // Without the dictionary only the kept tiles can be shown.
   std::filesystem::remove(dir / "EGADICT.VN4");
   setenv("QOR5_XMS", memory.c_str(), 1);
-  // The launch icon went home, so the map is modified: quitting asks to save it.
-  auto r = Run("wait 500\nshot MAP nopointer\npress ALT+X\nwait 300\npress ENTER\nwait 300\npress ENTER\nwait 500\n",
-               {"LAUNCH"});
+  // The launch icon went home and the map was saved so at once: quitting asks nothing more.
+  auto r = Run("wait 500\nshot MAP nopointer\npress ALT+X\nwait 300\npress ENTER\nwait 500\n", {"LAUNCH"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "QORINFO.TMP"));

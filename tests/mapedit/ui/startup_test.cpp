@@ -103,13 +103,23 @@ TEST(EditorStartUp, TheReturnFromALaunchTakesBackMatchingGraphicsAndPutsTheLaunc
     EXPECT_EQ(r.rig.driver->totalKB() - total, heldKB) << "no block is left over that the editor does not hold";
     EXPECT_EQ(r.rig.ui.xms.held().count(kept.table), 0u) << "the saved table's block is freed";
     EXPECT_EQ(e.settings.info.offsetTableHandle[kEgaFamily], 0);
-    // The icon is back at its home cell and the map counts as modified.
+    // The icon is back at its home cell, and the map and the settings are saved so.
     const auto& info = e.project().map.planes[2];
     EXPECT_EQ(info[2 * 20 + 4], 0);
     EXPECT_EQ(info[5 * 20 + 7], 3);
-    EXPECT_TRUE(e.project().mapModified);
+    EXPECT_FALSE(e.project().mapModified);
     EXPECT_EQ(e.settings.info.launchHomeX, 0);
     EXPECT_EQ(e.settings.info.launchHomeY, 0);
+    {
+      MapProject::Options options;
+      options.folder = test::FolderOf(dir.path());
+      MapProject saved("VN4", options);
+      saved.Open(false);
+      saved.LoadMap(0);
+      EXPECT_EQ(saved.map.planes[2][2 * 20 + 4], 0);
+      EXPECT_EQ(saved.map.planes[2][5 * 20 + 7], 3);
+      EXPECT_FALSE(test::ReadProjectInfo(dir.path()).HasLaunchHome());
+    }
     // The map and status bar are drawn, without the about box.
     EXPECT_EQ(r.rig.Row(0), "  ?   File  Edit  Modes  Misc");
     EXPECT_EQ(r.rig.Row(23).substr(2, 5), "$0000");
