@@ -10,8 +10,10 @@ namespace qor5 {
 
 namespace {
 
-// The colour the status bar draws the selected icon over.
-constexpr int kIconBackdrop = 8;
+// The read-out after "X=": the decimal column or row, a blank and "$" with four hexadecimal
+// digits; what it shows away from the map.
+constexpr int kReadoutWidth = 9;
+constexpr std::string_view kUnknownCell = "??? ?????";
 
 }  // namespace
 
@@ -31,8 +33,14 @@ StatusBarLayout StatusLayout(const ViewGeometry& geometry, int screenColumns, in
   l.visiblePlanes = l.activePlanes + 3;
   l.flags = l.visiblePlanes + 3;
   // The read-out ("X=" then up to five digits, a blank and "$" with four hexadecimal digits)
-  // ends at the right edge when there is room for it.
+  // ends at the right edge when there is room for it. Where the three areas of large tiles
+  // leave no room on the first rows, it goes below the plane letters.
   l.coordinates = std::max(l.flags + 1, screenColumns - 13);
+  l.coordinateRow = l.row;
+  if (l.coordinates + 2 + kReadoutWidth > screenColumns && l.rows >= 4) {
+    l.coordinates = l.activePlanes;
+    l.coordinateRow = l.row + 2;
+  }
   return l;
 }
 
@@ -116,35 +124,60 @@ void Editor::RedrawAll() {
 
 void Editor::DrawMapView() {
   if (!edit_) return;
-  const ViewGeometry& g = edit_->view.geometry;
+  ++mapViewDrawn_;
+  MapEditor& e = *edit_;
+  const ViewGeometry& g = e.view.geometry;
+  // The state every cell's picture depends on is taken once for the whole view.
+  const CellViewState state = e.ViewState();
   for (int vy = 0; vy < g.rows; ++vy)
-    for (int vx = 0; vx < g.columns; ++vx) DrawMapCell(edit_->view.scrollX + vx, edit_->view.scrollY + vy);
+    for (int vx = 0; vx < g.columns; ++vx) {
+      const int x = e.view.scrollX + vx, y = e.view.scrollY + vy;
+      if (InsideMap(e.map(), x, y))
+        DrawCellPicture(x, y, DecideCell(ValuesAt(e.map(), x, y), state));
+      else
+        DrawMapCell(x, y);
+    }
 }
 
 void Editor::DrawMapCell(int x, int y) {
   if (!edit_) return;
   MapEditor& e = *edit_;
-  const MapView& view = e.view;
-  const int t = view.geometry.tileSize;
-  if (x < view.scrollX || y < view.scrollY || x >= view.scrollX + view.geometry.columns ||
-      y >= view.scrollY + view.geometry.rows)
-    return;
-  Screen& s = ui.screen;
-  std::string marker;
   if (InsideMap(e.map(), x, y)) {
-    CellPicture p = e.Cell(x, y);
-    if (p.backgroundHidden)
-      s.ComposeFill(-p.background, p.foreground, p.info, t);
-    else
-      s.ComposeCell(p.background, p.foreground, p.info, t);
-    if (e.grid) s.OverlayGrid(t);
-    marker = std::move(p.marker);
-  } else {
-    s.ComposeFill(0, 0, 0, t);  // past the map's edge
+    DrawCellPicture(x, y, e.Cell(x, y));
+    return;
   }
+  const MapView& view = e.view;
+  if (!view.Window().Rect().Contains(x, y)) return;
+  const int t = view.geometry.tileSize;
+  ui.screen.ComposeFill(0, 0, 0, t);  // past the map's edge
+  ui.screen.BlitCell(view.ScreenColumn8(x), view.ScreenY(y), t);
+}
+
+void Editor::DrawCellPicture(int x, int y, const CellPicture& p) {
+  if (!edit_) return;
+  MapEditor& e = *edit_;
+  const MapView& view = e.view;
+  if (!view.Window().Rect().Contains(x, y)) return;
+  const int t = view.geometry.tileSize;
+  Screen& s = ui.screen;
+  if (p.backgroundHidden)
+    s.ComposeFill(-p.background, p.foreground, p.info, t);
+  else
+    s.ComposeCell(p.background, p.foreground, p.info, t);
+  const bool corner = (e.mode == EditMode::kCopy || e.mode == EditMode::kBlockFill) && e.corners.IsSet() &&
+                      e.corners.Ordered().Contains(x, y);
+  if (e.grid || corner) s.OverlayGrid(t);
   const int column = view.ScreenColumn8(x), pixelY = view.ScreenY(y);
   s.BlitCell(column, pixelY, t);
-  if (!marker.empty()) s.PrintAt(column, pixelY / 8, marker);
+  if (p.marker.empty()) return;
+  // A 32x32 cell is four characters wide: "$" and the four digits go on two lines.
+  std::string_view marker = p.marker;
+  if (t == 3 && marker.size() == 5 && marker[0] == '$') {
+    s.PrintAt(column, pixelY / 8, marker.substr(0, 1));
+    s.PrintAt(column, pixelY / 8 + 1, marker.substr(1));
+  } else {
+    s.PrintAt(column, pixelY / 8, marker);
+  }
 }
 
 StatusBarLayout Editor::statusLayout() const {
@@ -171,26 +204,30 @@ void Editor::DrawSelection(int column, int row, int tile, bool overColour, int c
   }
 }
 
+void Editor::DrawSelections(const std::array<CellPoint, 3>& at) {
+  MapEditor& e = *edit_;
+  const TileNumbering tiles = e.Tiles();
+  const EditSelection& sel = e.selection;
+  DrawSelection(at[0].x, at[0].y, sel.b, false, 0, sel.PlaneValue(kBackground, tiles), false, "");
+  if (!tiles.HasMaskedTiles()) return;
+  DrawSelection(at[1].x, at[1].y, sel.f, true, e.backgroundColour, sel.PlaneValue(kForeground, tiles),
+                sel.f == tiles.tiles, "Tile");
+  DrawSelection(at[2].x, at[2].y, StatusInfoTile(sel, tiles), true, kIconBackdrop, sel.PlaneValue(kInfo, tiles),
+                sel.i == tiles.tiles, "Icon");
+}
+
 void Editor::DrawStatusBar() {
   if (!edit_) return;
   const StatusBarLayout l = statusLayout();
   if (!l.shown) return;
   Screen& s = ui.screen;
   MapEditor& e = *edit_;
-  const TileNumbering tiles = e.Tiles();
   s.FillChars(0, l.row, s.columns() - 1, l.row + l.rows - 1, ' ');
   const std::string_view mode = ModeText(e.mode);
   if (!mode.empty()) {
     s.PrintAt(0, l.row, mode);
   } else {
-    const EditSelection& sel = e.selection;
-    DrawSelection(l.background, l.row, sel.b, false, 0, sel.PlaneValue(kBackground, tiles), false, "");
-    if (tiles.HasMaskedTiles()) {
-      DrawSelection(l.foreground, l.row, sel.f, true, e.backgroundColour, sel.PlaneValue(kForeground, tiles),
-                    sel.f == tiles.tiles, "Tile");
-      DrawSelection(l.icon, l.row, StatusInfoTile(sel, tiles), true, kIconBackdrop, sel.PlaneValue(kInfo, tiles),
-                    sel.i == tiles.tiles, "Icon");
-    }
+    DrawSelections({CellPoint{l.background, l.row}, CellPoint{l.foreground, l.row}, CellPoint{l.icon, l.row}});
   }
   s.PrintAt(l.activePlanes, l.row, ActivePlaneLetters(e.planes));
   s.PrintAt(l.activePlanes, l.row + 1, "123");
@@ -198,12 +235,37 @@ void Editor::DrawStatusBar() {
   s.PrintAt(l.visiblePlanes, l.row + 1, "456");
   s.PrintAt(l.flags, l.row, e.snap.on ? "S" : " ");
   s.PrintAt(l.flags, l.row + 1, e.grid ? "G" : " ");
-  s.PrintAt(l.coordinates, l.row, "X=");
-  s.PrintAt(l.coordinates, l.row + 1, "Y=");
+  s.PrintAt(l.coordinates, l.coordinateRow, "X=");
+  s.PrintAt(l.coordinates, l.coordinateRow + 1, "Y=");
   if (e.view.geometry.wide && project_->currentSlot >= 0) {
     const std::string& name = project_->mapNames[static_cast<std::size_t>(project_->currentSlot)];
     s.PrintAt((s.columns() - static_cast<int>(name.size())) / 2, l.row, name);
   }
+  ShowCoordinates(true);
+}
+
+void Editor::ShowCoordinates(bool force) {
+  if (!edit_) return;
+  const StatusBarLayout l = statusLayout();
+  if (!l.shown) return;
+  int mouseX = 0, mouseY = 0;
+  ui.mouse.MousePosition(mouseX, mouseY);
+  const MouseCell m = edit_->CellAt(mouseX, mouseY);
+  const bool overMap = m.place == MousePlace::kMapCell;
+  if (!overMap && coordinatesUnknown_ && !force) return;
+  coordinatesUnknown_ = !overMap;
+  Screen& s = ui.screen;
+  const int column = l.coordinates + 2;
+  const int room = s.columns() - column;
+  if (room <= 0) return;
+  // Each line is blanked to the screen's edge, so a shorter number leaves nothing behind.
+  auto print = [&](int row, std::string text) {
+    text.resize(static_cast<std::size_t>(room), ' ');
+    s.PrintAt(column, row, text);
+  };
+  auto readout = [](int v) { return Format("%3u $%04X", {static_cast<unsigned>(v), static_cast<unsigned>(v)}); };
+  print(l.coordinateRow, overMap ? readout(m.cell.x) : std::string(kUnknownCell));
+  print(l.coordinateRow + 1, overMap ? readout(m.cell.y) : std::string(kUnknownCell));
 }
 
 int Editor::Message(std::string_view text, std::string_view button) { return ErrDialog(ui, text, button); }

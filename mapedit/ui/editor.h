@@ -19,13 +19,15 @@
 //     `settings.info` before it writes QORINFO; other settings fields are set directly;
 //   - drawing: `DrawMapView()`, `DrawMapCell(x, y)`, `DrawStatusBar()` and `RedrawAll()`
 //     (menu bar, map and status bar); `SetVideoMode(mode)` switches the screen, redraws the
-//     menu bar and recomputes the view;
+//     menu bar and recomputes the view; the map view's scrolling and the paste preview are
+//     in map_view.h, the event loop's handlers in main_loop.h;
 //   - messages: `Message(text, button)` for a box with one button, `Busy(text)` and
 //     `EndBusy()` for a box without one, `Fail(message)` for a start-up failure that ends the
 //     program, AskYesNo / AskChoice (dialog.h) for questions.
 // Nothing here is global: a test can build an editor on a headless machine, run the
 // start-up and look at every field.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +55,8 @@ struct StatusBarLayout {
   int activePlanes = 21, visiblePlanes = 24;      // "BFI" over "123", "bfi" over "456"
   int flags = 27;                                 // "S" snap, "G" grid
   int coordinates = 28;                           // "X=" and "Y=" (the read-out follows)
+  int coordinateRow = 0;  // the row of "X=" ("Y=" below it); below the planes when the
+                          // read-out has no room on the first rows
 };
 StatusBarLayout StatusLayout(const ViewGeometry& geometry, int screenColumns, int screenRows);
 
@@ -93,6 +97,8 @@ class Editor {
   int mapListFirst = 0;
   // The slot edited before the current one (-1 none), for "Switch to Last Map".
   int previousSlot = -1;
+  // The tab the tile screen showed last (1 Tiles, 2 Masked, 3 Icons).
+  int lastTileTab = 1;
   // Clock ticks of the last user activity (the screen blanker's start).
   std::uint32_t lastActivity = 0;
 
@@ -113,8 +119,25 @@ class Editor {
   void DrawMenuBar();
   void DrawMapView();
   void DrawMapCell(int x, int y);
+  // Draws a map cell of the view as `picture` says (the paste preview shows cells as they
+  // would become); the corners of a copy or block fill rectangle are marked with the grid.
+  void DrawCellPicture(int x, int y, const CellPicture& picture);
+  // How many times the whole view was drawn: whatever was drawn over the view (the paste
+  // preview) is gone once this changes.
+  std::uint64_t mapViewDrawn() const { return mapViewDrawn_; }
   void DrawStatusBar();
   StatusBarLayout statusLayout() const;
+  // The read-out of the cell under the mouse after "X=" and "Y=": its column and row in
+  // decimal and as "$" and four hexadecimal digits, or "??? ?????" off the map (printed once
+  // until the mouse is back over the map, or again when `force`).
+  void ShowCoordinates(bool force = false);
+  // The selection areas of the status bar (and of the tile screen) at their text cells: the
+  // background tile; with masked tiles also the foreground tile over the background colour
+  // and the info icon over kIconBackdrop. Each shows its number in "$" form beside the tile
+  // and in decimal below, or " No  " above "Tile" or "Icon" when nothing is selected.
+  void DrawSelections(const std::array<CellPoint, 3>& at);
+  // The colour the selected icon is drawn over.
+  static constexpr int kIconBackdrop = 8;
 
   // --- Messages ---
   // A message box with one button; returns when it is chosen (or escaped).
@@ -151,13 +174,15 @@ class Editor {
     Editor& editor_;
   };
 
-  void DrawSelection(int column, int row, int tile, bool overColour, int colour, std::uint16_t value,
-                     bool none, std::string_view noneText);
+  void DrawSelection(int column, int row, int tile, bool overColour, int colour, std::uint16_t value, bool none,
+                     std::string_view noneText);
 
   FileHooks fileHooks_{*this};
   std::unique_ptr<MapProject> project_;
   std::unique_ptr<MapEditor> edit_;
   int busy_ = 0;
+  std::uint64_t mapViewDrawn_ = 0;
+  bool coordinatesUnknown_ = false;  // "??? ?????" is on the screen
 };
 
 }  // namespace qor5

@@ -1,6 +1,7 @@
 #include "mapedit/ui/editor_commands.h"
 
 #include "mapedit/ui/launch_commands.h"
+#include "mapedit/ui/main_loop.h"
 #include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/map_dump.h"
 #include "mapedit/ui/map_overview.h"
@@ -14,6 +15,7 @@ void RegisterEditorCommands(Editor& editor) {
   RegisterMapDumpCommand(editor);   // Graphic Map Dump
   RegisterOverviewCommands(editor); // View Map & Goto, ReView Map & Goto
   RegisterMapCommands(editor);      // the File, Edit and Misc commands on maps and TILEINFO
+  RegisterMapEditing(editor);       // the main loop's handlers, editing and settings commands
 }
 
 }  // namespace qor5

@@ -111,27 +111,30 @@ inline std::string DialogAt(int width, int height, int col, int row) {
   return CellCentre(DialogLeft(width) + col, DialogTop(height) + row);
 }
 
-// The colour of pixel (x, y) of a 16x16 EGA tile: planes blue, green, red, intensity of 32
-// bytes each, rows of two bytes, the leftmost pixel in the high bit.
-inline int EgaTilePixel(const kit::Bytes& tile, int x, int y) {
-  const std::size_t plane = 32, at = static_cast<std::size_t>(y * 2 + x / 8);
+// The colour of pixel (x, y) of an EGA tile of `pixels` x `pixels` (16x16 unless told
+// otherwise): planes blue, green, red, intensity one after the other, rows of pixels / 8
+// bytes, the leftmost pixel in the high bit.
+inline int EgaTilePixel(const kit::Bytes& tile, int x, int y, int pixels = 16) {
+  const std::size_t row = static_cast<std::size_t>(pixels / 8), plane = row * static_cast<std::size_t>(pixels);
+  const std::size_t at = static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x / 8);
   const int bit = 0x80 >> (x % 8);
   int colour = 0;
-  for (int p = 0; p < 4; ++p)
-    if (tile[static_cast<std::size_t>(p) * plane + at] & bit) colour |= 1 << p;
+  for (std::size_t p = 0; p < 4; ++p)
+    if (tile[p * plane + at] & bit) colour |= 1 << p;
   return colour;
 }
 
-// The colour a masked 16x16 EGA tile (its mask plane first, a set bit keeping what is under
-// it) gives over a pixel of colour `under`, as an EGA masked draw combines them in every bit
+// The colour a masked EGA tile (its mask plane first, a set bit keeping what is under it)
+// gives over a pixel of colour `under`, as an EGA masked draw combines them in every bit
 // plane: (under AND mask) OR image.
-inline int EgaOverlayPixel(int under, const kit::Bytes& masked, int x, int y) {
-  const std::size_t plane = 32, at = static_cast<std::size_t>(y * 2 + x / 8);
+inline int EgaOverlayPixel(int under, const kit::Bytes& masked, int x, int y, int pixels = 16) {
+  const std::size_t row = static_cast<std::size_t>(pixels / 8), plane = row * static_cast<std::size_t>(pixels);
+  const std::size_t at = static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x / 8);
   const int bit = 0x80 >> (x % 8);
   const bool keep = (masked[at] & bit) != 0;
   int colour = 0;
-  for (int p = 0; p < 4; ++p) {
-    const bool image = (masked[plane + static_cast<std::size_t>(p) * plane + at] & bit) != 0;
+  for (std::size_t p = 0; p < 4; ++p) {
+    const bool image = (masked[plane + p * plane + at] & bit) != 0;
     if ((keep && ((under >> p) & 1)) || image) colour |= 1 << p;
   }
   return colour;

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the map command tests: projects with maps in chosen slots (built on the
-// generators of editor_fixture.h), reading a project back through the map model, script
+// Helpers of the map command tests: projects with maps in chosen slots (written by
+// project_fixture.h), reading a project back through the map model, script
 // lines that choose a menu item with the mouse or a row of the map list, and an editor on
 // the headless rig started on a generated project.
 
@@ -16,6 +16,7 @@
 #include "mapedit/ui/startup.h"
 #include "shared/console.h"
 #include "tests/mapedit/ui/editor_fixture.h"
+#include "tests/mapedit/ui/project_fixture.h"
 
 namespace qor5::test {
 
@@ -69,57 +70,19 @@ inline std::uint16_t Generated(int slot, int plane, int x, int y) {
   return MapValue(slot, plane, x, y, kProjectTiles, kProjectMasked);
 }
 
-// What a generated project is made of, besides its maps.
-struct ProjectSpec {
-  std::uint16_t planeFlags = kBackgroundPlane | kForegroundPlane | kInfoPlane;
-  int tiles = kProjectTiles, masked = kProjectMasked;
-  int tileInfoPlanes = 2, tileInfoMPlanes = 1;
-  std::uint16_t iconRows = 4;
-  int currentSlot = -1;  // the map QORINFO names (-1: no QORINFO, the lowest map opens)
-};
 // The value of plane p at (x, y) of the map in `slot`.
 using CellValueFn = std::function<std::uint16_t(int slot, int plane, int x, int y)>;
 
-// A project in `dir` as `spec` says: the archive, map files written by the map model (maps
-// filled by `value`, TILEINFO entry i = i % 7 + 1, TILEINFOM entry i = i % 5 + 1, planes
-// named SOLID, SLOPE... and MASK, HURT...), the game header and, for a current slot, QORINFO.
+// A project in `dir` as `spec` says (project_fixture.h) with these maps filled by `value`: the
+// archive, map files written by the map model, the game header and, for a current slot,
+// QORINFO.
 inline void WriteProject(const std::filesystem::path& dir, const std::vector<ExistingMap>& maps,
                          const ProjectSpec& spec, const CellValueFn& value, const std::string& ext = "VN4") {
-  WriteArchive(dir, static_cast<std::size_t>(spec.tiles), static_cast<std::size_t>(spec.masked), {}, ext);
-  MapProject::Options options;
-  options.folder = FolderOf(dir);
-  MapProject p(ext, options);
-  p.CreateNew(spec.planeFlags, 2, static_cast<std::uint16_t>(spec.tiles), static_cast<std::uint16_t>(spec.masked),
-              spec.tileInfoPlanes, spec.tileInfoMPlanes);
-  static constexpr const char* kNames[] = {"SOLID", "SLOPE", "ANIM", "DEPTH", "WATER", "SOUND", "LIGHT", "WIND", "ICE", "FIRE"};
-  static constexpr const char* kMaskedNames[] = {"MASK", "HURT", "JUMP", "GLOW", "SWIM", "LIFT", "STEP", "RING", "DOOR", "KEY"};
-  for (int i = 0; i < spec.tileInfoPlanes; ++i) p.RenameTileInfoPlane(false, i, kNames[i]);
-  for (int i = 0; i < spec.tileInfoMPlanes; ++i) p.RenameTileInfoPlane(true, i, kMaskedNames[i]);
-  for (auto& plane : p.tileInfo)
-    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i % 7 + 1);
-  for (auto& plane : p.tileInfoM)
-    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i % 5 + 1);
-  p.header.iconRows = spec.iconRows;
-  for (const ExistingMap& m : maps) {
-    p.CreateMap(m.slot, m.name, m.width, m.height);
-    for (int plane = 0; plane < kPlaneCount; ++plane) {
-      auto& cells = p.map.planes[static_cast<std::size_t>(plane)];
-      if (cells.empty()) continue;
-      for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x < m.width; ++x)
-          cells[static_cast<std::size_t>(y) * m.width + static_cast<std::size_t>(x)] = value(m.slot, plane, x, y);
-    }
-    p.mapModified = true;
-    p.SaveMap();
-  }
-  p.SaveGameHeader();
-  if (spec.currentSlot >= 0) {
-    ProjectInfo info;
-    info.mapSlot = static_cast<std::uint16_t>(spec.currentSlot);
-    info.videoMode = 1;
-    info.tileSize = 2;
-    WriteProjectInfo(dir, info, ext);
-  }
+  ProjectSpec s = spec;
+  s.maps = maps;
+  s.value = value;
+  s.ext = ext;
+  WriteProject(dir, s);
 }
 
 // A project VN4 in `dir` with the generated values, 40 tiles and 30 masked ones.

@@ -17,6 +17,7 @@
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/xms_layer.h"
 #include "tests/mapedit/ui/editor_fixture.h"
+#include "tests/mapedit/ui/project_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace qor5 {
@@ -25,41 +26,17 @@ namespace {
 using kit::test::RunProgram;
 using kit::test::TempDir;
 using test::DialogAt;
+using test::UpToReadout;
 
 constexpr const char* kQuit = "press ALT+X\nwait 300\npress ENTER\nwait 500\n";
 
-class EditorProgram : public ::testing::Test {
+class EditorProgram : public test::ProgramTest {
  protected:
-  void SetUp() override {
-    setenv("QOR5_XMS", "private", 1);
-    unsetenv("QOR5_BACKEND");
-  }
-
-  kit::test::RunResult Run(const std::string& script, std::vector<std::string> args = {}) {
-    return RunIn(dir.path(), script, std::move(args));
-  }
-  static kit::test::RunResult RunIn(const std::filesystem::path& folder, const std::string& script,
-                                    std::vector<std::string> args = {}) {
-    kit::test::WriteText(folder / "RUN.TXT", script);
-    std::vector<std::string> all = {"--script", "RUN.TXT", "--shots", "OUT"};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunProgram("qor5", all, folder, "", 300);
-  }
-
-  // The rows of a text file the script wrote, trailing blanks dropped.
-  std::vector<std::string> Rows(const std::string& name) {
-    return test::ScreenTextRows(kit::test::ReadText(dir / "OUT" / (name + ".txt")));
-  }
-  // The whole screen text in one string, for finding words.
-  std::string Screen(const std::string& name) { return kit::test::ReadText(dir / "OUT" / (name + ".txt")); }
-
   // An existing project VN4 (or `ext`): the archive and one map in slot 0.
   void ExistingProject(const std::string& ext = "VN4", int tiles = 40, int masked = 30) {
     test::WriteArchive(dir.path(), static_cast<std::size_t>(tiles), static_cast<std::size_t>(masked), {}, ext);
     test::WriteMapFiles(dir.path(), {{0, "Map of " + ext, 20, 12}}, tiles, masked, tiles, ext);
   }
-
-  TempDir dir;
 };
 
 TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
@@ -133,8 +110,9 @@ TEST_F(EditorProgram, ANewProjectGoesThroughEveryDialogToItsFirstMap) {
   // (background tile 0, no foreground, no icon) and the planes of a new project.
   std::vector<std::string> map = Rows("MAP");
   EXPECT_EQ(map[0], "  ?   File  Edit  Modes  Misc");
-  EXPECT_EQ(map[23], "??$0000   No  ?? No   F bfi X=");
-  EXPECT_EQ(map[24], "??    0  Tile ??Icon 123456 Y=");
+  // The read-out shows the cell under the pointer, where the last click in a dialog left it.
+  EXPECT_EQ(map[23], "??$0000   No  ?? No   F bfi X=  6 $0006");
+  EXPECT_EQ(map[24], "??    0  Tile ??Icon 123456 Y=  5 $0005");
 
   // The files: QORINFO, MAPTHEAD, and the map itself.
   ProjectInfo info = test::ReadProjectInfo(dir.path());
@@ -205,14 +183,7 @@ TEST_F(EditorProgram, ANewProjectWithOneTileSizeAndTheBackgroundPlaneOnly) {
 // decoded from the archive's own tile bytes.
 int WrongPixels(const RgbImage& shot, const test::TileArchive& a, int screenX, int screenY, int background,
                 int foreground) {
-  int wrong = 0;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      int colour = test::EgaTilePixel(*a.tiles[static_cast<std::size_t>(background)], x, y);
-      if (foreground != 0) colour = test::EgaOverlayPixel(colour, *a.masked[static_cast<std::size_t>(foreground)], x, y);
-      wrong += shot.At(screenX + x, screenY + y) != test::kEgaRgb[colour];
-    }
-  return wrong;
+  return test::WrongCellPixels(shot, a, screenX, screenY, background, foreground != 0 ? foreground : -1);
 }
 
 TEST_F(EditorProgram, AnExistingProjectOpensOnItsLastMapAtItsScrollPosition) {
@@ -237,7 +208,7 @@ TEST_F(EditorProgram, AnExistingProjectOpensOnItsLastMapAtItsScrollPosition) {
     EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
     std::vector<std::string> rows = Rows("OPEN");
     EXPECT_EQ(rows[0], "  ?   File  Edit  Modes  Misc") << "no about box with NOABOUT";
-    EXPECT_EQ(rows[23].substr(2), "$0000   No  ?? No   F bfi X=");
+    EXPECT_EQ(UpToReadout(rows[23]), "$0000   No  ?? No   F bfi X=");
     RgbImage shot = DecodePng(kit::test::ReadBytes(dir / "OUT" / "OPEN.png"));
     // Every cell of the view shows map 2's tiles from the scroll position on.
     int wrong = 0;
@@ -298,7 +269,7 @@ TEST_F(EditorProgram, TheExtensionSwitchInEitherFormAndTheProjectList) {
       EXPECT_EQ(list[0], "  ?   File  Edit  Modes  Misc") << "no list";
     }
     const bool vorn = std::string(c.opened) == "VN4";
-    EXPECT_EQ(Rows("MAP")[23].substr(2), vorn ? kStatusWithMasked : kStatusWithoutMasked);
+    EXPECT_EQ(UpToReadout(Rows("MAP")[23]), vorn ? kStatusWithMasked : kStatusWithoutMasked);
     EXPECT_EQ(std::filesystem::exists(dir / "QORINFO.VN4"), vorn);
     EXPECT_EQ(std::filesystem::exists(dir / "QORINFO.AB1"), !vorn);
   }
@@ -317,7 +288,7 @@ TEST_F(EditorProgram, ElevenArchivesOfferTheFirstTenInAListThatCannotBeDismissed
   EXPECT_EQ(kit::test::ReadText(dir / "OUT" / "LIST.txt").find("A10"), std::string::npos);
   EXPECT_EQ(Rows("LIST2"), list) << "Escape leaves the list on the screen";
   EXPECT_EQ(Rows("LIST3"), list) << "so does Cancel";
-  EXPECT_EQ(Rows("MAP")[23].substr(2), kStatusWithMasked);
+  EXPECT_EQ(UpToReadout(Rows("MAP")[23]), kStatusWithMasked);
   EXPECT_TRUE(std::filesystem::exists(dir / "QORINFO.A03"));
 }
 
@@ -480,7 +451,7 @@ TEST_F(EditorProgram, QuitAsksAndSavesTheSettings) {
   EXPECT_EQ(ask[12].substr(12, 16), "? Yes ?   ? No ?");
   for (const char* name : {"STILL", "STILL2"}) {
     EXPECT_EQ(Screen(name).find("Quit"), std::string::npos) << name;
-    EXPECT_EQ(Rows(name)[23].substr(2), kStatusWithMasked) << name;
+    EXPECT_EQ(UpToReadout(Rows(name)[23]), kStatusWithMasked) << name;
   }
   ProjectInfo info = test::ReadProjectInfo(dir.path());
   EXPECT_EQ(info.mapSlot, 0);
@@ -498,13 +469,13 @@ TEST_F(EditorProgram, ReSelectSavesThisProjectAndOpensTheNextOne) {
                {"NOABOUT"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "Thanks for using QOR5!\n");
-  EXPECT_EQ(Rows("FIRST")[23].substr(2), kStatusWithoutMasked);
+  EXPECT_EQ(UpToReadout(Rows("FIRST")[23]), kStatusWithoutMasked);
   const std::string ask = Screen("ASK");
   for (const char* line : {"Are you sure you want to", "switch projects? Abort now", "or forever hold your peace!",
                            " Do It! ", " No! Help! "})
     EXPECT_NE(ask.find(line), std::string::npos) << line << "\n" << ask;
   EXPECT_EQ(Rows("LIST")[9].substr(6, 12), "EGAGRAPH.VN4");
-  EXPECT_EQ(Rows("SECOND")[23].substr(2), kStatusWithMasked);
+  EXPECT_EQ(UpToReadout(Rows("SECOND")[23]), kStatusWithMasked);
   EXPECT_TRUE(std::filesystem::exists(dir / "QORINFO.AB1")) << "saved when the project was left";
   EXPECT_TRUE(std::filesystem::exists(dir / "QORINFO.VN4"));
 }
@@ -541,7 +512,7 @@ TEST_F(EditorProgram, TheCommandLineAndAHandOverThatCannotBeUsed) {
     auto r = Run("wait 500\ntext MAP\n" + std::string(kQuit), {"LAUNCH"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, c.line + "\nThanks for using QOR5!\n");
-    EXPECT_EQ(Rows("MAP")[23].substr(2), kStatusWithMasked);
+    EXPECT_EQ(UpToReadout(Rows("MAP")[23]), kStatusWithMasked);
     EXPECT_FALSE(std::filesystem::exists(dir / "QORINFO.TMP"));
   }
 }
