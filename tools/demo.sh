@@ -79,6 +79,27 @@ run() {
 }
 
 same_files() { cmp -s "$1" "$2"; }
+
+# changed_cells <before> <after>: the cells two `qor5 --dump-map` texts of one map differ in,
+# one line each: plane, x,y, the value before and after.
+changed_cells() {
+  awk 'FNR == 1 { file++ }
+       /^[a-z]+:$/ { plane = substr($0, 1, length($0) - 1); y = 0; next }
+       /^[a-z]+: / { next }
+       { for (x = 1; x <= NF; x++) cell[file, plane, x - 1, y] = $x; rows[plane] = y + 1; width[plane] = NF; y++ }
+       END {
+         split("background foreground info", planes, " ")
+         for (p = 1; p <= 3; p++)
+           for (y = 0; y < rows[planes[p]]; y++)
+             for (x = 0; x < width[planes[p]]; x++)
+               if (cell[1, planes[p], x, y] != cell[2, planes[p], x, y])
+                 print planes[p], x "," y, cell[1, planes[p], x, y], cell[2, planes[p], x, y]
+       }' "$1" "$2"
+}
+# The changes the editor step's script makes, as tools/demo/qor5-edit.cells lists them.
+expected_cells() { grep -v '^#' "$TOOLS/demo/qor5-edit.cells"; }
+# edited_as_expected <before> <after>: the dumps differ in exactly those cells.
+edited_as_expected() { cmp -s <(changed_cells "$1" "$2") <(expected_cells); }
 contains() { grep -qxF -- "$2" "$1"; }
 
 # ---------------------------------------------------------------------------------------------
@@ -135,7 +156,7 @@ step2_failed=$step_failed
 finish
 
 # ---------------------------------------------------------------------------------------------
-begin 3 "QOR5: the project MOX opened, saved and compressed from an event script"
+begin 3 "QOR5: the project MOX edited, saved and compressed from an event script"
 if [ "$step2_failed" -ne 0 ]; then
   fail "skipped: step 2 did not extract the levels"
 else
@@ -144,7 +165,8 @@ else
   echo "   qor5 --script EDIT.TXT --shots SHOTS NOABOUT"
   check "the scripted run ends with status 0" run ../qor5-edit.log "$BIN/qor5" --script EDIT.TXT --shots SHOTS NOABOUT
   check "it ends with QOR5's farewell" contains ../qor5-edit.log "Thanks for using QOR5!"
-  for shot in MAP MENU; do check "it wrote SHOTS/$shot.png" [ -s "SHOTS/$shot.png" ]; done
+  for shot in OPENED TILES MAP MENU; do check "it wrote SHOTS/$shot.png" [ -s "SHOTS/$shot.png" ]; done
+  check "the tile screen was open" grep -q "^SELECT TILE" SHOTS/TILES.txt
   check "the File menu shows \"Torvicize Maps\"" grep -q "Torvicize Maps" SHOTS/MENU.txt
   check "Torvicize Maps asked to print the report" grep -q "Print report on lengths?" SHOTS/TORVICIZED.txt
   check "the report went into MAPLEN.TXT" grep -q "in MAPLEN.TXT" SHOTS/REPORT.txt
@@ -162,12 +184,22 @@ else
   mkdir BATCH
   cp MAPTHEAD.MOX MAPTEMP.MOX BATCH/
   (cd BATCH && "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
-  check "GAMEMAPS.MOX and MTEMP.TMP are what qor5 --torvicize MOX writes" \
-    eval 'same_files GAMEMAPS.MOX BATCH/GAMEMAPS.MOX && same_files MTEMP.TMP BATCH/MTEMP.TMP'
-  "$BIN/qor5" --dump-map MOX 0 >LEVEL0.TXT 2>&1
-  # Drawing on the map is not built yet: the level must come out of the run as it went in.
-  check "level 0 is as it was extracted (drawing on the map is not built yet)" \
-    same_files LEVEL0.TXT ORIGINAL/LEVEL0.TXT
+  check "GAMEMAPS.MOX is what qor5 --torvicize MOX writes" same_files GAMEMAPS.MOX BATCH/GAMEMAPS.MOX
+  check "MTEMP.TMP is what qor5 --torvicize MOX writes" same_files MTEMP.TMP BATCH/MTEMP.TMP
+  # The saved level 0 differs from the extracted one in the cells drawn and pasted, no others.
+  if "$BIN/qor5" --dump-map MOX 0 >LEVEL0.TXT 2>&1; then
+    echo "   The cells of level 0 the run changed (qor5 --dump-map MOX 0 against ORIGINAL/LEVEL0.TXT):"
+    changed_cells ORIGINAL/LEVEL0.TXT LEVEL0.TXT | sed 's/^/   > /'
+    check "they are the drawn and pasted cells tools/demo/qor5-edit.cells lists" \
+      edited_as_expected ORIGINAL/LEVEL0.TXT LEVEL0.TXT
+  else
+    fail "qor5 --dump-map MOX 0: $(cat LEVEL0.TXT)"
+  fi
+  for n in "${levels[@]}"; do
+    [ "$n" = 0 ] && continue
+    "$BIN/qor5" --dump-map MOX "$n" >"LEVEL$n.TXT" 2>&1
+    check "level $n, not edited, is as it was extracted" same_files "LEVEL$n.TXT" "ORIGINAL/LEVEL$n.TXT"
+  done
   # The README shows some of these screenshots, twice their size; they should be this run's.
   for doc in "$TOOLS"/../docs/qor5-*.png; do
     [ -f "$doc" ] || continue
@@ -178,9 +210,10 @@ else
     fi
   done
   cd ..
-  echo "   Look in $DEMO/MOX: SHOTS/ (MAP.png the map view, MENU.png the File menu, and the screen"
-  echo "   texts), GAMEMAPS.MOX, MTEMP.TMP and MOXMHEAD.OBJ (the compressed maps), MAPLEN.TXT (the"
-  echo "   report); the saved map files kept their old versions as MAPTHEAD.BAK and MAPTEMP.BAK."
+  echo "   Look in $DEMO/MOX: SHOTS/ (OPENED.png and MAP.png the map view before and after, TILES.png"
+  echo "   the tile screen, MENU.png the File menu, and the screen texts), MAPTHEAD.MOX and MAPTEMP.MOX"
+  echo "   (saved; the old ones kept as .BAK), GAMEMAPS.MOX, MTEMP.TMP and MOXMHEAD.OBJ (the compressed"
+  echo "   maps), MAPLEN.TXT (the report)."
 fi
 step3_failed=$step_failed
 finish
@@ -206,12 +239,9 @@ else
     "$BIN/qor5" --dump-map MOX "$n" >"LEVEL$n.TXT" 2>&1
     (cd .. && "$BIN/qor5" --dump-map MOX "$n" >"ROUNDTRIP/EDITED$n.TXT" 2>&1)
     check "level $n comes back as the project holds it" same_files "LEVEL$n.TXT" "EDITED$n.TXT"
-    if same_files "LEVEL$n.TXT" "../ORIGINAL/LEVEL$n.TXT"; then
-      echo "   level $n is the game's original level"
-    else
-      echo "   level $n differs from the game's original level (edited)"
-    fi
   done
+  check "level 0 differs from the game's original exactly in the edited cells" \
+    edited_as_expected ../ORIGINAL/LEVEL0.TXT LEVEL0.TXT
   cd ../..
   echo "   Look in $DEMO/MOX: GAMEMAPS.MOX, MAPHEAD.MOX (the map directory, for MOXY.EXE at byte"
   echo "   149024) and MAPDICT.MOX (the dictionary, at byte 182204); ROUNDTRIP/ holds them extracted again."

@@ -4,7 +4,7 @@
 # their size (every pixel doubled, so they stay sharp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SHOTS=(MAP MENU)
+SHOTS=(MAP TILES MENU)
 if ! ./kit demo >/dev/null; then
   echo "readme-shots: ./kit demo failed; run it to see why"
   exit 1
