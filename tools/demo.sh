@@ -4,12 +4,13 @@
 # the summary at the end lists the steps, and the status is 1 when any of them failed.
 #
 #   tools/demo.sh BIN DEMO    BIN: the folder of the built programs; DEMO: the folder to work
-#                             in (emptied first)
+#                             in (removed and made anew)
 #
 # 1. Vexilo imports the sample game's pictures into its graphics archive and exports them again.
 # 2. ZUNDER3 extracts the levels of the sample MOX game into the editor's files.
-# 3. QOR5 opens that project from an event script (tools/demo/qor5-edit.txt) and writes its
-#    screenshots; the edit shows in `qor5 --dump-map`.
+# 3. QOR5 edits that project from an event script (tools/demo/qor5-edit.txt): draws, copies
+#    and pastes, saves, runs "Torvicize Maps" and writes screenshots; `qor5 --dump-map` shows
+#    exactly the cells tools/demo/qor5-edit.cells lists changed.
 # 4. ZUNDER3 builds the game's level files back; they are extracted again to show that the
 #    levels come back as edited.
 # 5. SPLICER runs the sample game's MOXY.EXE (a DOS program of ours) in DOSBox with a patch
