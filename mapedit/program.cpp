@@ -89,6 +89,31 @@ std::unique_ptr<XmsDriver> OpenXms(kit::Console& console) {
   }
 }
 
+// The text of --help and -h: every way to start the program, in short.
+constexpr std::string_view kUsage =
+    "QOR5: the kit's tile map editor. It edits the maps of a project (an episode's extension:\n"
+    "the game's files ?GAGRAPH.ext, MAPTHEAD.ext, ...) in the current folder, in a window or\n"
+    "headless.\n"
+    "\n"
+    "Usage: qor5 [/EXT=ext] [/GFX=C|E|V] [/PARMS=text] [/TIME=n] [/NOXMSMAPS] [/NOABOUT]\n"
+    "            [/LAUNCH] [/BAT] [program]\n"
+    "                            edit the project (without /EXT= the only ?GAGRAPH archive\n"
+    "                            here, else a list); the program is the game to launch\n"
+    "       qor5 /?              the editor's own list of its command line parameters\n"
+    "       qor5 --torvicize EXT            compress the maps into GAMEMAPS.EXT, MTEMP.TMP\n"
+    "                                       and EXTMHEAD.OBJ\n"
+    "       qor5 --dump-map EXT SLOT        print one map's name, size, planes and cells\n"
+    "       qor5 --import-game EXT [--force]   make a project of a released game's files\n"
+    "       qor5 --help | -h     this text\n"
+    "\n"
+    "Options for any run of the editor:\n"
+    "  --headless        no window (also QOR5_BACKEND=headless; without a display the run is\n"
+    "                    headless by itself)\n"
+    "  --script FILE     an event script gives the keyboard and mouse (implies --headless)\n"
+    "  --shots DIR       folder for the script's screenshots and screen texts\n"
+    "  --ui-test         the menu bar and its dialogs over an empty screen\n"
+    "  --platform-test   the virtual PC's video modes, one after the other";
+
 bool Set(const char* variable) {
   const char* v = std::getenv(variable);
   return v && *v;
@@ -134,6 +159,11 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
   if (auto error = Parse(args, options)) {
     console.WriteLine("QOR5: " + *error);
     return 2;
+  }
+  // The usage answers before anything else is looked at or opened.
+  if (ParseCommandLine(options.run.args).usage) {
+    console.WriteLine(kUsage);
+    return 0;
   }
   if (options.run.entry == EditorEntry::Editor) {
     // The editor's command line is read before any window opens: its warnings are printed,

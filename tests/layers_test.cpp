@@ -32,6 +32,8 @@ const std::map<std::string, std::set<std::string>>& Layers() {
       {"mapedit/ui", {"shared", "mapedit/platform", "mapedit/core"}},
       {"mapedit", {"shared", "mapedit/platform", "mapedit/core", "mapedit/ui"}},
       {"levconv", {"shared", "mapedit/core"}},
+      // The sample MOX game is drawn with the tiles of Vexilo's sample game.
+      {"levconv/sample", {"shared", "mapedit/core", "levconv", "graphics/sample"}},
       {"patcher/dos", {"shared"}},
       {"patcher/loader", {"shared"}},
       {"patcher", {"shared", "patcher/dos", "patcher/loader"}},
