@@ -40,3 +40,26 @@ function(kit_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# kit_dos_program(<source.asm> <generated.cpp> <namespace> <function>): assembles a DOS
+# program with nasm and makes it a C++ source whose function returns its bytes (SPLICER's
+# loader, the sample game's stand-in for MOXY.EXE, the tests' probes).
+function(kit_dos_program source output namespace function)
+  find_program(NASM_EXECUTABLE nasm)
+  if(NOT NASM_EXECUTABLE)
+    message(FATAL_ERROR "nasm not found: install the Debian package nasm (./kit does this).")
+  endif()
+  set(embed ${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
+  get_filename_component(stem ${source} NAME_WE)
+  set(binary ${CMAKE_CURRENT_BINARY_DIR}/${stem}.bin)
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${NASM_EXECUTABLE} -f bin -Werror -o ${binary} ${source}
+    DEPENDS ${source}
+    COMMENT "Assembling ${stem}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${binary} -DOUTPUT=${output} -DNAMESPACE=${namespace}
+            -DFUNCTION=${function} -P ${embed}
+    DEPENDS ${binary} ${embed})
+endfunction()

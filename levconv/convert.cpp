@@ -125,10 +125,10 @@ kit::Bytes UpdateGfxInfo(std::optional<kit::Bytes> existing) {
   if (file.size() < kMinSize) file.resize(kMinSize, 0);
   GfxInfo info = GfxInfo::Parse(kit::ByteReader(file, kGfxInfoName));
   constexpr std::size_t k16 = 1;  // 16x16 tiles
-  info.tiles[k16] = 648;
-  info.maskedTiles[k16] = 864;
-  info.firstTile[k16] = 436;
-  info.firstMaskedTile[k16] = 1084;
+  info.tiles[k16] = kTiles16;
+  info.maskedTiles[k16] = kMaskedTiles16;
+  info.firstTile[k16] = kFirstTile16;
+  info.firstMaskedTile[k16] = kFirstMaskedTile16;
   info.WriteInto(file);
   file[kMinSize - 1] = 0;
   return file;

@@ -34,6 +34,13 @@ inline constexpr std::size_t kGameExecutableMinSize = kMapDictAt + 1020;
 
 inline constexpr int kLevels = 100;
 
+// The game's 16x16 tiles in its graphics archive, as GFXINFOE.MOX records them: how many
+// unmasked and masked tiles there are, and the chunk of the first of each.
+inline constexpr std::uint16_t kTiles16 = 648;
+inline constexpr std::uint16_t kMaskedTiles16 = 864;
+inline constexpr std::uint16_t kFirstTile16 = 436;
+inline constexpr std::uint16_t kFirstMaskedTile16 = 1084;
+
 struct MapDirectory {
   static constexpr std::size_t kSize = 502;
   static constexpr std::size_t kOffsetsAt = 2;

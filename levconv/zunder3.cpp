@@ -42,6 +42,16 @@ std::vector<kit::OutputFile> Build(const Zunder3Context& ctx) {
   return out;
 }
 
+constexpr std::string_view kUsage =
+    "ZUNDER3: moves the MOX game's levels between MOXY.EXE and GAMEMAPS.MOX and the map\n"
+    "editor's working files.\n"
+    "\n"
+    "Usage: zunder3      in the game's folder; it takes no arguments and asks nothing\n"
+    "\n"
+    "  Without MAPTHEAD.MOX (or with an empty one) it extracts the levels into MAPTHEAD.MOX and\n"
+    "  MAPTEMP.MOX and writes EGAHEAD.MOX, EGADICT.MOX and GFXINFOE.MOX.\n"
+    "  With MAPTHEAD.MOX it builds GAMEMAPS.MOX, MAPHEAD.MOX and MAPDICT.MOX from them.";
+
 }  // namespace
 
 Direction ChooseDirection(const Zunder3Context& ctx) {
@@ -74,6 +84,14 @@ int RunZunder3(const Zunder3Context& ctx) {
                                     : "No files were changed.");
     return 1;
   }
+}
+
+int RunZunder3Command(const std::vector<std::string>& args, const Zunder3Context& ctx) {
+  if (kit::AsksForHelp(args)) {
+    ctx.console.WriteLine(kUsage);
+    return 0;
+  }
+  return RunZunder3(ctx);
 }
 
 }  // namespace zunder3

@@ -7,6 +7,7 @@
 // or all new.
 
 #include <string>
+#include <vector>
 
 #include "shared/console.h"
 
@@ -25,5 +26,9 @@ Direction ChooseDirection(const Zunder3Context& ctx);
 // Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported on
 // the console, followed by "No files were changed.").
 int RunZunder3(const Zunder3Context& ctx);
+
+// The program's command line: "--help" or "-h" shows the usage text (status 0) and touches
+// no file; anything else runs the conversion, which takes no arguments.
+int RunZunder3Command(const std::vector<std::string>& args, const Zunder3Context& ctx);
 
 }  // namespace zunder3

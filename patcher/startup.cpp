@@ -59,12 +59,26 @@ std::string JoinArguments(const std::vector<std::string>& args) {
   return tail;
 }
 
+void ShowUsage(kit::Console& console) {
+  console.WriteLine("Vorn Patch-Loading Utility v0.11.0 beta");
+  console.WriteLine("");
+  console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
+}
+
 int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
   if (args.empty()) {
-    console.WriteLine("Vorn Patch-Loading Utility v0.11.0 beta");
-    console.WriteLine("");
-    console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
+    ShowUsage(console);
     return kFailure;
+  }
+  // Asked for, the usage says a little more and is no failure. Only the first argument is
+  // looked at: the later ones are the game's.
+  if (kit::AsksForHelp(args)) {
+    ShowUsage(console);
+    console.WriteLine("");
+    console.WriteLine("Run it in the game's folder. It loads MOXY.EXE, applies the patch script (of a folder:");
+    console.WriteLine("its PATCH.PAT) to the loaded game and runs the game in DOSBox with the level and");
+    console.WriteLine("graphics files the script names; the game's files on disk stay as they are.");
+    return kSuccess;
   }
   ScriptLocation script = FindScript(args[0]);
   // The game folder and the script's are this run's alone (until the game has ended), and

@@ -11,7 +11,20 @@
 #include <cstdio>
 #include <iostream>
 
+#include "shared/dosname.h"
+
 namespace kit {
+
+std::string FormatNumber(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  return (value < 0 ? digits : " " + digits) + " ";
+}
+
+bool AsksForHelp(std::span<const std::string> args) {
+  if (args.empty()) return false;
+  const std::string first = dos::Upper(args.front());
+  return first == "--HELP" || first == "-H";
+}
 
 void StdConsole::Write(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);

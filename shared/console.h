@@ -3,12 +3,18 @@
 // tests can capture exactly what a user would see; input waits never hang a run whose input
 // has ended.
 
+#include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace kit {
+
+// A number as the console programs show it: a blank (or a minus sign) before it and a blank
+// after it, so "Size is" + 320 reads "Size is 320 ".
+std::string FormatNumber(std::int64_t value);
 
 class Console {
  public:
@@ -32,6 +38,10 @@ class Console {
   }
   virtual void Flush() {}
 };
+
+// True when the first argument asks for a program's usage text: "--help" or "-h", in any
+// case. Only the first argument counts, so a later one (a game argument) passes through.
+bool AsksForHelp(std::span<const std::string> args);
 
 // The process's standard input and output.
 class StdConsole : public Console {

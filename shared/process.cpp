@@ -175,6 +175,13 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   return static_cast<int>(status);
 }
 
+void KeepDescriptorsFromPrograms() {}
+
+void Replace(const std::vector<std::string>& argv, const std::string& program) {
+  throw StartError(!program.empty() ? program : argv.empty() ? std::string() : argv[0],
+                   "Windows cannot replace a running program");
+}
+
 std::optional<fs::path> FindOnPath(std::string_view program) {
   if (program.empty()) return std::nullopt;
   const fs::path name = dos::ToPath(program);
@@ -336,6 +343,37 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   }
   if (got == static_cast<ssize_t>(sizeof childFailure)) throw StartError(argv[0], std::strerror(childFailure));
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void KeepDescriptorsFromPrograms() {
+#ifdef CLOSE_RANGE_CLOEXEC
+  if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+  // Without close_range (an older kernel): every open descriptor, as /proc lists them.
+  std::error_code ec;
+  std::vector<int> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
+    char* end = nullptr;
+    const long fd = std::strtol(name.c_str(), &end, 10);
+    if (end && *end == '\0' && fd > STDERR_FILENO) open.push_back(static_cast<int>(fd));
+  }
+  for (int fd : open) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
+void Replace(const std::vector<std::string>& argv, const std::string& program) {
+  if (argv.empty()) throw StartError(program, "no program given");
+  const std::string path = program.empty() ? argv[0] : program;
+  std::vector<std::string> copies(argv);
+  std::vector<char*> args;
+  for (auto& a : copies) args.push_back(a.data());
+  args.push_back(nullptr);
+  KeepDescriptorsFromPrograms();
+  ::execv(path.c_str(), args.data());
+  throw StartError(path, ErrnoText());
 }
 
 std::optional<fs::path> FindOnPath(std::string_view program) {

@@ -48,6 +48,19 @@ struct Options {
 // on the search path: use FindOnPath for that.
 int Run(const std::vector<std::string>& argv, const Options& options = {});
 
+// Marks every descriptor above standard error close-on-exec, so that a program started
+// afterwards (by Run or Replace) inherits standard input, output and error only: files, locks
+// and display connections this process holds stay its own. Nothing on Windows, where a handle
+// is inherited only when asked for.
+void KeepDescriptorsFromPrograms();
+
+// Replaces this process by the program at path `program` (argv[0] when empty; not looked up on
+// the search path) with the arguments argv (argv[0] the name the program sees), after
+// KeepDescriptorsFromPrograms. Returns only by throwing StartError, when the program cannot be
+// started (this process then goes on as it was). On Windows, which cannot replace a process,
+// it always throws.
+void Replace(const std::vector<std::string>& argv, const std::string& program = {});
+
 // The program of that name on the search path (the PATH variable), in the order of its
 // folders; nullopt when none is there. A name holding a folder is not searched but taken as it
 // is. Empty entries of PATH are skipped rather than meaning the current folder, so a file

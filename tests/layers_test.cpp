@@ -20,18 +20,21 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>>& Layers() {
   static const std::map<std::string, std::set<std::string>> layers = {
       {"shared", {}},
+      {"shared/archive", {"shared"}},
       {"graphics/base", {"shared"}},
-      {"graphics/archive", {"shared", "graphics/base"}},
+      {"graphics/archive", {"shared", "shared/archive", "graphics/base"}},
       {"graphics/images", {"shared", "graphics/base"}},
       {"graphics/procedures", {"shared", "graphics/base", "graphics/archive", "graphics/images"}},
       {"graphics/frontend",
        {"shared", "graphics/base", "graphics/archive", "graphics/images", "graphics/procedures"}},
       {"graphics/sample", {"shared", "graphics/base", "graphics/images"}},
       {"mapedit/platform", {"shared"}},
-      {"mapedit/core", {"shared", "mapedit/platform"}},
+      {"mapedit/core", {"shared", "shared/archive", "mapedit/platform"}},
       {"mapedit/ui", {"shared", "mapedit/platform", "mapedit/core"}},
       {"mapedit", {"shared", "mapedit/platform", "mapedit/core", "mapedit/ui"}},
       {"levconv", {"shared", "mapedit/core"}},
+      // The sample MOX game is drawn with the tiles of Vexilo's sample game.
+      {"levconv/sample", {"shared", "mapedit/core", "levconv", "graphics/sample"}},
       {"patcher/dos", {"shared"}},
       {"patcher/loader", {"shared"}},
       {"patcher", {"shared", "patcher/dos", "patcher/loader"}},

@@ -1,45 +1,292 @@
 #!/usr/bin/env bash
-# The kit's demonstration: writes the sample game's pictures in a fresh folder, builds the
-# episode's graphics archive from them with a Vexilo import, exports that archive again with
-# Vexilo, and shows where everything is.
-set -euo pipefail
-BIN=$1
-DEMO=$2
-for program in vexilo vexilo_sample; do
+# The kit's demonstration: a modder's whole course of work, on sample games the kit draws
+# itself, headless. Each step says what it did and where to look, and checks its own result;
+# the summary at the end lists the steps, and the status is 1 when any of them failed.
+#
+#   tools/demo.sh BIN DEMO    BIN: the folder of the built programs; DEMO: the folder to work
+#                             in (removed and made anew)
+#
+# 1. Vexilo imports the sample game's pictures into its graphics archive and exports them again.
+# 2. ZUNDER3 extracts the levels of the sample MOX game into the editor's files.
+# 3. QOR5 edits that project from an event script (tools/demo/qor5-edit.txt): draws, copies
+#    and pastes, saves, runs "Torvicize Maps" and writes screenshots; `qor5 --dump-map` shows
+#    exactly the cells tools/demo/qor5-edit.cells lists changed.
+# 4. ZUNDER3 builds the game's level files back; they are extracted again to show that the
+#    levels come back as edited.
+# 5. SPLICER runs the sample game's MOXY.EXE (a DOS program of ours) in DOSBox with a patch
+#    script (tools/demo/PATCH.PAT) and one level redirected; the program writes what it saw.
+set -uo pipefail
+BIN=$(cd "$1" && pwd)
+rm -rf "$2"
+mkdir -p "$2"
+DEMO=$(cd "$2" && pwd)
+TOOLS=$(cd "$(dirname "$0")" && pwd)
+
+for program in vexilo vexilo_sample mox_sample zunder3 qor5 splicer; do
   if [ ! -x "$BIN/$program" ]; then
-    echo "demo: $program is not built yet"
+    echo "demo: $program is not built yet (in $BIN)"
     exit 1
   fi
 done
-rm -rf "$DEMO"
-mkdir -p "$DEMO"
 cd "$DEMO"
+export QOR5_XMS=private  # the editor's extended memory ends with each run
+unset QOR5_BACKEND
 
-echo "demo: drawing the sample game's pictures"
-"$BIN/vexilo_sample" SAMPLE
+started=$(date +%s%N)
+summary=()
+step_failed=0
+
+begin() {  # begin <number> <title>
+  step_number=$1
+  step_title=$2
+  step_failed=0
+  step_started=$(date +%s%N)
+  echo
+  echo "== Step $1: $2"
+}
+
+# check <what> <command...>: runs the command and reports whether it held.
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "   ok: $what"
+  else
+    echo "   FAILED: $what"
+    step_failed=1
+  fi
+}
+
+fail() {  # fail <why>: the step failed for a reason no check names
+  echo "   FAILED: $1"
+  step_failed=1
+}
+
+finish() {
+  local ms=$((($(date +%s%N) - step_started) / 1000000))
+  local result=ok
+  [ $step_failed -eq 0 ] || result=FAILED
+  summary+=("$(printf '%-6s step %s (%d ms): %s' "$result" "$step_number" "$ms" "$step_title")")
+}
+
+# run <log> <command...>: runs a program with its output in a log file, shown indented.
+run() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 </dev/null
+  local status=$?
+  sed 's/^/   | /' "$log"
+  return $status
+}
+
+same_files() { cmp -s "$1" "$2"; }
+
+# changed_cells <before> <after>: the cells two `qor5 --dump-map` texts of one map differ in,
+# one line each: plane, x,y, the value before and after.
+changed_cells() {
+  awk 'FNR == 1 { file++ }
+       /^[a-z]+:$/ { plane = substr($0, 1, length($0) - 1); y = 0; next }
+       /^[a-z]+: / { next }
+       { for (x = 1; x <= NF; x++) cell[file, plane, x - 1, y] = $x; rows[plane] = y + 1; width[plane] = NF; y++ }
+       END {
+         split("background foreground info", planes, " ")
+         for (p = 1; p <= 3; p++)
+           for (y = 0; y < rows[planes[p]]; y++)
+             for (x = 0; x < width[planes[p]]; x++)
+               if (cell[1, planes[p], x, y] != cell[2, planes[p], x, y])
+                 print planes[p], x "," y, cell[1, planes[p], x, y], cell[2, planes[p], x, y]
+       }' "$1" "$2"
+}
+# The changes the editor step's script makes, as tools/demo/qor5-edit.cells lists them.
+expected_cells() { grep -v '^#' "$TOOLS/demo/qor5-edit.cells"; }
+# edited_as_expected <before> <after>: the dumps differ in exactly those cells.
+edited_as_expected() { cmp -s <(changed_cells "$1" "$2") <(expected_cells); }
+contains() { grep -qxF -- "$2" "$1"; }
+
+# ---------------------------------------------------------------------------------------------
+begin 1 "Vexilo: the sample game's pictures into its graphics archive and back"
+"$BIN/vexilo_sample" SAMPLE >/dev/null
 cd SAMPLE
-
-echo
-echo "demo: vexilo -IMPORT \"-BMPATH='ART'\"   (the episode is found by the stand-in VORN4E.EXE)"
-"$BIN/vexilo" -IMPORT "-BMPATH='ART'" </dev/null
-
-echo
-echo "demo: vexilo \"-BMPATH='EXPORT'\"   (the new archive exported again)"
-"$BIN/vexilo" "-BMPATH='EXPORT'" </dev/null
-
-same=0
+echo "   vexilo -IMPORT \"-BMPATH='ART'\"   (the episode is found by the stand-in VORN4E.EXE)"
+check "the import ends with status 0" run ../vexilo-import.log "$BIN/vexilo" -IMPORT "-BMPATH='ART'"
+echo "   vexilo \"-BMPATH='EXPORT'\"   (the new archive exported again)"
+check "the export ends with status 0" run ../vexilo-export.log "$BIN/vexilo" "-BMPATH='EXPORT'"
 differ=0
+pictures=0
 for f in ART/*; do
   name=$(basename "$f")
   [ "$name" = DATA.BAK ] && continue
-  if cmp -s "$f" "EXPORT/$name"; then same=$((same + 1)); else differ=$((differ + 1)); echo "demo: EXPORT/$name differs"; fi
+  pictures=$((pictures + 1))
+  same_files "$f" "EXPORT/$name" || { differ=$((differ + 1)); echo "   EXPORT/$name differs from ART/$name"; }
 done
+check "all $pictures exported files are identical to the drawn ones" [ "$differ" -eq 0 -a "$pictures" -gt 0 ]
+cd ..
+echo "   Look in $DEMO/SAMPLE: EGAGRAPH.VN4, EGAHEAD.VN4, EGADICT.VN4 (the archive the import built),"
+echo "   ART/ (the pictures it was built from; open the BMP files in any paint program), EXPORT/"
+echo "   (the same pictures exported from the archive)."
+finish
 
+# ---------------------------------------------------------------------------------------------
+begin 2 "ZUNDER3: the sample MOX game's levels into the editor's files"
+"$BIN/mox_sample" MOX >/dev/null
+cd MOX
+mkdir ORIGINAL
+cp MOXY.EXE GAMEMAPS.MOX ORIGINAL/
+echo "   The sample game: MOXY.EXE (a DOS program of ours with the game's map directory and"
+echo "   dictionaries inside), GAMEMAPS.MOX (three packed levels), EGAGRAPH.MOX (the tiles)."
+echo "   zunder3"
+check "zunder3 extracts with status 0" run ../zunder3-extract.log "$BIN/zunder3"
+for f in MAPTHEAD.MOX MAPTEMP.MOX EGAHEAD.MOX EGADICT.MOX GFXINFOE.MOX; do
+  check "it wrote $f" [ -s "$f" ]
+done
+levels=()
+for n in $(sed -n 's/^Decompressing level \([0-9]*\) \.\.\.$/\1/p' ../zunder3-extract.log); do levels+=("$n"); done
+check "it extracted levels (${levels[*]:-none})" [ ${#levels[@]} -gt 0 ]
+for n in "${levels[@]}"; do
+  if "$BIN/qor5" --dump-map MOX "$n" >"ORIGINAL/LEVEL$n.TXT" 2>&1; then
+    echo "   level $n: $(sed -n 's/^name: //p' "ORIGINAL/LEVEL$n.TXT"), $(sed -n 's/^width: //p' "ORIGINAL/LEVEL$n.TXT") x $(sed -n 's/^height: //p' "ORIGINAL/LEVEL$n.TXT") cells"
+  else
+    fail "qor5 --dump-map MOX $n: $(cat "ORIGINAL/LEVEL$n.TXT")"
+  fi
+done
+cd ..
+echo "   Look in $DEMO/MOX: MAPTHEAD.MOX and MAPTEMP.MOX (the levels, as QOR5 edits them),"
+echo "   EGAHEAD.MOX, EGADICT.MOX, GFXINFOE.MOX (what QOR5 needs to show the tiles of EGAGRAPH.MOX);"
+echo "   ORIGINAL/ keeps the game's own files and each level as qor5 --dump-map shows it."
+step2_failed=$step_failed
+finish
+
+# ---------------------------------------------------------------------------------------------
+begin 3 "QOR5: the project MOX edited, saved and compressed from an event script"
+if [ "$step2_failed" -ne 0 ]; then
+  fail "skipped: step 2 did not extract the levels"
+else
+  cd MOX
+  cp "$TOOLS/demo/qor5-edit.txt" EDIT.TXT
+  echo "   qor5 --script EDIT.TXT --shots SHOTS NOABOUT"
+  check "the scripted run ends with status 0" run ../qor5-edit.log "$BIN/qor5" --script EDIT.TXT --shots SHOTS NOABOUT
+  check "it ends with QOR5's farewell" contains ../qor5-edit.log "Thanks for using QOR5!"
+  for shot in OPENED TILES MAP MENU; do check "it wrote SHOTS/$shot.png" [ -s "SHOTS/$shot.png" ]; done
+  check "the tile screen was open" grep -q "^SELECT TILE" SHOTS/TILES.txt
+  check "the File menu shows \"Torvicize Maps\"" grep -q "Torvicize Maps" SHOTS/MENU.txt
+  check "Torvicize Maps asked to print the report" grep -q "Print report on lengths?" SHOTS/TORVICIZED.txt
+  check "the report went into MAPLEN.TXT" grep -q "in MAPLEN.TXT" SHOTS/REPORT.txt
+  for f in GAMEMAPS.MOX MTEMP.TMP MOXMHEAD.OBJ; do check "Torvicize Maps wrote $f" [ -s "$f" ]; done
+  if [ -f MAPLEN.TXT ]; then
+    tr -d '\f' <MAPLEN.TXT | awk '{ print "   > " $0 }'
+    for n in "${levels[@]}"; do
+      name=$(sed -n 's/^name: //p' "ORIGINAL/LEVEL$n.TXT")
+      check "the report lists level $n" grep -q "^$n"$'\t'"$name" MAPLEN.TXT
+    done
+  else
+    fail "no MAPLEN.TXT"
+  fi
+  # The batch command compresses the saved project the same way.
+  mkdir BATCH
+  cp MAPTHEAD.MOX MAPTEMP.MOX BATCH/
+  (cd BATCH && "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
+  check "GAMEMAPS.MOX is what qor5 --torvicize MOX writes" same_files GAMEMAPS.MOX BATCH/GAMEMAPS.MOX
+  check "MTEMP.TMP is what qor5 --torvicize MOX writes" same_files MTEMP.TMP BATCH/MTEMP.TMP
+  # The saved level 0 differs from the extracted one in the cells drawn and pasted, no others.
+  if "$BIN/qor5" --dump-map MOX 0 >LEVEL0.TXT 2>&1; then
+    echo "   The cells of level 0 the run changed (qor5 --dump-map MOX 0 against ORIGINAL/LEVEL0.TXT):"
+    changed_cells ORIGINAL/LEVEL0.TXT LEVEL0.TXT | sed 's/^/   > /'
+    check "they are the drawn and pasted cells tools/demo/qor5-edit.cells lists" \
+      edited_as_expected ORIGINAL/LEVEL0.TXT LEVEL0.TXT
+  else
+    fail "qor5 --dump-map MOX 0: $(cat LEVEL0.TXT)"
+  fi
+  for n in "${levels[@]}"; do
+    [ "$n" = 0 ] && continue
+    "$BIN/qor5" --dump-map MOX "$n" >"LEVEL$n.TXT" 2>&1
+    check "level $n, not edited, is as it was extracted" same_files "LEVEL$n.TXT" "ORIGINAL/LEVEL$n.TXT"
+  done
+  # The README shows some of these screenshots, twice their size; they should be this run's.
+  for doc in "$TOOLS"/../docs/qor5-*.png; do
+    [ -f "$doc" ] || continue
+    shot=$(basename "$doc" .png)
+    shot=SHOTS/$(echo "${shot#qor5-}" | tr a-z A-Z).png
+    if [ ! -f "$shot" ] || ! cmp -s <(pngtopam "$doc") <(pngtopam "$shot" | pamscale -nomix 2); then
+      echo "   note: docs/$(basename "$doc") is not this run's $shot; tools/readme-shots.sh remakes the README's pictures"
+    fi
+  done
+  cd ..
+  echo "   Look in $DEMO/MOX: SHOTS/ (OPENED.png and MAP.png the map view before and after, TILES.png"
+  echo "   the tile screen, MENU.png the File menu, and the screen texts), MAPTHEAD.MOX and MAPTEMP.MOX"
+  echo "   (saved; the old ones kept as .BAK), GAMEMAPS.MOX, MTEMP.TMP and MOXMHEAD.OBJ (the compressed"
+  echo "   maps), MAPLEN.TXT (the report)."
+fi
+step3_failed=$step_failed
+finish
+
+# ---------------------------------------------------------------------------------------------
+begin 4 "ZUNDER3: the game's level files built back from the project"
+if [ "$step2_failed" -ne 0 ]; then
+  fail "skipped: step 2 did not extract the levels"
+else
+  cd MOX
+  echo "   zunder3   (MAPTHEAD.MOX is there now, so it builds)"
+  check "zunder3 builds with status 0" run ../zunder3-build.log "$BIN/zunder3"
+  for f in GAMEMAPS.MOX MAPHEAD.MOX MAPDICT.MOX; do check "it wrote $f" [ -s "$f" ]; done
+  # The game reads its map directory and dictionary from MOXY.EXE: a copy with the built ones
+  # at their places, beside the built GAMEMAPS.MOX, is extracted again.
+  mkdir ROUNDTRIP
+  cp ORIGINAL/MOXY.EXE GAMEMAPS.MOX ROUNDTRIP/
+  dd if=MAPHEAD.MOX of=ROUNDTRIP/MOXY.EXE bs=1 seek=149024 conv=notrunc status=none
+  dd if=MAPDICT.MOX of=ROUNDTRIP/MOXY.EXE bs=1 seek=182204 count=1020 conv=notrunc status=none
+  cd ROUNDTRIP
+  check "the built files extract again" run ../../zunder3-roundtrip.log "$BIN/zunder3"
+  for n in "${levels[@]}"; do
+    "$BIN/qor5" --dump-map MOX "$n" >"LEVEL$n.TXT" 2>&1
+    (cd .. && "$BIN/qor5" --dump-map MOX "$n" >"ROUNDTRIP/EDITED$n.TXT" 2>&1)
+    check "level $n comes back as the project holds it" same_files "LEVEL$n.TXT" "EDITED$n.TXT"
+  done
+  check "level 0 differs from the game's original exactly in the edited cells" \
+    edited_as_expected ../ORIGINAL/LEVEL0.TXT LEVEL0.TXT
+  cd ../..
+  echo "   Look in $DEMO/MOX: GAMEMAPS.MOX, MAPHEAD.MOX (the map directory, for MOXY.EXE at byte"
+  echo "   149024) and MAPDICT.MOX (the dictionary, at byte 182204); ROUNDTRIP/ holds them extracted again."
+fi
+step4_failed=$step_failed
+finish
+
+# ---------------------------------------------------------------------------------------------
+begin 5 "SPLICER: the sample game run in DOSBox, patched, one level redirected"
+if [ "$step4_failed" -ne 0 ]; then
+  fail "skipped: step 4 did not build the game's level files"
+elif ! command -v dosbox >/dev/null; then
+  fail "DOSBox is missing: ./kit installs the Debian package dosbox"
+else
+  cd MOX
+  mkdir MODS
+  cp "$TOOLS/demo/PATCH.PAT" MODS/PATCH.PAT
+  printf 'Level 1 as the patch script sends it.\r\n' >MODS/ONE.BIN
+  rm -f SEEN.TXT
+  echo "   splicer MODS   (the script MODS/PATCH.PAT; DOSBox without a window)"
+  check "splicer ends with status 0" run ../splicer.log env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BIN/splicer" MODS
+  if [ -f SEEN.TXT ]; then
+    echo "   What MOXY.EXE saw (SEEN.TXT):"
+    sed 's/^/   > /' SEEN.TXT
+    check "the patched title" contains SEEN.TXT "title: MOXY sample game, patched by SPLICER"
+    for n in "${levels[@]}"; do
+      check "level $n's map header as ZUNDER3 built it (38 bytes, unpacked)" grep -q "^level $n: map header of 38 bytes at " SEEN.TXT
+    done
+    check "LEVEL01.MX3 redirected to MODS/ONE.BIN" contains SEEN.TXT "LEVEL01.MX3: Level 1 as the patch script sends it."
+    check "LEVEL02.MX3, not redirected, is the game's own" contains SEEN.TXT "LEVEL02.MX3: $(head -n 1 LEVEL02.MX3 | tr -d '\r')"
+  else
+    fail "MOXY.EXE wrote no SEEN.TXT"
+  fi
+  cd ..
+  echo "   Look in $DEMO/MOX: MODS/PATCH.PAT (the script), MODS/ONE.BIN, SEEN.TXT."
+fi
+finish
+
+# ---------------------------------------------------------------------------------------------
 echo
-echo "demo: the sample game is in $DEMO/SAMPLE:"
-echo "  EGAGRAPH.VN4 EGAHEAD.VN4 EGADICT.VN4   the graphics archive the import built"
-echo "  ART/       the pictures it was built from, LIST.TXT and DATA.BAK (the import's backup)"
-echo "  EXPORT/    the pictures exported from the archive: $same files identical to ART/, $differ different"
-echo "demo: open the BMP files in EXPORT/ (or ART/) with any paint program:"
-(cd EXPORT && ls -C)
-[ "$differ" -eq 0 ]
+echo "== Summary ($((($(date +%s%N) - started) / 1000000)) ms; logs in $DEMO)"
+status=0
+for line in "${summary[@]}"; do
+  echo "   $line"
+  case $line in FAILED*) status=1 ;; esac
+done
+exit $status

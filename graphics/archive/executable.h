@@ -1,13 +1,14 @@
 #pragma once
 // The archive's dictionary and header when their files are missing: both are compiled into
-// the game executable, and are found there by their shapes.
+// the game executable, and are found there by their shapes (the shared search of
+// shared/archive). Here a failed search is Vexilo's fatal error 18.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "graphics/archive/graphics_archive.h"
+#include "shared/archive/executable_search.h"
 #include "shared/bytes.h"
 #include "shared/huffman.h"
 
@@ -18,23 +19,15 @@ struct GameExecutable {
   kit::Bytes bytes;
 };
 
-// True when the first eight decoded bytes of the picture table look like one: bytes 1, 3, 5
-// and 7 (counted from 1) are not 0 and bytes 2, 4, 6 and 8 are 0.
-bool LooksLikePictureTable(std::span<const std::uint8_t> decoded);
+using kit::LooksLikePictureTable;
 
-// Searches the executable for a dictionary whose root's 1-child is node 253 followed by four zero
-// bytes (FD 01 00 00 00 00), testing each candidate on `sample` (the coded start of chunk 0) with
-// LooksLikePictureTable; the first that passes is returned. Candidates that begin before the
-// executable or that are not a usable tree are passed over; each is told to `progress`. None:
-// fatal ExecutableDataMissing naming the executable.
+// kit::FindDictionaryInExecutable on the executable's bytes. None found: fatal
+// ExecutableDataMissing naming the executable.
 kit::HuffmanDictionary FindDictionaryInExecutable(const GameExecutable& exe, std::span<const std::uint8_t> sample,
                                                   const ProgressText& progress);
 
-// Rebuilds the header from the executable: the first occurrence of the archive length's low
-// three bytes is the last entry; entries (3 bytes wide when the byte before the occurrence
-// equals its third byte, else 4) are taken backwards up to and including the first entry of
-// zero bytes. Returns the header bytes as found. No occurrence, or a walk back below
-// position 1000: fatal ExecutableDataMissing naming the executable.
+// kit::HeaderFromExecutable on the executable's bytes. No header: fatal
+// ExecutableDataMissing naming the executable.
 kit::Bytes HeaderFromExecutable(const GameExecutable& exe, std::uint32_t archiveLength);
 
 }  // namespace vexilo

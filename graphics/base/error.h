@@ -44,7 +44,8 @@ enum class MessageCode : int {
   ImageTooLargeForGame = 34,
   SpriteValueOutOfRange = 35,
   MaskedBitmapsWithoutTable = 36,
-  ClassNotFoundAgain = 37,
+  EpisodeOutOfRange = 37,
+  ClassNotFoundAgain = 38,
   // Warnings.
   ImageTooComplex = 101,
   TooManyFontTiles = 102,
@@ -59,7 +60,8 @@ constexpr int NumberOf(MessageCode code) { return static_cast<int>(code); }
 // Values a message appends to its fixed text.
 struct MessageValues {
   std::string text;  // NotAFendoScreen: the 4 characters; UnknownListSection: the line; SpriteTooWide: the sprite
-  std::vector<std::int64_t> numbers;  // NotWholeTiles: width, height; LatchTooLarge, HeaderTooLarge: the size
+  std::vector<std::int64_t> numbers;  // NotWholeTiles: width, height; LatchTooLarge, HeaderTooLarge: the size;
+                                      // EpisodeOutOfRange: the episode
 };
 
 class VexiloError : public std::runtime_error {

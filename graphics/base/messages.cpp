@@ -1,5 +1,6 @@
 #include "graphics/base/messages.h"
 
+#include "graphics/base/profiles.h"
 #include "shared/shown_name.h"
 
 namespace vexilo {
@@ -10,22 +11,22 @@ VexiloError::VexiloError(MessageCode code, std::string fileName, MessageValues v
       fileName_(std::move(fileName)),
       values_(std::move(values)) {}
 
-std::string FormatNumber(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  return (value < 0 ? digits : " " + digits) + " ";
-}
-
 namespace {
 
 std::int64_t NumberAt(const MessageValues& values, std::size_t index) {
   return index < values.numbers.size() ? values.numbers[index] : 0;
 }
 
-std::string Frame(std::string_view title, std::string_view fileName) {
+// The head of a frame: `title` + `aboutFile` + the file name, or the title alone for a
+// message that names no file.
+std::string Frame(std::string_view title, std::string_view aboutFile, std::string_view fileName) {
   const std::string stars(40, '*');
   std::string out = stars + "\n";
   out += title;
-  out += kit::ShownName(fileName);
+  if (!fileName.empty()) {
+    out += aboutFile;
+    out += kit::ShownName(fileName);
+  }
   out += "\n" + stars + "\n\n";
   return out;
 }
@@ -120,6 +121,9 @@ std::vector<std::string> MessageLines(MessageCode code, const MessageValues& val
     case MaskedBitmapsWithoutTable:
       return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
               "picture table has to be. Number the fonts from chunk 3 on."};
+    case EpisodeOutOfRange:
+      return {"There is no episode " + std::to_string(NumberAt(values, 0)) + ": -EPISODE=nn takes the episodes 01 to " +
+              std::to_string(kEpisodeCount) + "."};
     case ImageTooComplex:
       return {"Image file is too complex\\large. Vorn will not be able to read it. Please", "use a simpler image."};
     case TooManyFontTiles:
@@ -138,8 +142,8 @@ std::vector<std::string> MessageLines(MessageCode code, const MessageValues& val
   }
 }
 
-std::string FatalFrameHead(std::string_view fileName) { return Frame("ERROR WITH FILE ", fileName); }
+std::string FatalFrameHead(std::string_view fileName) { return Frame("ERROR", " WITH FILE ", fileName); }
 
-std::string WarningFrameHead(std::string_view fileName) { return Frame("Nonfatal error with file ", fileName); }
+std::string WarningFrameHead(std::string_view fileName) { return Frame("Nonfatal error", " with file ", fileName); }
 
 }  // namespace vexilo

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "graphics/base/error.h"
+#include "shared/console.h"
 
 namespace vexilo {
 
 constexpr int kFirstWarningCode = 100;
 inline bool IsWarning(MessageCode code) { return NumberOf(code) >= kFirstWarningCode; }
 
-// A number as the console shows it: a blank (or a minus sign) before it and a blank after it,
-// so "Size is" + 320 reads "Size is 320 ".
-std::string FormatNumber(std::int64_t value);
+// Numbers in messages: a blank (or a minus sign) before them and a blank after them.
+using kit::FormatNumber;
 
 // The lines of message `code`, with its values filled in. A number missing from the table has
 // no lines.

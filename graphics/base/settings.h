@@ -25,7 +25,7 @@ struct Settings {
   std::optional<PalettePatch> palettePatch;
 
   std::string patchFileName;
-  int episode = 0;  // 1..23; 0 = not known yet; any other value is served by no procedure
+  int episode = 0;  // 1..23; 0 = not known yet; any other value (from -EP) is refused by the detection
   bool import = false;
   bool warnings = false;
   bool backups = false;

@@ -8,6 +8,9 @@ namespace vexilo {
 
 void DetectEpisode(Context& ctx) {
   Settings& s = ctx.settings;
+  // An episode number no row has would export nothing and report success.
+  if (s.episode != 0 && !FindProfile(s.episode))
+    throw VexiloError::WithNumbers(MessageCode::EpisodeOutOfRange, "", {s.episode});
   for (const GameProfile& row : GameProfiles()) {
     if (s.episode == 0 && FileExists(s.filesFolder + std::string(row.executable) + ".EXE")) s.episode = row.episode;
     if (s.episode == row.episode) {

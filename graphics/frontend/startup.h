@@ -8,7 +8,8 @@ namespace vexilo {
 
 // Walks the game profiles in order. Without an episode number the first row whose executable
 // exists in the files folder gives it; with one (from -EP) the walk stops at that row. The
-// row's executable name is kept. Still no episode: fatal UnknownEpisode.
+// row's executable name is kept. A number no row has: fatal EpisodeOutOfRange; still no
+// episode: fatal UnknownEpisode.
 void DetectEpisode(Context& ctx);
 
 // Extension, sprite unit divisor and location values of the episode's row (an episode number

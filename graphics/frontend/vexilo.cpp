@@ -25,6 +25,29 @@ void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view w
   job(ctx, path, content);
 }
 
+// The answer to --help or -h, asked before the command text is read: Vexilo's own switches
+// start with one dash and are read by their first letters, so these never reach that reading.
+constexpr std::string_view kUsage =
+    "Vexilo: exports an episode's graphics to BMP files and LIST.TXT, and imports them back.\n"
+    "\n"
+    "Usage: vexilo [switches]              export (or import) an episode; no arguments:\n"
+    "                                      the commands are read from VEXILO.TXT\n"
+    "       vexilo FOLDER\\DATA.BAK         restore the pictures a backup holds into BACKUP\\\n"
+    "       vexilo FOLDER\\GAME.EXE         extract the game's text-mode loading screen\n"
+    "       vexilo FOLDER\\DOS-SCREEN.BIN   turn an edited screen back into game files\n"
+    "\n"
+    "  -EPISODE=nn         the episode, 01 to 23 (else found by the game's executable)\n"
+    "  -IMPORT             import the edited pictures instead of exporting\n"
+    "  -BMPATH='FOLDER'    folder of the BMP files, LIST.TXT and DATA.BAK\n"
+    "  -FILEPATH='FOLDER'  folder of the game's files\n"
+    "  -PATCH='FILE'       palette and file names from a patch file\n"
+    "  -BITMAP='FILE.BMP'  the palette of a BMP file\n"
+    "  -BACKUP             keep a file about to be rewritten as NAME.BAK\n"
+    "  -TRANSPARENT        show masked-out pixels blended with the transparency colour\n"
+    "  -WARNINGS           show warnings\n"
+    "A switch is known by its dash and the two letters after it (-IM, -EP, ...); values stand\n"
+    "in apostrophes or double quotes.";
+
 // The kit-level error text without the file name it starts with.
 std::string DetailOf(const kit::FileError& e) {
   if (e.kind() == kit::FileError::Kind::NotFound) return MessageLines(MessageCode::FileNotFound).front();
@@ -45,6 +68,7 @@ void ShowFatalFrame(Context& ctx, const std::string& fileName, const std::vector
 
 void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures& procedures) {
   Settings& s = ctx.settings;
+  if (kit::AsksForHelp(args)) return ctx.PrintLine(kUsage);
   std::optional<std::string> commandText = ReadCommandText(ctx, args);
   if (!commandText) return;
   const std::string& text = *commandText;

@@ -777,6 +777,22 @@ std::vector<SampleFile> SampleGraphics() {
   return files;
 }
 
+namespace {
+
+std::vector<Canvas> Draw(const std::vector<TileDraw>& tiles, std::uint8_t background) {
+  std::vector<Canvas> out;
+  for (const TileDraw& draw : tiles) {
+    out.emplace_back(16, 16, background);
+    draw(out.back());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Canvas> Tiles16x16() { return Draw(Tiles16(), kBlack); }
+std::vector<Canvas> MaskedTiles16x16() { return Draw(MaskedTiles16(), kClear); }
+
 kit::Bytes StandInExecutable() {
   return Text("MZ\r\nStand-in for the sample game's executable: Vexilo finds episode 4 by this file's name.\r\n");
 }

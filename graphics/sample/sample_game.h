@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/sample/canvas.h"
 #include "shared/bytes.h"
 
 namespace vexilo::sample {
@@ -19,6 +20,12 @@ struct SampleFile {
 // Every file of the sample's graphics folder: two fonts, three bitmaps, two masked bitmaps,
 // four sprites with hit boxes, the four tile sheets, five misc files, and LIST.TXT.
 std::vector<SampleFile> SampleGraphics();
+
+// The 16x16 tiles of the sample, one canvas each, in the order of their sheets: the unmasked
+// ones, and the masked ones (kClear pixels transparent; the first one is blank, as the games
+// keep it). The MOX sample game is drawn with them too.
+std::vector<Canvas> Tiles16x16();
+std::vector<Canvas> MaskedTiles16x16();
 
 // The stand-in for the game's executable: Vexilo finds the episode by its name, VORN4E.EXE,
 // and reads nothing else of it (header and dictionary are files of their own).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "mapedit/core/game_import.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "shared/dosname.h"
@@ -39,6 +40,7 @@ std::string Hex4(unsigned v) {
 int Usage(kit::Console& console) {
   console.WriteLine("usage: qor5 --torvicize EXT");
   console.WriteLine("       qor5 --dump-map EXT SLOT");
+  console.WriteLine("       qor5 --import-game EXT [--force]");
   return 2;
 }
 
@@ -73,9 +75,12 @@ std::string DumpMapText(const std::string& ext, int slot) {
 }
 
 std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Console& console) {
-  if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map")) return std::nullopt;
-  const bool torvicize = args[0] == "--torvicize";
-  if (args.size() != (torvicize ? 2u : 3u)) return Usage(console);
+  if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map" && args[0] != "--import-game"))
+    return std::nullopt;
+  const std::string& command = args[0];
+  const bool force = command == "--import-game" && args.size() == 3 && args[2] == "--force";
+  const std::size_t expected = command == "--dump-map" ? 3u : 2u;
+  if (args.size() != expected && !force) return Usage(console);
   auto ext = ProjectExtension(args[1]);
   if (!ext) {
     console.WriteLine("qor5: '" + kit::ShownName(args[1]) + "' is not a project extension (one to three letters or digits)");
@@ -85,11 +90,13 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
     // The project's folder is this run's alone, and whole again after a killed run, before
     // anything in it is read.
     kit::FolderClaim claim({""}, "QOR5", [&](const std::string& text) { console.WriteLine(text); });
-    if (torvicize) {
+    if (command == "--torvicize") {
       MapProject project(*ext);
       project.Open(false);
       TorvicizeResult result = TorvicizeProjectFiles(project, nullptr);
       console.Write(LengthReport(*ext, result));
+    } else if (command == "--import-game") {
+      console.Write(ImportGame(GameImportOptions{{}, *ext, force}));
     } else {
       auto slot = SlotNumber(args[2]);
       if (!slot) {
@@ -100,9 +107,18 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
     }
     console.Flush();
     return 0;
+  } catch (const ImportWriteFailed& e) {
+    console.Flush();
+    console.WriteLine(std::string("qor5: ") + e.what());
+    std::string written;
+    for (const std::string& name : e.written()) written += " " + name;
+    console.WriteLine(e.written().empty() ? "qor5: nothing was written" : "qor5: written before the failure:" + written);
+    return 1;
   } catch (const std::exception& e) {
     console.Flush();
     console.WriteLine(std::string("qor5: ") + e.what());
+    // The import writes its files only once everything is read and converted.
+    if (command == "--import-game") console.WriteLine("qor5: nothing was written");
     return 1;
   }
 }

@@ -28,6 +28,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   for (const std::string& raw : args) {
     std::string arg = kit::dos::Upper(raw);
+    // The kit's own help options, before the prefix is dropped: "-H" would otherwise name a
+    // game program "H", and "--HELP" one called "-HELP".
+    if (arg == "--HELP" || arg == "-H") {
+      cl.usage = true;
+      continue;
+    }
     if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) arg.erase(0, 1);
     std::string_view a = arg;
     if (a == "?") {

@@ -1,6 +1,7 @@
 #pragma once
-// QOR5's command line. Every argument is upper-cased and loses one leading "-" or "/"; then
-// "?" asks for the help text, "EXT=", "GFX=", "PARMS=" and "TIME=" take a value, "LAUNCH",
+// QOR5's command line. "--help" and "-h" (in any case) ask for the kit's usage text. Every
+// other argument is upper-cased and loses one leading "-" or "/"; then "?" asks for the
+// editor's own help text, "EXT=", "GFX=", "PARMS=" and "TIME=" take a value, "LAUNCH",
 // "BAT", "NOXMSMAPS" and "NOABOUT" are switches, and anything else names the game program
 // to launch. Texts that do not fit the fields they go into are cut, and the cut is reported
 // as a warning the caller prints.
@@ -28,6 +29,7 @@ inline constexpr std::size_t kParmsChars = 63;
 
 struct CommandLine {
   bool help = false;            // "?": print HelpLines() and end with status 0
+  bool usage = false;           // "--help" or "-h": print the program's usage and end with status 0
   std::string ext;              // EXT=: the project extension, empty when not given
   char graphicsLetter = 0;      // GFX=: 'C', 'E' or 'V'; 0 when not given
   bool launch = false;          // LAUNCH: start-up after a game launch

@@ -1,5 +1,6 @@
 #include "mapedit/core/gamemaps.h"
 
+#include <array>
 #include <stdexcept>
 
 #include "mapedit/core/objmodule.h"
@@ -17,18 +18,15 @@ std::string HeaderObjectName(std::string_view ext, std::string_view folder) {
   return std::string(folder) + std::string(ext) + "MHEAD.OBJ";
 }
 
-TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks) {
+CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint8_t> mapTemp, TorvicizeHooks* hooks) {
   const auto& names = project.names();
   const std::string gameMapsName = GameMapsName(names.ext, names.folder);
-  TorvicizeResult result;
+  CompressedMaps compressed;
+  TorvicizeResult& result = compressed.result;
   GameHeader gameHeader;
   gameHeader.rlewTag = project.header.rlewTag;
   gameHeader.mapOffset.fill(0);
-
-  bool any = false;
-  for (int s = 0; s < kMapSlots; ++s) any = any || project.header.SlotUsed(s);
-  kit::Bytes temp = any ? kit::ReadFile(names.maptemp) : kit::Bytes{};
-  kit::ByteReader in(temp, names.maptemp);
+  kit::ByteReader in(mapTemp, names.maptemp);
 
   kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
   for (int s = 0; s < kMapSlots; ++s) {
@@ -51,7 +49,7 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
       auto tokens = TorvicizePlane(kit::WordsFromBytes(stored), hooks);
       if (!tokens) {
         result.escaped = true;
-        return result;
+        return compressed;
       }
       std::size_t planeBytes = 2 + tokens->size();
       if (planeBytes > 0xFFFF)
@@ -81,20 +79,33 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
     p.resize(project.maskedTileCount, 0);
     gameHeader.tileInfoM.push_back(std::move(p));
   }
+  compressed.gameMaps = out.take();
+  compressed.gameHeader = gameHeader.Serialize();
+  return compressed;
+}
+
+TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks) {
+  const auto& names = project.names();
+  bool any = false;
+  for (int s = 0; s < kMapSlots; ++s) any = any || project.header.SlotUsed(s);
+  const kit::Bytes temp = any ? kit::ReadFile(names.maptemp) : kit::Bytes{};
+  CompressedMaps compressed = CompressMaps(project, temp, hooks);
+  if (compressed.result.escaped) return compressed.result;
+
   // The compressed maps, their header and its object module are put in place together.
   const std::string headerName = names.folder + kGameHeaderTempName;
-  const kit::Bytes headerBytes = gameHeader.Serialize();
-  const kit::Bytes module = BuildObjectModule(headerBytes, headerName, "_maphead", 2, "MapHeader");
+  const kit::Bytes module = BuildObjectModule(compressed.gameHeader, headerName, "_maphead", 2, "MapHeader");
   if (module.empty()) {
-    const std::int16_t status = headerBytes.size() > kMaxObjectData ? kObjectSourceTooLong : kObjectBadArgument;
+    const std::int16_t status =
+        compressed.gameHeader.size() > kMaxObjectData ? kObjectSourceTooLong : kObjectBadArgument;
     throw kit::FormatError(headerName, "cannot be turned into an object module (status " + std::to_string(status) + ")");
   }
   kit::FileSet set(names.folder);
-  set.Add(gameMapsName, out.bytes());
-  set.Add(headerName, headerBytes);
+  set.Add(GameMapsName(names.ext, names.folder), compressed.gameMaps);
+  set.Add(headerName, compressed.gameHeader);
   set.Add(HeaderObjectName(names.ext, names.folder), module);
   set.Commit();
-  return result;
+  return compressed.result;
 }
 
 std::string LengthReport(std::string_view ext, const TorvicizeResult& result) {
@@ -156,32 +167,116 @@ bool GameMapsReader::SlotUsed(int slot) const {
   return o != 0 && o != kEmptySlot;
 }
 
-MapData GameMapsReader::ReadMap(int slot) const {
+StoredMap GameMapsReader::ReadStoredMap(int slot) const {
   if (!SlotUsed(slot)) throw kit::FormatError(fileName_, "map slot " + std::to_string(slot) + " is empty");
   kit::ByteReader in(data_, fileName_);
   std::int32_t offset = header_.mapOffset[static_cast<std::size_t>(slot)];
-  if (offset < 0) throw kit::FormatError(fileName_, "map " + std::to_string(slot) + " has a negative offset");
-  MapData m;
-  m.record = MapHeaderRecord::Parse(in, static_cast<std::size_t>(offset));
-  std::size_t cells = m.record.Cells();
   const std::string mapName = "map " + std::to_string(slot);
+  if (offset < 0 || static_cast<std::uint64_t>(offset) + MapHeaderRecord::kSize > data_.size())
+    throw kit::FormatError(fileName_, mapName + " starts at offset " + std::to_string(offset) +
+                                          ", outside the file (" + std::to_string(data_.size()) + " bytes)");
+  StoredMap m;
+  m.offset = static_cast<std::size_t>(offset);
+  m.record = MapHeaderRecord::Parse(in, m.offset);
+  std::size_t cells = m.record.Cells();
+  if (cells == 0)
+    throw kit::FormatError(fileName_, mapName + " is " + std::to_string(m.record.width) + " x " +
+                                          std::to_string(m.record.height) + " tiles: a map has at least one");
   if (cells * 2 > kMaxPlaneBytes)
     throw kit::FormatError(fileName_, mapName + " is larger than 65536 bytes a plane");
   for (std::size_t i = 0; i < kPlaneCount; ++i) {
     std::uint16_t length = m.record.planeLength[i];
     if (length == 0) continue;
+    const std::string planeName = "plane " + std::to_string(i) + " of " + mapName;
     if (length < 2 || m.record.planeStart[i] < 0)
       throw kit::FormatError(fileName_, mapName + " has a damaged plane " + std::to_string(i));
+    if (!in.has(static_cast<std::size_t>(m.record.planeStart[i]), length))
+      throw kit::FormatError(fileName_, planeName + " (" + std::to_string(length) + " bytes at offset " +
+                                            std::to_string(m.record.planeStart[i]) + ") lies outside the file (" +
+                                            std::to_string(data_.size()) + " bytes)");
     auto stored = in.bytesAt(static_cast<std::size_t>(m.record.planeStart[i]), length);
     std::uint16_t rlewLength = static_cast<std::uint16_t>(stored[0] | (stored[1] << 8));
-    auto rlewForm = TorvicizeExpand(stored.subspan(2), rlewLength / 2, fileName_);
+    if (rlewLength % 2) throw kit::FormatError(fileName_, planeName + " states an odd length of " + std::to_string(rlewLength));
+    std::vector<std::uint16_t> rlewForm;
+    try {
+      rlewForm = TorvicizeExpand(stored.subspan(2), rlewLength / 2, fileName_);
+    } catch (const kit::FormatError& e) {
+      throw kit::FormatError(fileName_, planeName + ": " + e.detail());
+    }
     if (rlewForm.empty() || rlewForm[0] != static_cast<std::uint16_t>(cells * 2))
-      throw kit::FormatError(fileName_, "plane " + std::to_string(i) + " of " + mapName +
-                                            " does not hold a plane of " + std::to_string(cells * 2) + " bytes");
-    auto rlew = kit::BytesFromWords(std::span(rlewForm).subspan(1));
-    m.planes[i] = kit::RLEWExpand(rlew, cells * 2, header_.rlewTag, fileName_);
+      throw kit::FormatError(fileName_, planeName + " does not hold a plane of " + std::to_string(cells * 2) + " bytes");
+    m.stored[i] = stored;
+    m.rlewForm[i] = kit::BytesFromWords(rlewForm);
   }
   return m;
+}
+
+MapData GameMapsReader::ExpandMap(int slot, const StoredMap& stored) const {
+  MapData m;
+  m.record = stored.record;
+  const std::size_t cells = m.record.Cells();
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    if (stored.rlewForm[i].empty()) continue;
+    std::span<const std::uint8_t> rlew = stored.rlewForm[i];
+    try {
+      m.planes[i] = kit::RLEWExpand(rlew.subspan(2), cells * 2, header_.rlewTag, fileName_);
+    } catch (const kit::FormatError& e) {
+      throw kit::FormatError(fileName_, "plane " + std::to_string(i) + " of map " + std::to_string(slot) + ": " + e.detail());
+    }
+  }
+  return m;
+}
+
+MapData GameMapsReader::ReadMap(int slot) const { return ExpandMap(slot, ReadStoredMap(slot)); }
+
+namespace {
+
+// A record at `offset` of GAMEMAPS that a map could have: inside the file, of 1 to 32768
+// cells, each present plane inside the file.
+bool PlausibleMapRecord(const kit::ByteReader& maps, std::uint32_t offset) {
+  if (!maps.has(offset, MapHeaderRecord::kSize)) return false;
+  const MapHeaderRecord rec = MapHeaderRecord::Parse(maps, offset);
+  const std::size_t cells = rec.Cells();
+  if (cells == 0 || cells * 2 > kMaxPlaneBytes) return false;
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    const std::uint16_t length = rec.planeLength[i];
+    if (length == 0) continue;
+    if (length < 2 || rec.planeStart[i] < 0 || !maps.has(static_cast<std::size_t>(rec.planeStart[i]), length))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8_t> executable,
+                                                      std::span<const std::uint8_t> gameMaps) {
+  const kit::ByteReader exe(executable, {});
+  const kit::ByteReader maps(gameMaps, {});
+  if (executable.size() < GameHeader::kOffsetsSize) return std::nullopt;
+  // The offsets of a block at `at` are the words at at + 2, at + 6, ..., at + 398: one of four
+  // chains of positions 4 apart. Each position is judged once; per chain the last position
+  // holding an offset that points at no record, and the last pointing at one, tell whether the
+  // 100 positions of a block are all empty or records with at least one record.
+  constexpr std::size_t kFirst = 2, kLast = 2 + 4 * (kMapSlots - 1);
+  constexpr std::int64_t kNever = -1;
+  std::array<std::int64_t, 4> lastBad, lastRecord;
+  lastBad.fill(kNever);
+  lastRecord.fill(kNever);
+  auto judge = [&](std::size_t q) {
+    if (q + 4 > executable.size()) return;
+    const std::uint32_t offset = exe.u32At(q);
+    if (offset == 0 || offset == 0xFFFFFFFF) return;
+    (PlausibleMapRecord(maps, offset) ? lastRecord : lastBad)[q % 4] = static_cast<std::int64_t>(q);
+  };
+  for (std::size_t q = 0; q < kLast; ++q) judge(q);
+  for (std::size_t at = 0; at + GameHeader::kOffsetsSize <= executable.size(); ++at) {
+    judge(at + kLast);
+    const std::size_t chain = (at + kFirst) % 4;
+    const std::int64_t first = static_cast<std::int64_t>(at + kFirst);
+    if (lastBad[chain] < first && lastRecord[chain] >= first) return at;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qor5

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,16 @@ struct TorvicizeResult {
   std::array<std::string, kMapSlots> names;
 };
 
+// The compressed files of a project, in memory: GAMEMAPS.ext and its game header MTEMP.TMP.
+struct CompressedMaps {
+  TorvicizeResult result;
+  kit::Bytes gameMaps;
+  kit::Bytes gameHeader;
+};
+// Compresses every map the project's header lists from `mapTemp`, the contents of its MAPTEMP
+// file. After an escape only result.escaped is set.
+CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint8_t> mapTemp, TorvicizeHooks* hooks);
+
 // Reads every map from the MAPTEMP file (not the cache) and writes GAMEMAPS.ext, MTEMP.TMP
 // and the object module, the three in one commit. After an escape nothing is written and the
 // old files stay.
@@ -58,6 +70,17 @@ TorvicizeResult TorvicizeMaps(MapProject& project, TorvicizeUi& ui);
 // The ten tones of the finishing sound, in hertz; each plays for 5 ms.
 std::array<int, 10> FinishToneFrequencies();
 
+// A map as GAMEMAPS stores it: where its record is, the record (plane starts as in GAMEMAPS),
+// and per present plane the stored bytes (the u16 length of its RLEW form, then the tokens)
+// and the RLEW form they decode to: the plane's byte size, then its RLEW words, exactly as
+// MAPTEMP keeps a plane. Absent planes are empty.
+struct StoredMap {
+  std::size_t offset = 0;
+  MapHeaderRecord record;
+  std::array<std::span<const std::uint8_t>, kPlaneCount> stored;  // inside the reader's data
+  std::array<kit::Bytes, kPlaneCount> rlewForm;
+};
+
 // Reads maps out of GAMEMAPS with the offsets of a game header.
 class GameMapsReader {
  public:
@@ -65,15 +88,33 @@ class GameMapsReader {
   // Reads GAMEMAPS and the first 402 bytes of a game header file (MTEMP.TMP).
   static GameMapsReader Load(std::string_view gameMapsName, std::string_view headerName);
 
+  // Offsets of 0 and -1 both mark an empty slot.
   bool SlotUsed(int slot) const;
+  // The slot's record and planes as stored, each plane's tokens decoded and checked: a record
+  // or plane outside the file, a map of no cells or of more than 65536 bytes a plane, tokens
+  // that do not decode to the stated length or a form that does not begin with the plane's
+  // size are FormatErrors naming the file.
+  StoredMap ReadStoredMap(int slot) const;
+  // The planes of a stored map expanded; an RLEW run past the plane's size is a FormatError
+  // naming the file.
+  MapData ExpandMap(int slot, const StoredMap& stored) const;
   // The slot's record (plane starts as in GAMEMAPS) and its decoded planes; a plane is
   // empty when the record has none.
   MapData ReadMap(int slot) const;
+  const kit::Bytes& data() const { return data_; }
+  const GameHeader& header() const { return header_; }
 
  private:
   kit::Bytes data_;
   std::string fileName_;
   GameHeader header_;
 };
+
+// Where a game header (the u16 RLEW tag and 100 i32 map offsets) lies inside `executable`:
+// the first place at which every offset is 0, -1 or the start of a plausible map record in
+// `gameMaps` (inside the file, of 1 to 32768 cells, its planes inside the file), and at least
+// one offset is such a start. Nothing when there is none.
+std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8_t> executable,
+                                                      std::span<const std::uint8_t> gameMaps);
 
 }  // namespace qor5

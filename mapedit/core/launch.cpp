@@ -85,6 +85,20 @@ LaunchKind ClassifyLaunchTarget(std::string_view fileName, std::span<const std::
   return LaunchKind::Unknown;
 }
 
+bool MoveLaunchIconForLaunch(MapData& map, const EditorHeader& header, ProjectInfo& info, CellPosition to) {
+  auto& infoPlane = map.planes[2];
+  const std::size_t cells = map.record.Cells();
+  if (info.launchIcon == 0 || !header.HasPlane(2) || infoPlane.size() != cells || cells == 0) return false;
+  if (to.column >= map.record.width || to.row >= map.record.height) return false;
+  const auto icon = std::find(infoPlane.begin(), infoPlane.end(), std::uint16_t{info.launchIcon});
+  if (icon == infoPlane.end()) return false;
+  const auto at = static_cast<std::size_t>(icon - infoPlane.begin());
+  *icon = 0;
+  info.SetLaunchHome(static_cast<std::uint16_t>(at % map.record.width), static_cast<std::uint16_t>(at / map.record.width));
+  infoPlane[std::size_t{to.row} * map.record.width + to.column] = info.launchIcon;
+  return true;
+}
+
 std::array<GraphicsFate, 3> PlanGraphicsPreservation(const std::array<FamilyGraphics, 3>& families,
                                                      std::uint32_t freeKB, bool memoryOutlivesRun) {
   std::array<GraphicsFate, 3> fate{};

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "mapedit/core/checked.h"
+#include "mapedit/core/mapfiles.h"
+#include "mapedit/core/project_info.h"
 
 namespace qor5 {
 
@@ -53,6 +55,14 @@ enum class LaunchKind {
 // when present). An "MZ" (or "ZM") executable header wins over the name; a .COM or .BAT
 // name (any case) wins over a "#!" line.
 LaunchKind ClassifyLaunchTarget(std::string_view fileName, std::span<const std::uint8_t> firstBytes);
+
+// Launching with Ctrl puts the launch icon at `to` for the game: the first info cell (row by
+// row) holding `info.launchIcon` becomes 0, its place is recorded as the icon's home cell
+// (ProjectInfo::SetLaunchHome; the next start puts the icon back there), and `to` gets the
+// icon. Nothing happens (false) when the launch icon is 0, the map has no info plane, `to`
+// lies outside the map, or no cell holds the icon: there is nothing to move, and an icon put
+// down without a home would stay in the saved map for good.
+bool MoveLaunchIconForLaunch(MapData& map, const EditorHeader& header, ProjectInfo& info, CellPosition to);
 
 // With the BAT switch the editor ends with this status, so a batch file can start the game
 // on the slot: slot + 2 (0 and 1 stay free for the editor's own endings).

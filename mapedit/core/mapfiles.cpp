@@ -46,6 +46,33 @@ class SaveScope {
 
 }  // namespace
 
+kit::Bytes PackTileInfoPlanes(EditorHeader& header, const std::vector<kit::Bytes>& tileInfo, std::uint16_t tileCount,
+                              const std::vector<kit::Bytes>& tileInfoM, std::uint16_t maskedTileCount,
+                              const std::string& fileName) {
+  kit::Bytes packedPlanes;
+  auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
+                       const char* what) {
+    d.planes = static_cast<std::uint16_t>(planes.size());
+    d.tiles = count;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      kit::Bytes plane = planes[i];
+      plane.resize(count, 0);
+      kit::Bytes packed = kit::ByteRLECompress(plane, static_cast<std::uint8_t>(header.rlewTag));
+      if (packed.size() > kMaxStoredLength)
+        throw kit::FormatError(fileName, std::string(what) + " plane " + std::to_string(i) + " packs to " +
+                                             std::to_string(packed.size()) + " bytes, more than the header can record");
+      d.offset[i] = static_cast<std::int32_t>(EditorHeader::kSize + packedPlanes.size());
+      d.length[i] = static_cast<std::uint16_t>(packed.size());
+      packedPlanes.insert(packedPlanes.end(), packed.begin(), packed.end());
+    }
+  };
+  if (tileInfo.size() > kMaxTileInfoPlanes || tileInfoM.size() > kMaxTileInfoPlanes)
+    throw std::logic_error("more than 10 TILEINFO planes");
+  packGroup(tileInfo, header.tileInfo, tileCount, "TILEINFO");
+  packGroup(tileInfoM, header.tileInfoM, maskedTileCount, "TILEINFOM");
+  return packedPlanes;
+}
+
 MapFileNames MapFileNames::For(std::string_view ext, std::string_view folder) {
   MapFileNames n;
   n.ext = std::string(ext);
@@ -313,6 +340,29 @@ bool MapProject::DeleteMap(int slot) {
   return true;
 }
 
+void MapProject::SaveMaps(std::span<const SlotMap> maps, std::string_view message) {
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    CheckSlot(maps[i].slot);
+    for (std::size_t j = 0; j < i; ++j)
+      if (maps[j].slot == maps[i].slot)
+        throw std::invalid_argument("map slot " + std::to_string(maps[i].slot) + " is to be written twice");
+  }
+  SaveScope scope(hooks(), message);
+  kit::FileSet set(names_.folder);
+  BackUpMapFiles(set);
+
+  EditorHeader h = header;
+  const kit::Bytes packedPlanes = PackTileInfo(h);
+  const kit::Bytes old = OldMapTemp();
+  // The new MAPTEMP: every map not listed in slot order, then the listed ones.
+  for (const SlotMap& m : maps) h.mapOffset[static_cast<std::size_t>(m.slot)] = kEmptySlot;
+  kit::ByteWriter out = CopyOtherMaps(old, h, -1);
+  for (const SlotMap& m : maps) AppendMap(out, h, m.slot, m.data);
+  const kit::Bytes newTemp = out.take();
+  ReplaceMapFiles(set, old, newTemp, h, packedPlanes);
+  header = h;
+}
+
 kit::Bytes MapProject::OldMapTemp() const {
   if (cache_) return FetchFromBlock(*xms_, cache_->handle, 0, cache_->size);
   auto file = kit::ReadFileIfExists(names_.maptemp);
@@ -326,32 +376,8 @@ void MapProject::BackUpMapFiles(kit::FileSet& set) const {
   AddBackup(names_.maptemp, set);
 }
 
-// MAPTHEAD's part after the header: every TILEINFO and TILEINFOM plane packed at the current
-// counts, recorded in `h`'s directories.
 kit::Bytes MapProject::PackTileInfo(EditorHeader& h) const {
-  kit::Bytes packedPlanes;
-  auto packGroup = [&](const std::vector<kit::Bytes>& planes, TileInfoDirectory& d, std::uint16_t count,
-                       const char* what) {
-    d.planes = static_cast<std::uint16_t>(planes.size());
-    d.tiles = count;
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-      kit::Bytes plane = planes[i];
-      plane.resize(count, 0);
-      kit::Bytes packed = kit::ByteRLECompress(plane, static_cast<std::uint8_t>(h.rlewTag));
-      if (packed.size() > kMaxStoredLength)
-        throw kit::FormatError(names_.mapthead, std::string(what) + " plane " + std::to_string(i) + " packs to " +
-                                                    std::to_string(packed.size()) +
-                                                    " bytes, more than the header can record");
-      d.offset[i] = static_cast<std::int32_t>(EditorHeader::kSize + packedPlanes.size());
-      d.length[i] = static_cast<std::uint16_t>(packed.size());
-      packedPlanes.insert(packedPlanes.end(), packed.begin(), packed.end());
-    }
-  };
-  if (tileInfo.size() > kMaxTileInfoPlanes || tileInfoM.size() > kMaxTileInfoPlanes)
-    throw std::logic_error("more than 10 TILEINFO planes");
-  packGroup(tileInfo, h.tileInfo, tileCount, "TILEINFO");
-  packGroup(tileInfoM, h.tileInfoM, maskedTileCount, "TILEINFOM");
-  return packedPlanes;
+  return PackTileInfoPlanes(h, tileInfo, tileCount, tileInfoM, maskedTileCount, names_.mapthead);
 }
 
 // A new MAPTEMP's start: the signature, then every map `h` holds other than `skippedSlot`
@@ -391,11 +417,16 @@ kit::ByteWriter MapProject::CopyOtherMaps(const kit::Bytes& old, EditorHeader& h
   return out;
 }
 
-// The current map, as `slot`'s, appended to a new MAPTEMP: its record, then each plane the
-// project has, RLEW-packed behind its size word.
+// The current map, as `slot`'s, appended to a new MAPTEMP.
 void MapProject::AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const {
+  AppendMap(out, h, slot, map);
+}
+
+// A map, as `slot`'s, appended to a new MAPTEMP: its record (under the slot's name in the
+// name table), then each plane the project has, RLEW-packed behind its size word.
+void MapProject::AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, const MapData& m) const {
   std::size_t si = static_cast<std::size_t>(slot);
-  MapHeaderRecord rec = map.record;
+  MapHeaderRecord rec = m.record;
   rec.SetName(mapNames[si]);
   std::size_t cells = rec.Cells();
   if (cells * 2 > kMaxPlaneBytes) throw std::logic_error("map larger than 65536 bytes a plane");
@@ -409,7 +440,7 @@ void MapProject::AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slo
       rec.planeLength[i] = 0;
       continue;
     }
-    const auto& plane = map.planes[i];
+    const auto& plane = m.planes[i];
     if (plane.size() != cells) throw std::logic_error("plane size does not match the map");
     kit::Bytes stored;
     stored.push_back(static_cast<std::uint8_t>(cells * 2));

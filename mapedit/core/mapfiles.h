@@ -60,10 +60,25 @@ void AddBackup(std::string_view name, kit::FileSet& files);
 // The folder part of a file name (up to its last "\" or "/"), where its set's journal goes.
 std::string FolderOfName(std::string_view name);
 
+// The part of MAPTHEAD after its header: every TILEINFO plane, then every TILEINFOM plane, each
+// cut or filled with zeros to its tile count and packed with the byte RLE (tag: the low byte
+// of the header's RLEW tag); their counts, offsets and packed lengths are recorded in
+// `header`'s directories. A group of more than 10 planes is a std::logic_error, a plane
+// packing to more than 65535 bytes a FormatError naming `fileName`.
+kit::Bytes PackTileInfoPlanes(EditorHeader& header, const std::vector<kit::Bytes>& tileInfo, std::uint16_t tileCount,
+                              const std::vector<kit::Bytes>& tileInfoM, std::uint16_t maskedTileCount,
+                              const std::string& fileName);
+
 // One map as it is in memory: its record and the planes the project has (others empty).
 struct MapData {
   MapHeaderRecord record;
   std::array<std::vector<std::uint16_t>, kPlaneCount> planes;
+};
+
+// A map to write into a slot by MapProject::SaveMaps.
+struct SlotMap {
+  int slot = 0;
+  MapData data;
 };
 
 // Results of fitting the TILEINFO planes to new tile counts.
@@ -113,6 +128,14 @@ class MapProject {
   bool DeleteMap(int slot);
   // Writes MAPHEAD and, when header-changed is set, the MAPS header file; clears the flag.
   void SaveGameHeader();
+  // Writes every map of `maps` into its slot (replacing a map there) in one replacement of
+  // MAPTEMP and MAPTHEAD, with the save's backups and steps: the other maps are copied as the
+  // files hold them, each under its name in the name table (as is every listed map), and
+  // MAPTHEAD gets the header and TILEINFO planes in memory. The current map in memory is
+  // neither written nor changed (a listed current slot gets the listed map in the files; the
+  // caller loads it again if it wants it), and map-modified is left as it is. `message` is
+  // shown while the files are written. A slot listed twice is a std::invalid_argument.
+  void SaveMaps(std::span<const SlotMap> maps, std::string_view message);
 
   // Map directory operations of the editor's commands; each keeps the flags as it should.
   void CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height);
@@ -157,6 +180,7 @@ class MapProject {
   void BackUpMapFiles(kit::FileSet& files) const;
   kit::ByteWriter CopyOtherMaps(const kit::Bytes& oldTemp, EditorHeader& h, int skippedSlot) const;
   void AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const;
+  void AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, const MapData& m) const;
   void ReplaceMapFiles(kit::FileSet& files, const kit::Bytes& oldTemp, const kit::Bytes& newTemp,
                        const EditorHeader& newHeader, const kit::Bytes& packedPlanes);
   void AdoptHeaderOnDisk();

@@ -101,13 +101,13 @@ std::optional<std::vector<OverviewLine>> SampleOverviewRow(const OverviewGeometr
   return lines;
 }
 
-std::optional<ScrollPosition> OverviewGoto(std::uint32_t x, std::uint32_t y, const OverviewGeometry& g,
+std::optional<OverviewScroll> OverviewGoto(std::uint32_t x, std::uint32_t y, const OverviewGeometry& g,
                                            std::uint32_t mapWidth, std::uint32_t mapHeight, std::uint32_t viewColumns,
                                            std::uint32_t viewRows) {
   const std::uint32_t t = g.tilePixels == 0 ? 1 : g.tilePixels;
   if (std::uint64_t{x} >= std::uint64_t{g.lineBytes} * 8) return std::nullopt;
   if (y >= CeilQuotient(std::uint64_t{mapHeight} * t, g.factor)) return std::nullopt;
-  return ScrollPosition{static_cast<std::uint32_t>(Centred(x, g.factor, t, mapWidth, viewColumns)),
+  return OverviewScroll{static_cast<std::uint32_t>(Centred(x, g.factor, t, mapWidth, viewColumns)),
                         static_cast<std::uint32_t>(Centred(y, g.factor, t, mapHeight, viewRows))};
 }
 

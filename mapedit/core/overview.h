@@ -79,8 +79,8 @@ struct OverviewLine {
 std::optional<std::vector<OverviewLine>> SampleOverviewRow(const OverviewGeometry& geometry, std::uint32_t row,
                                                            const CellImageSource& cell);
 
-// A scroll position of the map view, in cells.
-struct ScrollPosition {
+// The map view's scroll position an overview click asks for, in cells.
+struct OverviewScroll {
   std::uint32_t column = 0, row = 0;
 };
 
@@ -90,7 +90,7 @@ struct ScrollPosition {
 // picture: x >= 8 L, or y at or below the map's last drawn line (ceil(map height x T / f)
 // lines, so the one line of a very flat map can be clicked). The map size is the current
 // map's, which after a ReView may differ from the one drawn.
-std::optional<ScrollPosition> OverviewGoto(std::uint32_t x, std::uint32_t y, const OverviewGeometry& geometry,
+std::optional<OverviewScroll> OverviewGoto(std::uint32_t x, std::uint32_t y, const OverviewGeometry& geometry,
                                            std::uint32_t mapWidth, std::uint32_t mapHeight, std::uint32_t viewColumns,
                                            std::uint32_t viewRows);
 

@@ -37,6 +37,12 @@ constexpr std::uint8_t kInfoVisible = 0x01;
 constexpr std::uint8_t kNewProject = 0x27;
 }  // namespace plane_switch
 
+// While a launch that moved the launch icon is under way, offsets 4 and 6 hold the column and
+// row the icon was taken from; both 0 means none. So that the cell 0,0 can be recorded as
+// well, the editor writes the column with bit 15 set, which no column has (a map is at most
+// 32768 cells wide); a column and row written without the bit (not both 0) are read as well.
+inline constexpr std::uint16_t kLaunchHomeRecorded = 0x8000;
+
 struct ProjectInfo {
   static constexpr std::size_t kSize = 183;
   // A background colour above this on load becomes kDefaultBackground.
@@ -46,7 +52,7 @@ struct ProjectInfo {
   std::uint16_t mapSlot = 0;       // 0: the map last edited
   std::uint16_t videoMode = 0;     // 2: 0 CGA, 1 EGA, 2 640 x 480, 3 VGA
   std::uint16_t launchHomeX = 0;   // 4, 6: where the launch icon was taken from during a
-  std::uint16_t launchHomeY = 0;   //       launch (both 0 otherwise)
+  std::uint16_t launchHomeY = 0;   //       launch (both 0 otherwise; kLaunchHomeRecorded)
   std::uint16_t tileSize = 0;      // 8: 1 8x8, 2 16x16, 3 32x32, 0 until chosen
   std::array<std::uint16_t, kGraphicsFamilies> graphicsHandle{};     // 10: kept tile graphics
   std::array<std::int32_t, kGraphicsFamilies> graphicsBytes{};       // 16: their sizes
@@ -75,6 +81,16 @@ struct ProjectInfo {
   bool SetParms(std::string_view text);
   bool SetLaunchName(std::string_view text);
   bool SetImportFolder(std::string_view text);
+
+  // The launch icon's home cell of a launch under way.
+  bool HasLaunchHome() const { return launchHomeX != 0 || launchHomeY != 0; }
+  std::uint16_t LaunchHomeColumn() const { return launchHomeX & static_cast<std::uint16_t>(~kLaunchHomeRecorded); }
+  std::uint16_t LaunchHomeRow() const { return launchHomeY; }
+  void SetLaunchHome(std::uint16_t column, std::uint16_t row) {
+    launchHomeX = static_cast<std::uint16_t>(column | kLaunchHomeRecorded);
+    launchHomeY = row;
+  }
+  void ClearLaunchHome() { launchHomeX = launchHomeY = 0; }
 
   // Graphics handles and sizes (offsets 10..27) cleared: nothing survives the run.
   void ForgetKeptGraphics();

@@ -94,9 +94,9 @@ int CurrentMapSlot(const ProjectInfo& info, const EditorHeader& header) {
 }
 
 bool MoveLaunchIconHome(MapData& map, const EditorHeader& header, ProjectInfo& info) {
-  const std::uint16_t x = info.launchHomeX, y = info.launchHomeY;
-  if (x == 0 && y == 0) return false;
-  info.launchHomeX = info.launchHomeY = 0;
+  if (!info.HasLaunchHome()) return false;
+  const std::uint16_t x = info.LaunchHomeColumn(), y = info.LaunchHomeRow();
+  info.ClearLaunchHome();
   auto& infoPlane = map.planes[2];
   const std::size_t cells = map.record.Cells();
   if (info.launchIcon == 0 || !header.HasPlane(2) || infoPlane.size() != cells) return false;
@@ -144,9 +144,18 @@ OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings
   OpenedProject opened;
   opened.slot = CurrentMapSlot(settings.info, project.header);
   if (opened.slot >= 0) project.LoadMap(opened.slot);
-  if (settings.afterLaunch && opened.slot >= 0 && MoveLaunchIconHome(project.map, project.header, settings.info)) {
-    opened.launchIconMoved = true;
-    project.mapModified = true;
+  // A launch that moved the launch icon left its home cell in the settings. It goes home on the
+  // next start, with LAUNCH or without (the game may have ended without starting the editor
+  // again), and both the map and the settings are saved at once: the map on disk then holds
+  // the icon where the user put it, and no later start moves it again.
+  if (opened.slot >= 0 && settings.info.HasLaunchHome()) {
+    if (MoveLaunchIconHome(project.map, project.header, settings.info)) {
+      opened.launchIconMoved = true;
+      project.mapModified = true;
+      project.SaveMap();
+    }
+    MapFileSystem files;
+    SaveProjectInfoFile(settings.names.qorinfo, settings.info, files);
   }
   opened.messages = FitTileInfoToTiles(project, settings.tileCount, settings.maskedTileCount);
   return opened;

@@ -71,8 +71,8 @@ std::uint16_t IconRowsFor(int icons, bool infoPlane);
 int CurrentMapSlot(const ProjectInfo& info, const EditorHeader& header);
 
 // After a launch that moved the launch icon, puts it back: the first info cell (row by row)
-// holding the icon becomes 0 and the home cell recorded at offsets 4/6 gets the icon; the
-// record is cleared. A home cell outside the map leaves the map as it is. True when the map
+// holding the icon becomes 0 and the home cell recorded at offsets 4/6 (kLaunchHomeRecorded)
+// gets the icon; the record is cleared. A home cell outside the map leaves the map as it is. True when the map
 // changed (the caller sets map-modified).
 bool MoveLaunchIconHome(MapData& map, const EditorHeader& header, ProjectInfo& info);
 
@@ -96,7 +96,8 @@ struct OpenedProject {
 
 // Opens the existing project's map files (MAPTHEAD, the names, the map cache unless
 // `cacheMaps` is false), takes the tile size from MAPTHEAD when the settings have none, loads
-// the current map, moves the launch icon home after a launch and fits the TILEINFO planes.
+// the current map, moves the launch icon home when a launch moved it (saving the map and the
+// settings at once, whether or not LAUNCH was given) and fits the TILEINFO planes.
 // A MAPTHEAD without a usable tile size is a kit::FormatError naming it.
 OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings, bool cacheMaps);
 

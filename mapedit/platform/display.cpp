@@ -179,4 +179,9 @@ void Display::Render(Frame& frame) const {
   }
 }
 
+void FrameToArgb(const Frame& frame, std::vector<std::uint32_t>& pixels) {
+  pixels.resize(frame.index.size());
+  for (std::size_t i = 0; i < frame.index.size(); ++i) pixels[i] = 0xFF000000u | frame.palette[frame.index[i]];
+}
+
 }  // namespace qor5

@@ -38,6 +38,10 @@ struct Frame {
   std::uint32_t Rgb(int x, int y) const { return palette[index[static_cast<std::size_t>(y) * width + x]]; }
 };
 
+// The frame as the window shows it: one 32-bit pixel 0xFFRRGGBB (ARGB8888, opaque) per pixel,
+// row-major, in `pixels`, which is resized to width * height, the size of the window's texture.
+void FrameToArgb(const Frame& frame, std::vector<std::uint32_t>& pixels);
+
 // The 16 colours of the EGA and of the VGA's default palette, 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> kEgaColours;
 // The four colours BIOS mode 04h shows: black, bright cyan, bright magenta, white.

@@ -323,8 +323,7 @@ class SdlBackend : public Backend {
       frameHeight_ = frame_.height;
       if (!texture_) return;
     }
-    pixels_.resize(frame_.index.size());
-    for (std::size_t i = 0; i < frame_.index.size(); ++i) pixels_[i] = 0xFF000000u | frame_.palette[frame_.index[i]];
+    FrameToArgb(frame_, pixels_);
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), frame_.width * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -37,6 +37,9 @@ class ExtendedMemory {
   // block (or the memory cannot tell), which makes a caller that checks a size treat the
   // block as unusable.
   virtual std::uint32_t BlockSizeKB(XmsHandle /*handle*/) { return 0; }
+  // Whether a preserved block can outlive this run at all: false for memory that ends with
+  // the process, where a later run would find nothing behind the handles.
+  virtual bool OutlivesRun() { return false; }
 };
 
 }  // namespace qor5

@@ -61,6 +61,8 @@ class XmsDriver {
   // This driver's own: keep a block when its owner ends; take over a kept block.
   virtual std::uint8_t Keep(std::uint16_t handle) = 0;
   virtual std::uint8_t Adopt(std::uint16_t handle) = 0;
+  // Whether kept blocks outlive the process (a shared memory file), or end with it.
+  virtual bool OutlivesProcess() const { return false; }
 };
 
 class XmsSetupError : public std::runtime_error {
@@ -95,6 +97,7 @@ class MappedXmsDriver : public XmsDriver {
   std::uint8_t BlockSize(std::uint16_t handle, std::uint32_t& kilobytes) override;
   std::uint8_t Keep(std::uint16_t handle) override;
   std::uint8_t Adopt(std::uint16_t handle) override;
+  bool OutlivesProcess() const override { return fd_ >= 0; }
 
   std::uint32_t totalKB() const { return totalKB_; }
   std::uint16_t handleCount() const { return handles_; }

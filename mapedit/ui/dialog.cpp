@@ -161,13 +161,15 @@ int ErrDialog(Ui& ui, std::string_view text, std::string_view button) {
   return DoDialog(ui, dialog);
 }
 
-int AskYesNo(Ui& ui, std::string_view text) {
+int AskYesNo(Ui& ui, std::string_view text) { return AskChoice(ui, text, " Yes ", " No "); }
+
+int AskChoice(Ui& ui, std::string_view text, std::string_view yes, std::string_view no) {
   if (text.size() > 200) Quit("Programmer Error: Message string is too long!");
   int width = 0, lines = 0;
   Measure(text, width, lines);
   DialogTemplate dialog{std::string(text), width, lines + 3, {}, {}};
-  dialog.buttons.push_back({" No ", width / 4 * 3 - 2, lines + 1, button_style::kFrame});
-  dialog.buttons.push_back({" Yes ", width / 4 - 2, lines + 1, button_style::kDefault});
+  dialog.buttons.push_back({std::string(no), width / 4 * 3 - 2, lines + 1, button_style::kFrame});
+  dialog.buttons.push_back({std::string(yes), width / 4 - 2, lines + 1, button_style::kDefault});
   return DoDialog(ui, dialog);
 }
 

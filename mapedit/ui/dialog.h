@@ -63,6 +63,9 @@ int DoDialog(Ui& ui, const DialogTemplate& dialog);
 int ErrDialog(Ui& ui, std::string_view text, std::string_view button);
 // A question with the buttons " No " and " Yes " (the default): 0 escaped, 1 No, 2 Yes.
 int AskYesNo(Ui& ui, std::string_view text);
+// The same question box with other texts for the two buttons: `yes` (the default, at the
+// left) answers ask::kYes, `no` ask::kNo.
+int AskChoice(Ui& ui, std::string_view text, std::string_view yes, std::string_view no);
 
 namespace ask {
 constexpr int kEscaped = 0, kNo = 1, kYes = 2;

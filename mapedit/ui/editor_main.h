@@ -3,30 +3,36 @@
 // extended memory): runs the chosen entry until it ends and maps every ending to an exit
 // status and the last console line.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mapedit/core/command_line.h"
 #include "mapedit/platform/machine.h"
+#include "mapedit/ui/handoff.h"
+#include "shared/console.h"
 
 namespace qor5 {
 
 enum class EditorEntry {
-  Editor,        // the editor itself (its start-up is not built yet)
+  Editor,        // the editor itself
   PlatformTest,  // the platform's picture in each video mode
   UiTest,        // the menu bar and the event loop over an empty screen
 };
-
-// What RunEditor says while the editor's start-up does not exist.
-inline constexpr const char* kStartUpNotBuilt =
-    "QOR5 ERROR: the editor start-up is not built yet (only --ui-test and --platform-test run so far)";
 
 struct EditorRun {
   EditorEntry entry = EditorEntry::Editor;
   std::string shotsFolder;        // where the platform test writes its pictures ("" for none)
   std::vector<std::string> args;  // the editor's own command line
+  CommandLine commandLine;        // the editor's command line as parsed (the Editor entry)
+  std::string folder;             // the project folder ("" = the current one)
 };
 
 // Returns the exit status; `lastLine` gets the line to print once the display is closed.
-int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine);
+// Lines the editor prints while it runs (a launch's hand-over that could not be used) go to
+// `console` at once. A launch or a visit to the shell ends the run with `handOff` set (and no
+// last line): the caller carries it out once the display is closed (handoff.h).
+int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console,
+              std::optional<HandOff>& handOff);
 
 }  // namespace qor5

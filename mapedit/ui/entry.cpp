@@ -1,5 +1,8 @@
 #include "mapedit/ui/entry.h"
 
+#include <algorithm>
+
+#include "mapedit/ui/dialog.h"
 #include "mapedit/ui/font.h"
 
 namespace qor5 {
@@ -43,6 +46,14 @@ bool InputString(Ui& ui, std::string& text, int maxLength) {
   keys.WaitRelease(scan::kEsc);
   if (entered) keys.WaitRelease(scan::kEnter);
   return entered;
+}
+
+void DrawEntryBox(Ui& ui, std::string_view prompt, int width) {
+  ErrDialog(ui, std::string(prompt) + "\n" + std::string(static_cast<std::size_t>(width), ' '), "");
+  const Screen::WindowRecord& w = ui.screen.lastWindow();
+  int lines = 1 + static_cast<int>(std::count(prompt.begin(), prompt.end(), '\n'));
+  ui.screen.TextCol = ui.screen.TextLeftMargin = w.col1 + 1;
+  ui.screen.TextRow = w.row1 + 1 + lines;
 }
 
 std::uint16_t ParseNumberEntry(std::string_view text) {

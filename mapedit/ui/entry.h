@@ -16,6 +16,11 @@ namespace qor5 {
 // key, and after Enter also the Enter key, is up again.
 bool InputString(Ui& ui, std::string& text, int maxLength);
 
+// A message box of `prompt` with an empty line of `width` cells under it, left on the screen
+// (its background saved: RestoreBackground removes it); the text cursor is put at the start
+// of that line, ready for an entry.
+void DrawEntryBox(Ui& ui, std::string_view prompt, int width);
+
 // The value InputNumber gives when the entry is escaped.
 constexpr std::uint16_t kInputEscaped = 0xDEAF;
 

@@ -177,16 +177,25 @@ void MenuBar::Key(KeyWord key, const Handler& mapHandler) {
     }
     return;
   }
+  if (const MenuItem* item = HotKeyItem(code)) {
+    // The command may change the menus; it runs from a copy.
+    MenuCommand command = item->command;
+    if (command) command();
+    if (keyboard_.KeyWaiting()) keyboard_.TakeKey();
+    return;
+  }
+  mapHandler();
+}
+
+const MenuItem* MenuBar::HotKeyItem(std::uint8_t code) {
   for (const Menu& menu : menus_) {
     for (const MenuItem& item : menu.items) {
       if (item.key == 0 || item.key != code) continue;
       if (item.modifier != key_modifier::kNone && !keyboard_.KeyDown(item.modifier)) continue;
-      if (item.command) item.command();
-      if (keyboard_.KeyWaiting()) keyboard_.TakeKey();
-      return;
+      return &item;
     }
   }
-  mapHandler();
+  return nullptr;
 }
 
 void MenuBar::Pass(const Handler& mapHandler, const Handler& idleHandler) {

@@ -65,6 +65,10 @@ class MenuBar {
   // mouse buttons (press, hold, release), then a waiting key.
   void Pass(const Handler& mapHandler, const Handler& idleHandler);
 
+  // The item a key with this scan code runs as its hot key with the modifiers now down (the
+  // first in menu order), or null when the key is no hot key.
+  const MenuItem* HotKeyItem(std::uint8_t code);
+
   // The state, for commands and tests. Menus and items are counted from 1; 0 is none.
   const std::vector<Menu>& menus() const { return menus_; }
   int shownMenus() const { return shown_; }

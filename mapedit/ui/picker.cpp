@@ -11,9 +11,16 @@ namespace {
 constexpr int kShownNames = 10;
 constexpr int kNameWidth = 12;
 
-// The list dialog over `names` (at most 40): the chosen index or kPickCancelled.
+// The list dialog over `names` (at most 40): the chosen index or kPickCancelled. The box is
+// 22 cells wide, wider when the title needs it, so a long title stays inside the frame.
 int PickName(Ui& ui, std::string_view title, const std::vector<std::string>& names) {
-  DialogTemplate dialog{std::string(title), 22, 14, {{"Cancel", 15, 3, button_style::kFrame}}, {}};
+  int width = 22;
+  for (std::size_t at = 0; at <= title.size();) {
+    std::size_t end = std::min(title.find('\n', at), title.size());
+    width = std::max(width, static_cast<int>(end - at));
+    at = end + 1;
+  }
+  DialogTemplate dialog{std::string(title), width, 14, {{"Cancel", 15, 3, button_style::kFrame}}, {}};
   DrawDialog(ui, dialog, true);
   const int left = DialogLeft(ui, dialog), top = DialogTop(ui, dialog);
   DrawBox(ui, left, top + 2, 13, 11, button_style::kFrame);

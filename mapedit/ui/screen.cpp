@@ -465,9 +465,37 @@ void Screen::Overlay(int index, int tileSize) {
   }
 }
 
+void Screen::FillColour(int colour, int tileSize, std::span<std::uint8_t> cell) {
+  int t = Pixels(tileSize);
+  const int c = colour;
+  switch (mode_) {
+    case video_mode::kCga:
+      std::fill(cell.begin(), cell.end(), (c % 2 == 0) ? 0x55 : 0xAA);
+      break;
+    case video_mode::kEga:
+    case video_mode::kEga640: {
+      std::size_t plane = cell.size() / 4;
+      for (std::size_t p = 0; p < 4; ++p)
+        std::fill(cell.begin() + static_cast<std::ptrdiff_t>(p * plane), cell.begin() + static_cast<std::ptrdiff_t>((p + 1) * plane),
+                  (c >> p) & 1 ? 0xFF : 0x00);
+      break;
+    }
+    default: {  // eight horizontal bands, colours 16c .. 16c + 7 from the top
+      int band = t / 8;
+      for (int r = 0; r < t; ++r)
+        std::fill(cell.begin() + r * t, cell.begin() + (r + 1) * t, static_cast<std::uint8_t>(16 * c + r / band));
+      break;
+    }
+  }
+}
+
+void Screen::ComposeOverlays(int foreground, int info, int tileSize) {
+  if (foreground != 0) Overlay(foreground, tileSize);
+  if (info > iconLower_ && info <= iconUpper_) Overlay(info, tileSize);
+}
+
 void Screen::ComposeCell(int background, int foreground, int info, int tileSize) {
   if (mode_ == video_mode::kText) return;
-  int t = Pixels(tileSize);
   auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, false));
   std::span<std::uint8_t> cell = std::span<std::uint8_t>(cell_).first(bytes);
   if (background >= 0) {
@@ -477,30 +505,16 @@ void Screen::ComposeCell(int background, int foreground, int info, int tileSize)
     else
       xms_.Fetch(graphics_->block, static_cast<std::uint32_t>(offset), cell);
   } else {
-    // A colour instead of a tile.
-    int c = -background;
-    switch (mode_) {
-      case video_mode::kCga:
-        std::fill(cell.begin(), cell.end(), (c % 2 == 0) ? 0x55 : 0xAA);
-        break;
-      case video_mode::kEga:
-      case video_mode::kEga640: {
-        std::size_t plane = bytes / 4;
-        for (std::size_t p = 0; p < 4; ++p)
-          std::fill(cell.begin() + static_cast<std::ptrdiff_t>(p * plane), cell.begin() + static_cast<std::ptrdiff_t>((p + 1) * plane),
-                    (c >> p) & 1 ? 0xFF : 0x00);
-        break;
-      }
-      default: {  // eight horizontal bands, colours 16c .. 16c + 7 from the top
-        int band = t / 8;
-        for (int r = 0; r < t; ++r)
-          std::fill(cell.begin() + r * t, cell.begin() + (r + 1) * t, static_cast<std::uint8_t>(16 * c + r / band));
-        break;
-      }
-    }
+    FillColour(-background, tileSize, cell);  // a colour instead of a tile
   }
-  if (foreground != 0) Overlay(foreground, tileSize);
-  if (info > iconLower_ && info <= iconUpper_) Overlay(info, tileSize);
+  ComposeOverlays(foreground, info, tileSize);
+}
+
+void Screen::ComposeFill(int colour, int foreground, int info, int tileSize) {
+  if (mode_ == video_mode::kText) return;
+  auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, false));
+  FillColour(colour, tileSize, std::span<std::uint8_t>(cell_).first(bytes));
+  ComposeOverlays(foreground, info, tileSize);
 }
 
 void Screen::OverlayGrid(int tileSize) {

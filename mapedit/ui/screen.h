@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mapedit/core/tile_install.h"
 #include "mapedit/platform/machine.h"
 #include "mapedit/platform/xms.h"
 #include "mapedit/ui/format.h"
@@ -30,11 +31,8 @@ constexpr int kText = 4;    // text 80 x 25
 
 // The tile graphics installed for the current mode family: one extended-memory block with
 // every present tile, and a byte offset per tile (-1 for a missing tile). Unmasked tiles come
-// first, masked tiles after them.
-struct TileGraphics {
-  XmsHandle block = 0;
-  std::vector<std::int32_t> offsets;
-};
+// first, masked tiles after them. The installation builds exactly this record.
+using TileGraphics = InstalledTiles;
 
 // Bytes of one tile in a mode family's display format (tile size 1, 2, 3 = 8, 16, 32 pixels).
 int TileBytes(int videoMode, int tileSize, bool masked);
@@ -104,7 +102,12 @@ class Screen {
     iconLower_ = lower;
     iconUpper_ = upper;
   }
+  // Composes a cell: `background` is a tile number, or minus a colour for a plain fill (so
+  // colour 0 cannot be asked for this way: 0 is tile 0); `foreground` a tile index (0 none)
+  // drawn masked over it; `info` an icon index, drawn when it lies within the icon bounds.
   void ComposeCell(int background, int foreground, int info, int tileSize);
+  // The same over a plain fill of `colour`, any colour 0..15 included.
+  void ComposeFill(int colour, int foreground, int info, int tileSize);
   void OverlayGrid(int tileSize);
   void BlitCell(int column8, int y, int tileSize);
   // The composed cell in the mode's format.
@@ -129,6 +132,8 @@ class Screen {
   std::int32_t TileOffset(int index) const;
   void GridImage(int tileSize, std::span<std::uint8_t> to) const;
   void Overlay(int index, int tileSize);
+  void FillColour(int colour, int tileSize, std::span<std::uint8_t> cell);
+  void ComposeOverlays(int foreground, int info, int tileSize);
 
   Machine& machine_;
   MemoryManager& memory_;

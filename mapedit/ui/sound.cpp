@@ -22,4 +22,11 @@ void BeepRising(Machine& machine) {
   machine.NoSound();
 }
 
+void ErrorBeeps(Machine& machine) {
+  for (int i = 0; i < 2; ++i) {
+    Beep(machine, 500, 100);
+    WaitMicroseconds(machine, 50000);
+  }
+}
+
 }  // namespace qor5

@@ -13,5 +13,7 @@ void WaitMicroseconds(Machine& machine, std::uint64_t microseconds);
 void Beep(Machine& machine, std::uint32_t hz, std::uint32_t milliseconds);
 // Ten tones of 500, 1000, ... 5000 Hz, 5 ms each, then silence.
 void BeepRising(Machine& machine);
+// Two short low tones (500 Hz, 100 ms, 50 ms apart): a typed value is refused.
+void ErrorBeeps(Machine& machine);
 
 }  // namespace qor5

@@ -17,25 +17,17 @@ void ShowStatus(Ui& ui, const std::string& line) {
   s.PrintAt(0, s.rows() - 1, text);
 }
 
-// A box with a prompt and an empty line under it; the text cursor is left at the line.
-void EntryBox(Ui& ui, const std::string& prompt, int width) {
-  ErrDialog(ui, prompt + "\n" + std::string(static_cast<std::size_t>(width), ' '), "");
-  const Screen::WindowRecord& w = ui.screen.lastWindow();
-  ui.screen.TextCol = ui.screen.TextLeftMargin = w.col1 + 1;
-  ui.screen.TextRow = w.row1 + 2;
-}
-
 void TryEntry(Ui& ui, std::uint8_t code) {
   switch (code) {
     case scan::kF1: {
-      EntryBox(ui, "Number ($hex, %binary):", 18);
+      DrawEntryBox(ui, "Number ($hex, %binary):", 18);
       std::uint16_t v = InputNumber(ui, 17);
       ui.screen.RestoreBackground();
       ShowStatus(ui, Format("InputNumber: %u $%04X", {static_cast<unsigned>(v), static_cast<unsigned>(v)}));
       break;
     }
     case scan::kF1 + 1: {
-      EntryBox(ui, "Text:", 20);
+      DrawEntryBox(ui, "Text:", 20);
       std::string text;
       bool entered = InputString(ui, text, 20);
       ui.screen.RestoreBackground();
@@ -49,7 +41,7 @@ void TryEntry(Ui& ui, std::uint8_t code) {
       break;
     }
     case scan::kF1 + 4: {
-      EntryBox(ui, "Amount (+ or -):", 18);
+      DrawEntryBox(ui, "Amount (+ or -):", 18);
       std::optional<int> v = InputSignedNumber(ui, 17);
       ui.screen.RestoreBackground();
       ShowStatus(ui, v ? Format("Signed: %d", {*v}) : "Signed: escaped");

@@ -1,7 +1,7 @@
 #pragma once
 // `qor5 --ui-test`: the editor's menu bar over an empty EGA screen and the event loop, so
-// every menu and dialog can be tried by hand or driven by a script before the editor's
-// start-up exists. Every menu command says it is not available yet, except "Quit QOR5"
+// every menu and dialog can be tried by hand or driven by a script without a project. Every
+// menu command says it is not available yet, except "Quit QOR5"
 // (Alt-X), which asks "Quit - Are you sure?" and ends on Yes. What reaches the map handler
 // is shown on the bottom row: a key that is no hot key ("Key $1E A") or the mouse below the
 // bar ("Mouse  40, 96 L-"). The keys F1, F2, F4 and F5 try the entries there: a number, a

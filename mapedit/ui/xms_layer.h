@@ -37,6 +37,7 @@ class Xms : public ExtendedMemory {
   void Preserve(XmsHandle handle) override;
   bool Reclaim(XmsHandle handle) override;
   std::uint32_t BlockSizeKB(XmsHandle handle) override;
+  bool OutlivesRun() override { return driver_ && driver_->OutlivesProcess(); }
 
   // The figures as of the last allocation or release.
   std::uint32_t freeKB() const { return freeKB_; }

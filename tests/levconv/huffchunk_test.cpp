@@ -9,8 +9,7 @@
 namespace zunder3 {
 namespace {
 
-using test::HuffmanPack;
-using test::MakeHuffmanCode;
+using test::HuffmanCode;
 
 kit::Bytes AllByteValues() {
   kit::Bytes b;
@@ -47,10 +46,10 @@ TEST(HuffChunk, IdentityDictionaryPassesEveryByteValueThrough) {
 TEST(HuffChunk, RealCodeGivesExactlyTheExpandedLength) {
   kit::Bytes plain;
   for (int i = 0; i < 500; ++i) plain.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? i : i % 3));
-  auto code = MakeHuffmanCode(plain);
+  auto code = HuffmanCode::FittedTo(plain);
   auto dict = kit::HuffmanDictionary::Load(code.dictionary, "dict");
   ASSERT_FALSE(dict.IsIdentity());
-  kit::Bytes packed = HuffmanPack(code, plain);
+  kit::Bytes packed = code.Pack(plain);
   kit::CaptureConsole console;
   struct Case {
     std::size_t length;
@@ -85,9 +84,9 @@ TEST(HuffChunk, FileFormWritesTheExpandedBytesOrNothing) {
   kit::test::TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
   kit::Bytes plain = kit::ToBytes("a plane of bytes, packed for real");
-  auto code = MakeHuffmanCode(plain);
+  auto code = HuffmanCode::FittedTo(plain);
   auto dict = kit::HuffmanDictionary::Load(code.dictionary, "dict");
-  kit::WriteFile("TEMP.000", MakeHuffChunk(static_cast<std::int32_t>(plain.size()), HuffmanPack(code, plain)));
+  kit::WriteFile("TEMP.000", MakeHuffChunk(static_cast<std::int32_t>(plain.size()), code.Pack(plain)));
   kit::CaptureConsole console;
   EXPECT_TRUE(HuffExpandFile(dict, "temp.000", "TEMP.BEH", console));
   EXPECT_EQ(kit::test::ReadBytes(dir / "TEMP.BEH"), plain);

@@ -1,19 +1,18 @@
 #pragma once
 // Generated MOX games for the level converter's tests: a real Huffman code built from byte
-// frequencies (so the map dictionary is far from the identity and codes cross byte
-// boundaries), a MOXY.EXE holding the map directory, the dictionaries and the graphics header
+// frequencies, a MOXY.EXE holding the map directory, the dictionaries and the graphics header
 // at their fixed places, and a GAMEMAPS.MOX holding the packed levels.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <queue>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "levconv/mapdirectory.h"
+#include "levconv/sample/huffman_code.h"
 #include "mapedit/core/records.h"
 #include "shared/bytes.h"
 #include "shared/rlew.h"
@@ -21,76 +20,9 @@
 
 namespace zunder3::test {
 
-// A Huffman code over all 256 byte values with the games' tree layout: 255 nodes numbered in
-// the order they are made, so the last one, the root, is node 254.
-struct HuffmanCode {
-  kit::Bytes dictionary;                   // 1020 bytes
-  std::array<std::vector<int>, 256> bits;  // the code of each byte, first bit first
-};
-
-inline HuffmanCode MakeHuffmanCode(const kit::Bytes& sample) {
-  std::array<std::uint64_t, 256> freq{};
-  freq.fill(1);
-  for (auto b : sample) freq[b] += 3;
-  struct Item {
-    std::uint64_t weight;
-    int order;
-    std::uint16_t value;  // below 256 a byte, else 256 + node
-    bool operator>(const Item& o) const { return weight != o.weight ? weight > o.weight : order > o.order; }
-  };
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
-  int order = 0;
-  for (int v = 0; v < 256; ++v) queue.push({freq[static_cast<std::size_t>(v)], order++, static_cast<std::uint16_t>(v)});
-  std::array<std::array<std::uint16_t, 2>, 255> nodes{};
-  for (int n = 0; n < 255; ++n) {
-    Item a = queue.top();
-    queue.pop();
-    Item b = queue.top();
-    queue.pop();
-    nodes[static_cast<std::size_t>(n)] = {a.value, b.value};
-    queue.push({a.weight + b.weight, order++, static_cast<std::uint16_t>(256 + n)});
-  }
-  HuffmanCode code;
-  kit::ByteWriter dict;
-  for (const auto& node : nodes) {
-    dict.appendU16(node[0]);
-    dict.appendU16(node[1]);
-  }
-  code.dictionary = dict.take();
-  std::vector<std::pair<std::uint16_t, std::vector<int>>> stack{{256 + 254, {}}};
-  while (!stack.empty()) {
-    auto [value, path] = stack.back();
-    stack.pop_back();
-    if (value < 256) {
-      code.bits[value] = path;
-      continue;
-    }
-    for (int bit = 0; bit < 2; ++bit) {
-      auto next = path;
-      next.push_back(bit);
-      stack.push_back({nodes[value - 256u][static_cast<std::size_t>(bit)], next});
-    }
-  }
-  return code;
-}
-
-// Packs `plain`, bits least significant first; the last byte is filled up with 1 bits, which
-// decode to more bytes if an expander does not stop at the expanded length.
-inline kit::Bytes HuffmanPack(const HuffmanCode& code, std::span<const std::uint8_t> plain) {
-  kit::Bytes out;
-  int used = 8;
-  for (auto b : plain)
-    for (int bit : code.bits[b]) {
-      if (used == 8) {
-        out.push_back(0);
-        used = 0;
-      }
-      if (bit) out.back() = static_cast<std::uint8_t>(out.back() | (1u << used));
-      ++used;
-    }
-  if (used < 8) out.back() = static_cast<std::uint8_t>(out.back() | (0xFFu << used));
-  return out;
-}
+// The Huffman code of a game is fitted to its data with the sample game's builder, so that
+// the map dictionary is far from the identity and codes cross byte boundaries.
+using sample::HuffmanCode;
 
 // The RLEW form of a plane as the editor stores it: the size word, then the RLEW words.
 inline kit::Bytes StoredPlane(const std::vector<std::uint16_t>& words) {
@@ -171,7 +103,7 @@ inline MoxGame MakeMoxGame(const std::vector<Level>& levels) {
   for (const auto& l : levels)
     for (const auto& s : l.stored) sample.insert(sample.end(), s.begin(), s.end());
   MoxGame game;
-  game.code = MakeHuffmanCode(sample);
+  game.code = HuffmanCode::FittedTo(sample);
 
   kit::ByteWriter maps;
   maps.appendString("MOXMAPS!");
@@ -181,7 +113,7 @@ inline MoxGame MakeMoxGame(const std::vector<Level>& levels) {
   for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
     qor5::MapHeaderRecord r;
     for (std::size_t j = 0; j < 3; ++j) {
-      kit::Bytes packed = HuffmanPack(game.code, it->stored[j]);
+      kit::Bytes packed = game.code.Pack(it->stored[j]);
       r.planeStart[j] = static_cast<std::int32_t>(maps.size());
       r.planeLength[j] = static_cast<std::uint16_t>(packed.size() + 2);
       maps.appendU16(static_cast<std::uint32_t>(it->stored[j].size()));
@@ -192,7 +124,7 @@ inline MoxGame MakeMoxGame(const std::vector<Level>& levels) {
     r.SetName(it->name);
     kit::ByteWriter plainRecord;
     r.AppendTo(plainRecord);
-    kit::Bytes packed = HuffmanPack(game.code, plainRecord.bytes());
+    kit::Bytes packed = game.code.Pack(plainRecord.bytes());
     if (packed.size() > 255) throw std::logic_error("packed header too long for the fixture");
     std::size_t li = static_cast<std::size_t>(it->number);
     dir.offset[li] = static_cast<std::int32_t>(maps.size());

@@ -530,5 +530,21 @@ TEST_F(Zunder3Test, ProgramConvertsInItsFolderAndFailsWithAStatus) {
   EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
+// --help and -h answer with the usage, status 0, and convert nothing, even where a
+// conversion could run.
+TEST_F(Zunder3Test, HelpShowsTheUsageAndConvertsNothing) {
+  PutGame(MakeMoxGame(MakeLevels({4})));
+  const auto before = Snapshot();
+  for (const char* ask : {"--help", "-h", "-H"}) {
+    SCOPED_TRACE(ask);
+    auto run = kit::test::RunProgram("zunder3", {ask}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("ZUNDER3: moves the MOX game's levels", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\nUsage: zunder3 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("level 4"), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
 }  // namespace
 }  // namespace zunder3

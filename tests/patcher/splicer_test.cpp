@@ -302,6 +302,23 @@ TEST(SplicerProgram, ExitStatusAndReportFromTheBuiltProgram) {
   EXPECT_NE(usage.status, 0);
   EXPECT_EQ(usage.output, "Vorn Patch-Loading Utility v0.11.0 beta\n\nUsage: SPLICER {patchfile|patchdir} [game arguments]\n");
 
+  // Asked for with --help or -h as the first argument, the usage is no failure and says more;
+  // as a later argument, -h goes to the game.
+  for (const char* ask : {"--help", "-h", "--Help"}) {
+    SCOPED_TRACE(ask);
+    auto help = kit::test::RunProgram("splicer", {ask}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Vorn Patch-Loading Utility v0.11.0 beta\n\nUsage: SPLICER {patchfile|patchdir} "
+                                "[game arguments]\n\nRun it in the game's folder.",
+                                0),
+              0u)
+        << help.output;
+  }
+  auto later = kit::test::RunProgram("splicer", {"nothere.pat", "-h"}, dir.path());
+  EXPECT_EQ(later.status, 1);
+  EXPECT_EQ(later.output, "Error: Can't find script file nothere.pat\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
   kit::test::WriteBytes(dir / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
   kit::test::WriteText(dir / "PATCH.PAT", "%ext MX3\n%patch 0x7FFFFFFF 1\n%end\n");
   auto error = kit::test::RunProgram("splicer", {"patch.pat", "game", "args"}, dir.path());

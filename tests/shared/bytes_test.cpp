@@ -15,10 +15,13 @@ TEST(Bytes, ReadsLittleEndianAndRefusesReadsPastTheEnd) {
   EXPECT_THROW(r.u32At(2), FormatError);
   EXPECT_THROW(r.u8At(5), FormatError);
   EXPECT_THROW(r.bytesAt(static_cast<std::size_t>(-1), 2), FormatError);  // no wrap-around
+  // The error names the file and says what was missing where.
   try {
     r.u16At(4);
+    FAIL() << "a read of two bytes at offset 4 of a five-byte file was not refused";
   } catch (const FormatError& e) {
     EXPECT_EQ(e.fileName(), "X.DAT");
+    EXPECT_STREQ(e.what(), "X.DAT: file too short (needs 2 bytes at offset 4, file has 5)");
   }
 }
 

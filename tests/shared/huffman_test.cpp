@@ -87,6 +87,12 @@ TEST(Huffman, EmbeddedIdentityDictionaryCopiesWithoutDecoding) {
   EXPECT_TRUE(IsHuffContainer(huff));
   EXPECT_EQ(ByteReader(huff, "").u32At(4), plain.size());
   EXPECT_EQ(HuffmanExpandEmbedded(huff, kHuffHeaderSize, plain.size(), 8, "X"), plain);
+  // The copy under the identity dictionary keeps to the requested length and start.
+  EXPECT_EQ(ToString(HuffmanExpandEmbedded(huff, kHuffHeaderSize, 5, 8, "X")), "hello");
+  EXPECT_EQ(ToString(HuffmanExpandEmbedded(huff, kHuffHeaderSize + 6, 3, 8, "X")), "wor");
+  EXPECT_EQ(ToString(HuffmanExpandEmbedded(huff, kHuffHeaderSize + 6, 100, 8, "X")), "world");
+  EXPECT_TRUE(HuffmanExpandEmbedded(huff, kHuffHeaderSize, 0, 8, "X").empty());
+  EXPECT_TRUE(HuffmanExpandEmbedded(huff, huff.size(), 4, 8, "X").empty());
   // A real code embedded: the data decode through it.
   ByteWriter w;
   w.appendString("HUFF");

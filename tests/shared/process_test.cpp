@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "shared/dosname.h"
 #include "tests/support/testsupport.h"
 
@@ -162,6 +168,53 @@ TEST(Process, FindOnPathTakesTheFirstPathFolderHoldingTheProgramAndNeverTheCurre
     EXPECT_FALSE(process::FindOnPath("kitprobe").has_value());
   }
 }
+
+#ifndef _WIN32
+// Replace in a child of the test: its exit status, with standard output in `output`.
+int ReplacedChild(const std::vector<std::string>& argv, const fs::path& output, const fs::path& inherited,
+                  const std::string& program = {}) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A file opened without close-on-exec, as a library might leave one: Replace must keep
+    // it from the program all the same.
+    const int leaked = ::open(inherited.c_str(), O_RDONLY);
+    if (out < 0 || leaked < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(leaked, 9) < 0) ::_exit(120);
+    try {
+      process::Replace(argv, program);
+    } catch (const process::StartError& e) {
+      const std::string line = "StartError [" + e.program() + "]\n";
+      [[maybe_unused]] ssize_t w = ::write(STDOUT_FILENO, line.data(), line.size());
+      ::_exit(121);  // this process went on after the failed start
+    }
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Process, ReplaceRunsTheProgramInThisProcessWithoutItsOtherDescriptors) {
+  TempDir dir;
+  WriteText(dir / "kept", "a file this process holds");
+  const std::string probe = dos::ToName(TestProgram("kit_process_probe"));
+  EXPECT_EQ(ReplacedChild({probe, "two words", "", "--status", "5"}, dir / "out", dir / "kept"), 5);
+  EXPECT_NE(ReadText(dir / "out").find("argument [two words]\nargument []\nargument [--status]\n"), std::string::npos)
+      << ReadText(dir / "out");
+  // /usr/bin/test -e /proc/self/fd/9 succeeds only when descriptor 9 reached the program.
+  ASSERT_TRUE(fs::exists("/usr/bin/test"));
+  EXPECT_EQ(ReplacedChild({"/usr/bin/test", "-e", "/proc/self/fd/9"}, dir / "out", dir / "kept"), 1)
+      << "the program inherited a descriptor other than standard input, output and error";
+  EXPECT_EQ(ReplacedChild({"/usr/bin/test", "-e", "/proc/self/fd/1"}, dir / "out", dir / "kept"), 0);
+
+  // The program's own name in argv[0] may differ from its path.
+  EXPECT_EQ(ReplacedChild({"/no/such/test", "-e", "/proc/self/fd/1"}, dir / "out", dir / "kept", "/usr/bin/test"), 0);
+
+  const std::string missing = dos::ToName(dir / "missing");
+  EXPECT_EQ(ReplacedChild({missing}, dir / "out", dir / "kept"), 121);
+  EXPECT_EQ(ReadText(dir / "out"), "StartError [" + missing + "]\n");
+}
+#endif
 
 }  // namespace
 }  // namespace kit

@@ -58,6 +58,14 @@ TEST(RlewTest, ExpandRejectsDataThatEndsEarlyOrRunsPastTheSize) {
   EXPECT_EQ(RLEWExpand(BytesFromWords(Words{kTag, 0, 9, 4}), 2, kTag), (Words{4}));
 }
 
+// An odd byte length asks for its whole words only: the half word is not produced.
+TEST(RlewTest, AnOddByteLengthExpandsToTheWholeWordsBelowIt) {
+  EXPECT_EQ(RLEWExpand(BytesFromWords(Words{1, 2, 3, 4}), 7, kTag), (Words{1, 2, 3}));
+  // A run that fills the three words ends the expansion; a fourth word is not read.
+  EXPECT_EQ(RLEWExpand(BytesFromWords(Words{kTag, 3, 9}), 7, kTag), (Words{9, 9, 9}));
+  EXPECT_TRUE(RLEWExpand(BytesFromWords(Words{5}), 1, kTag).empty());
+}
+
 TEST(ByteRleTest, SplitsLongRunsAt255AndEscapesTheTag) {
   Bytes plane(600, 0x11);
   EXPECT_EQ(ByteRLECompress(plane, 0xCD), (Bytes{0xCD, 255, 0x11, 0xCD, 255, 0x11, 0xCD, 90, 0x11}));

@@ -252,4 +252,29 @@ std::string ReadText(const fs::path& path) {
   return std::string(b.begin(), b.end());
 }
 
+namespace {
+
+void SetVariable(const std::string& name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value ? value : "");
+#else
+  if (value)
+    setenv(name.c_str(), value, 1);
+  else
+    unsetenv(name.c_str());
+#endif
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
+    old_ = old;
+  }
+  SetVariable(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { SetVariable(name_, had_ ? old_.c_str() : nullptr); }
+
 }  // namespace kit::test

@@ -37,6 +37,20 @@ class ScopedChdir {
   std::filesystem::path old_;
 };
 
+// Sets an environment variable (or removes it, for null) until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string output;  // standard output and standard error, interleaved

@@ -1,13 +1,17 @@
 // How fast QOR5 redraws a full 640 x 480 screen of 16 x 16 map cells: every cell composed
 // from a background tile, a masked foreground tile (every other cell) and an icon (every
-// fourth), blitted plane by plane, and the picture presented (rendered to RGB colours as the
-// window backend does). Frames per second are the "fps" counter.
+// fourth), blitted plane by plane, and the picture presented as the window does it up to the
+// texture upload: rendered from display memory to an indexed frame, then converted pixel by
+// pixel to the texture-sized ARGB buffer by the same function the SDL backend calls. The
+// parts are measured apart too. Frames per second are the "fps" counter.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <vector>
 
+#include "mapedit/platform/display.h"
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/ui.h"
@@ -49,6 +53,7 @@ struct Setup {
   Ui ui;
   TileGraphics graphics;
   Frame frame;
+  std::vector<std::uint32_t> texture;  // the window's ARGB8888 pixels
 };
 
 void ComposeBlitAndPresent(benchmark::State& state) {
@@ -57,7 +62,8 @@ void ComposeBlitAndPresent(benchmark::State& state) {
   for (auto _ : state) {
     s.DrawScreen(n++);
     s.machine.Render(s.frame);
-    benchmark::DoNotOptimize(s.frame.index.data());
+    FrameToArgb(s.frame, s.texture);
+    benchmark::DoNotOptimize(s.texture.data());
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cells/s"] =
@@ -76,7 +82,21 @@ void ComposeAndBlitOnly(benchmark::State& state) {
 }
 BENCHMARK(ComposeAndBlitOnly)->Unit(benchmark::kMillisecond);
 
+// Display memory to the texture's pixels: the window's share of a frame.
 void PresentOnly(benchmark::State& state) {
+  Setup s;
+  s.DrawScreen(0);
+  for (auto _ : state) {
+    s.machine.Render(s.frame);
+    FrameToArgb(s.frame, s.texture);
+    benchmark::DoNotOptimize(s.texture.data());
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(PresentOnly)->Unit(benchmark::kMillisecond);
+
+// Display memory to the indexed frame alone (what a headless screenshot starts from).
+void RenderIndexedOnly(benchmark::State& state) {
   Setup s;
   s.DrawScreen(0);
   for (auto _ : state) {
@@ -85,7 +105,20 @@ void PresentOnly(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PresentOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderIndexedOnly)->Unit(benchmark::kMillisecond);
+
+// The indexed frame to the texture's ARGB pixels alone.
+void ArgbConversionOnly(benchmark::State& state) {
+  Setup s;
+  s.DrawScreen(0);
+  s.machine.Render(s.frame);
+  for (auto _ : state) {
+    FrameToArgb(s.frame, s.texture);
+    benchmark::DoNotOptimize(s.texture.data());
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ArgbConversionOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

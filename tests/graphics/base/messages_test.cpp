@@ -58,6 +58,7 @@ TEST(Messages, TableTextsWithTheirValues) {
       {SpriteValueOutOfRange, 35, {"origin x 4000", {-2048, 2047}},
        {"Sprite origin or hit box out of range: origin x 4000",
         "The sprite table holds values from -2048 to 2047 pixels."}},
+      {EpisodeOutOfRange, 37, {{}, {24}}, {"There is no episode 24: -EPISODE=nn takes the episodes 01 to 23."}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MessageLines(c.code, c.values), c.lines) << "code " << c.number;
@@ -73,13 +74,13 @@ TEST(Messages, TableTextsWithTheirValues) {
                {PalettePatchUnreadable, 16}, {ExecutableDataMissing, 18}, {ListNamesUsedUp, 25},
                {UnknownEpisode, 26}, {ScreenTextTooLong, 27}, {ScreenNotInExecutable, 29},
                {TerminatorNotBlackAtLeft, 31}, {ListNameRefused, 32}, {ImageTooLargeForGame, 34},
-               {MaskedBitmapsWithoutTable, 36}, {ClassNotFoundAgain, 37}, {TooManyFontTiles, 102},
+               {MaskedBitmapsWithoutTable, 36}, {ClassNotFoundAgain, 38}, {TooManyFontTiles, 102},
                {HeaderLengthNotArchiveSize, 104}};
   for (const auto& n : named) {
     EXPECT_FALSE(MessageLines(n.code).empty()) << n.number;
     EXPECT_EQ(NumberOf(n.code), n.number);
   }
-  for (int number : {0, 19, 21, 24, 38, 100, 105, 107})
+  for (int number : {0, 19, 21, 24, 39, 100, 105, 107})
     EXPECT_TRUE(MessageLines(static_cast<MessageCode>(number)).empty()) << number;
   EXPECT_FALSE(IsWarning(MaskedBitmapsWithoutTable));
   EXPECT_TRUE(IsWarning(ImageTooComplex));

@@ -130,13 +130,18 @@ TEST(Drivers, TheExportOfAnEpisodeWithNothingToConvertImportsAgain) {
 TEST(Drivers, ExportWithNothingToDoLeavesAnEmptyList) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
-  for (const char* ep : {"08", "18", "19", "20", "99"}) {
+  for (const char* ep : {"08", "18", "19", "20"}) {
     WriteText(dir / "LIST.TXT", "old list");
     test::Run run = test::RunIn({std::string("-EPISODE=") + ep});
     EXPECT_EQ(run.status, 0) << ep;
     EXPECT_EQ(run.output, "Exporting:\n") << ep;
     EXPECT_EQ(ReadText(dir / "LIST.TXT"), "") << ep;
   }
+  // A number no episode has is an error before any driver, and the old list stays.
+  WriteText(dir / "LIST.TXT", "old list");
+  test::Run run = test::RunIn({"-EPISODE=99"});
+  EXPECT_EQ(run.status, kExitFatal);
+  EXPECT_EQ(ReadText(dir / "LIST.TXT"), "old list");
 }
 
 TEST(Drivers, ImportWithNothingToDoRepairsTheListAndRewritesDataBak) {

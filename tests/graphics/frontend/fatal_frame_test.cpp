@@ -19,5 +19,14 @@ TEST(Messages, FatalFrameClearsPrintsAndWaits) {
   EXPECT_EQ(console.readsPastEnd(), 1) << "one wait for Enter";
 }
 
+// A frame names its file; a message that names none has no empty file part.
+TEST(Messages, FrameHeadsNameTheFileOrStandAlone) {
+  const std::string stars(40, '*');
+  EXPECT_EQ(FatalFrameHead("GAME\\EGAHEAD.VN4"), stars + "\nERROR WITH FILE GAME\\EGAHEAD.VN4\n" + stars + "\n\n");
+  EXPECT_EQ(FatalFrameHead(""), stars + "\nERROR\n" + stars + "\n\n");
+  EXPECT_EQ(WarningFrameHead("EGAGRAPH.VN4"), stars + "\nNonfatal error with file EGAGRAPH.VN4\n" + stars + "\n\n");
+  EXPECT_EQ(WarningFrameHead(""), stars + "\nNonfatal error\n" + stars + "\n\n");
+}
+
 }  // namespace
 }  // namespace vexilo

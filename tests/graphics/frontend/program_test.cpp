@@ -35,7 +35,45 @@ TEST(Program, ImportWithoutAnEpisodeShowsErrorTwentySixAndFails) {
   TempDir dir;
   auto result = RunProgram("vexilo", {"-IM"}, dir.path(), "\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, test::FatalFrame("", {"I cannot tell what episode you want to work with!"}));
+  const std::string stars(40, '*');
+  EXPECT_EQ(result.output, stars + "\nERROR\n" + stars + "\n\nI cannot tell what episode you want to work with!\n");
+}
+
+// An episode number outside 1..23 is an error naming it, and nothing is written.
+TEST(Program, AnEpisodeNoRowHasIsAnErrorNamingIt) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* episode;
+  } cases[] = {
+      {{"-EPISODE=24"}, "24"},
+      {{"-EPISODE=99", "-IMPORT"}, "99"},
+      {{"-EPISODE=-3"}, "-3"},
+      {{"-EPISODE=99", "-h"}, "99"},  // a later -h is no request for help
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.episode);
+    TempDir dir;
+    auto result = RunProgram("vexilo", c.args, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, test::FatalFrame("", {std::string("There is no episode ") + c.episode +
+                                                   ": -EPISODE=nn takes the episodes 01 to 23."}));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "no LIST.TXT, no DATA.BAK";
+  }
+}
+
+// --help and -h (in any case) answer with the usage before any command text is read.
+TEST(Program, HelpShowsTheUsageAndTouchesNothing) {
+  for (const char* ask : {"--help", "-h", "--HELP", "-H"}) {
+    SCOPED_TRACE(ask);
+    TempDir dir;
+    auto result = RunProgram("vexilo", {ask}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.rfind("Vexilo: exports an episode's graphics to BMP files and LIST.TXT", 0), 0u)
+        << result.output;
+    EXPECT_NE(result.output.find("\nUsage: vexilo [switches]"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\n  -EPISODE=nn "), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "no VEXILO.TXT, no LIST.TXT";
+  }
 }
 
 TEST(Program, CommandsComeFromVexiloTxtWhenThereAreNoArguments) {
@@ -64,7 +102,7 @@ TEST(Program, AnyCommandFileContentEndsCleanly) {
     auto result = RunProgram("vexilo", {}, dir.path());
     EXPECT_TRUE(result.status == 0 || result.status == 1) << result.status << "\n" << result.output.substr(0, 300);
     if (result.status == 1) {
-      EXPECT_NE(result.output.find("ERROR WITH FILE"), std::string::npos) << result.output.substr(0, 300);
+      EXPECT_NE(result.output.find(test::Stars() + "\nERROR"), std::string::npos) << result.output.substr(0, 300);
     }
   }
 }

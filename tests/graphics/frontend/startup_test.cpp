@@ -78,10 +78,11 @@ TEST(Detection, AGivenEpisodeNeedsNoExecutable) {
   EXPECT_EQ(d.episode, 15);
   EXPECT_EQ(d.executable, "MOXY");
   EXPECT_EQ(d.error, 0);
-  d = Detect(dir.path(), "", 99);  // no row has it: kept, no error, no executable
-  EXPECT_EQ(d.episode, 99);
-  EXPECT_EQ(d.executable, "");
-  EXPECT_EQ(d.error, 0);
+  for (int episode : {24, 99, -1}) {  // no row has it: an error, whatever executables there are
+    d = Detect(dir.path(), "", episode);
+    EXPECT_EQ(d.error, 37) << episode;
+    EXPECT_EQ(d.executable, "") << episode;
+  }
 }
 
 TEST(Detection, EpisodeSetUpGivesExtensionAndCreatesTheGraphicsFolder) {

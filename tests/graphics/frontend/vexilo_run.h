@@ -29,9 +29,9 @@ inline const std::string& Stars() {
   return stars;
 }
 
-// The text of a fatal frame as the console shows it.
+// The text of a fatal frame as the console shows it (a message naming no file: "ERROR" alone).
 inline std::string FatalFrame(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string out = Stars() + "\nERROR WITH FILE " + fileName + "\n" + Stars() + "\n\n";
+  std::string out = Stars() + "\nERROR" + (fileName.empty() ? "" : " WITH FILE " + fileName) + "\n" + Stars() + "\n\n";
   for (const auto& line : lines) out += line + "\n";
   return out;
 }

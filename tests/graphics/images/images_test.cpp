@@ -3,6 +3,7 @@
 #include "graphics/base/error.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/conversion_cache.h"
+#include "graphics/images/list_sections.h"
 #include "graphics/images/listfile.h"
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
@@ -62,6 +63,76 @@ TEST(ListFile, PrepareFailsOnMissingEmptyOrOldLists) {
   WriteText(dir / "LIST.TXT", "   1: 4FON0001.BMP\n");
   EXPECT_EQ(codeOf(""), std::make_pair(17, std::string("LIST.TXT")));
   EXPECT_EQ(ReadText(dir / "LIST.TXT"), "   1: 4FON0001.BMP\n") << "an old list is left as it was";
+}
+
+// Numbers in LIST.TXT: blanks, a sign, digits; the first other character ends them.
+TEST(ListSections, ValuesReadASignedNumberUpToTheFirstOtherCharacter) {
+  struct Case {
+    const char* text;
+    std::int64_t value;
+  } cases[] = {
+      {"  12: X", 12}, {"-8]", -8}, {"+7", 7}, {" 3 4", 3}, {"x1", 0}, {"", 0}, {"- 5", 0},
+      {"123456789012345", 999999999},  // held at a large value instead of overflowing
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListValue(c.text), c.value) << c.text;
+}
+
+// The own-files sections' item lines: index, BMP name, quoted game name, and the fields after
+// the closing quote. Without a double quote the picture counts as missing: no BMP name, the
+// game name "UnNamed.", the whole rest as fields; an unclosed quote runs to the end of the line.
+TEST(ListSections, PictureItemsSplitIntoIndexNamesAndFields) {
+  struct Case {
+    const char* line;
+    std::int64_t index;
+    const char *bmp, *game, *fields;
+  } cases[] = {
+      {"  12: 1SPR0012.BMP  \"Hero\" [16,-8] (1,2,3,4)", 12, "1SPR0012.BMP", "Hero", " [16,-8] (1,2,3,4)"},
+      {"   3:   1BMP0003.BMP [1,2]", 3, "", "UnNamed.", "1BMP0003.BMP [1,2]"},
+      {"5: X.BMP \"Long name", 5, "X.BMP", "Long name", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto item = ParseListPictureItem(c.line);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->index, c.index);
+    EXPECT_EQ(item->bmpName, c.bmp);
+    EXPECT_EQ(item->gameName, c.game);
+    EXPECT_EQ(item->fields, c.fields);
+  }
+  EXPECT_FALSE(ParseListPictureItem("a note without a colon"));
+}
+
+// A bracketed field gives its comma-separated values in turn; when the commas run out the
+// last value read is repeated, so "(5)" is the hit box 5, 5, 5, 5.
+TEST(ListSections, FieldsRepeatTheirLastValueWhenTheCommasRunOut) {
+  struct Case {
+    const char* fields;
+    char open, close;
+    std::size_t count;
+    std::vector<std::int64_t> values;
+    bool comma;
+  } cases[] = {
+      {" [16,-8] (1,2,3,4)", '[', ']', 2, {16, -8}, true},
+      {" [16,-8] (1,2,3,4)", '(', ')', 4, {1, 2, 3, 4}, true},
+      {"(5)", '(', ')', 4, {5, 5, 5, 5}, false},
+      {"(1,-2)", '(', ')', 4, {1, -2, -2, -2}, true},
+      {"(9, -3 ,7)", '(', ')', 4, {9, -3, 7, 7}, true},
+      {"(1,2,3,4,5)", '(', ')', 4, {1, 2, 3, 4}, true},
+      {"[16]", '[', ']', 2, {16, 16}, false},
+      {"()", '(', ')', 4, {0, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    bool comma = !c.comma;
+    auto values = ListField(c.fields, c.open, c.close, c.count, &comma);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, c.values);
+    EXPECT_EQ(comma, c.comma);
+  }
+  bool comma = true;
+  EXPECT_FALSE(ListField(" [1,2]", '(', ')', 4, &comma));
+  EXPECT_FALSE(comma);
+  EXPECT_FALSE(ListField("(1,2", '(', ')', 4));
 }
 
 TEST(ConversionCache, SerializesSlotsSignatureEpisodeAndBody) {

@@ -381,6 +381,27 @@ TEST(ArchiveExport, LastHeaderEntryNotTheArchiveLengthIsAWarningOnly) {
   EXPECT_EQ(kit::ToString(g.Gfx("LIST.TXT")), kListWithMasked);
 }
 
+// With -BACKUP an export that overwrites its pictures keeps each old file under its name with
+// the extension BAK (the font "4FONT0003.000" as "4FONT0003.BAK"); LIST.TXT gets no copy.
+TEST(ArchiveExport, BackupKeepsTheOverwrittenPicturesAndMiscFiles) {
+  Game g;
+  PutArchive(g, BuildArchive(test::MakeSyntheticEpisode(true).chunks));
+  ASSERT_EQ(Export().status, 0);
+  const std::set<std::string> first = g.GfxFiles();
+  WriteBytes(g.gfx() / "4BMP0005.BMP", kit::ToBytes("an older picture"));
+  std::vector<std::string> args = kExportArgs;
+  args.push_back("-BACKUP");
+  test::Run run = Export(args);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::set<std::string> expected = first;
+  for (const std::string& name : first)
+    if (name != "LIST.TXT") expected.insert(name.substr(0, name.size() - 3) + "BAK");
+  EXPECT_EQ(g.GfxFiles(), expected);
+  EXPECT_EQ(kit::ToString(g.Gfx("4BMP0005.BAK")), "an older picture");
+  EXPECT_TRUE(g.Gfx("4FONT0003.BAK") == g.Gfx("4FONT0003.000"));
+  EXPECT_TRUE(expected.count("4FONT0003.BAK") && expected.count("4TIL-16-MASKED.BAK") && expected.count("4SPR0010.BAK"));
+}
+
 // Damaged files end the run with a framed error naming the file and a non-zero status.
 TEST(ArchiveExport, DamagedFilesEndWithAnErrorNamingTheFile) {
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
@@ -415,8 +436,15 @@ TEST(ArchiveExport, DamagedFilesEndWithAnErrorNamingTheFile) {
        "GAME\\EGADICT.VN4", "past the last node"},
       {"more than 8001 chunks", [](BuiltArchive& a) { a.header.resize(3 * 9000, 0x01); }, "GAME\\EGAHEAD.VN4",
        "more than the 8001"},
-      {"no font chunk", [](BuiltArchive& a) { a.dictionary = kit::IdentityDictionaryBytes(); }, "GAME\\EGAGRAPH.VN4",
-       ""},
+      // Every chunk of the episode with no zero byte, so none is taken for a font.
+      {"no font chunk",
+       [&](BuiltArchive& a) {
+         std::vector<test::FixtureChunk> chunks;
+         for (std::size_t i = 0; i < e.chunks.size(); ++i) chunks.push_back(test::Explicit(kit::Bytes(64, 0x11)));
+         a = BuildArchive(chunks);
+       },
+       "GAME\\EGAGRAPH.VN4",
+       "\n\nFile is damaged: no font chunk was found: this is not a graphics archive Vexilo can read\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

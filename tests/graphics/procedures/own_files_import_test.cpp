@@ -328,5 +328,42 @@ TEST(OwnFilesImport, EditsReachTheGameAndCommentsAndFileSwitchesMayGo) {
   EXPECT_EQ(header[table + 32], 3);  // record 1: one byte wider
 }
 
+// With -BACKUP the import keeps a copy of every game file it rewrites, under the file's name
+// with the extension BAK; files it leaves alone (extra tile sets, the executable) get none.
+TEST(OwnFilesImport, BackupKeepsACopyOfEveryGameFileItRewrites) {
+  struct Case {
+    const char* what;
+    OwnGame game;
+    std::set<std::string> rewritten;
+  } cases[] = {
+      {"episode 3 with extra tile sets", test::BuildLatchGame(3, {.tilehead = true}),
+       {"EGAHEAD.VN3", "EGALATCH.VN3", "EGASPRIT.VN3", "FINALE.VN3", "TILEHEAD.VN3"}},
+      {"episode 9", test::BuildMx2Game(),
+       {"EGAHEAD.MX2", "EGALATCH.MX2", "EGATILES.MX2", "INTRO.MX2", "PROGPIC.MX2", "STARPIC.MX2", "S_CHUNK1.MX2",
+        "S_CHUNK2.MX2", "S_FRANK.MX2", "S_MASTER.MX2", "S_MOXY.MX2", "TITLE2.MX2"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder f;
+    f.Put(c.game);
+    ASSERT_EQ(test::RunOn(c.game.episode).status, 0);
+    const auto before = GameFolder::Files(f.game());
+    test::Outcome o = test::RunOn(c.game.episode, "-IMPORT -BACKUP");
+    ASSERT_EQ(o.status, 0) << o.output;
+    auto after = GameFolder::Files(f.game());
+    for (const std::string& name : c.rewritten) {
+      const std::string copy = name.substr(0, name.size() - 3) + "BAK";
+      ASSERT_TRUE(after.count(copy)) << copy;
+      EXPECT_TRUE(after.at(copy) == before.at(name)) << copy << " is not the old " << name;
+      after.erase(copy);
+    }
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : after) names.insert(name);
+    std::set<std::string> beforeNames;
+    for (const auto& [name, bytes] : before) beforeNames.insert(name);
+    EXPECT_EQ(names, beforeNames) << "no other copies";
+  }
+}
+
 }  // namespace
 }  // namespace vexilo

@@ -33,6 +33,21 @@ TEST(CommandLine, SwitchesAreReadWhateverTheirCaseAndPrefix) {
   EXPECT_EQ(ParseCommandLine({"--launch"}).launchName, "-LAUNCH");
 }
 
+TEST(CommandLine, HelpAndHAskForTheUsageWhereverTheyStand) {
+  for (const char* ask : {"--help", "-h", "--HELP", "-H"}) {
+    CommandLine cl = ParseCommandLine({"/EXT=VN4", ask});
+    EXPECT_TRUE(cl.usage) << ask;
+    EXPECT_FALSE(cl.help) << ask;
+    EXPECT_EQ(cl.launchName, "") << ask << " names no game program";
+    EXPECT_EQ(cl.ext, "VN4");
+  }
+  // The editor's own help stays "?", and other spellings keep their old meaning.
+  EXPECT_FALSE(ParseCommandLine({"/?"}).usage);
+  EXPECT_EQ(ParseCommandLine({"/h"}).launchName, "H");
+  EXPECT_EQ(ParseCommandLine({"--helper"}).launchName, "-HELPER");
+  EXPECT_FALSE(ParseCommandLine({"/h", "--helper"}).usage);
+}
+
 TEST(CommandLine, TimeCountsHalfMinutes) {
   struct Case {
     const char* arg;

@@ -26,9 +26,28 @@ TEST_F(GameMapsTest, CompressedMapsReadBackToTheSamePlanes) {
   ASSERT_EQ(header.size(), 402u + 2 * 40 + 12);
   kit::ByteReader in(header, "MTEMP.TMP");
   for (int s : {0, 2, 3, 5, 99}) EXPECT_EQ(in.s32At(2 + 4 * static_cast<std::size_t>(s)), 0) << s;
-  EXPECT_EQ(in.s32At(2 + 4 * 1) > 8, true);
-  EXPECT_EQ(kit::ReadFile("GAMEMAPS.VN4").size() > 8, true);
-  EXPECT_EQ(kit::ToString(kit::ReadFile("GAMEMAPS.VN4")).substr(0, 8), "QOR5v1.0");
+  // GAMEMAPS holds the signature, then for each map in slot order its three planes back to
+  // back, its 38-byte record (plane starts, plane lengths, width, height, name) and the
+  // marker; the header in MTEMP.TMP points at each record.
+  const kit::Bytes maps = kit::ReadFile("GAMEMAPS.VN4");
+  kit::ByteReader g(maps, "GAMEMAPS.VN4");
+  EXPECT_EQ(kit::ToString(g.bytesAt(0, 8)), "QOR5v1.0");
+  std::size_t next = 8;
+  for (int s : {1, 4}) {
+    SCOPED_TRACE(s);
+    const auto record = static_cast<std::size_t>(in.s32At(2 + 4 * static_cast<std::size_t>(s)));
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(static_cast<std::size_t>(g.s32At(record + 4 * i)), next) << "plane " << i;
+      next += g.u16At(record + 12 + 2 * i);
+    }
+    EXPECT_EQ(record, next);
+    EXPECT_EQ(g.u16At(record + 18), 10 + s);  // width
+    EXPECT_EQ(g.u16At(record + 20), 5);       // height
+    EXPECT_EQ(kit::ToString(g.bytesAt(record + 22, 6)), "Map " + std::to_string(s) + '\0');
+    EXPECT_EQ(kit::ToString(g.bytesAt(record + 38, 4)), "!QZ!");
+    next = record + 38 + 4;
+  }
+  EXPECT_EQ(maps.size(), next);
 
   auto reader = GameMapsReader::Load("GAMEMAPS.VN4", "MTEMP.TMP");
   for (int s : {1, 4}) {

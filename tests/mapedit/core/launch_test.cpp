@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mapedit/core/project_open.h"
 #include "shared/bytes.h"
 #include "tests/mapedit/core/run_external.h"
 #include "tests/support/testsupport.h"
@@ -86,6 +87,60 @@ TEST(Launch, TargetsAreClassifiedByTheirFirstBytesAndName) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ClassifyLaunchTarget(c.name, kit::ToBytes(c.bytes)), c.kind) << c.name << " " << c.bytes;
+}
+
+TEST(Launch, CtrlMovesTheFirstLaunchIconAndRecordsItsHome) {
+  EditorHeader h = EditorHeader::Empty();
+  h.planeFlags = kBackgroundPlane | kInfoPlane;
+  auto makeMap = [](std::initializer_list<std::pair<int, int>> icons) {
+    MapData m;
+    m.record.width = 6;
+    m.record.height = 4;
+    m.planes[0].assign(24, 1);
+    m.planes[2].assign(24, 0);
+    for (auto [x, y] : icons) m.planes[2][static_cast<std::size_t>(y * 6 + x)] = 5;
+    return m;
+  };
+  {
+    // The first icon in row order is taken, even at 0,0; the cell 0,0 is a home cell too.
+    MapData m = makeMap({{0, 0}, {4, 2}});
+    ProjectInfo info;
+    info.launchIcon = 5;
+    ASSERT_TRUE(MoveLaunchIconForLaunch(m, h, info, CellPosition{3, 1}));
+    EXPECT_EQ(m.planes[2][0], 0);
+    EXPECT_EQ(m.planes[2][1 * 6 + 3], 5);
+    EXPECT_EQ(m.planes[2][2 * 6 + 4], 5);
+    EXPECT_TRUE(info.HasLaunchHome());
+    EXPECT_EQ(info.LaunchHomeColumn(), 0);
+    EXPECT_EQ(info.LaunchHomeRow(), 0);
+    // The next start puts it back.
+    EXPECT_TRUE(MoveLaunchIconHome(m, h, info));
+    EXPECT_EQ(m.planes, makeMap({{0, 0}, {4, 2}}).planes);
+  }
+  struct Case {
+    const char* what;
+    std::uint8_t icon;
+    bool infoPlane;
+    CellPosition to;
+    std::initializer_list<std::pair<int, int>> icons;
+  } untouched[] = {
+      {"no launch icon", 0, true, {1, 1}, {{2, 2}}},
+      {"no info plane", 5, false, {1, 1}, {{2, 2}}},
+      {"outside the map", 5, true, {6, 1}, {{2, 2}}},
+      {"below the map", 5, true, {1, 4}, {{2, 2}}},
+      {"no icon on the map", 5, true, {1, 1}, {}},
+  };
+  for (const Case& c : untouched) {
+    MapData m = makeMap(c.icons);
+    const MapData before = m;
+    EditorHeader hh = h;
+    if (!c.infoPlane) hh.planeFlags = kBackgroundPlane;
+    ProjectInfo info;
+    info.launchIcon = c.icon;
+    EXPECT_FALSE(MoveLaunchIconForLaunch(m, hh, info, c.to)) << c.what;
+    EXPECT_EQ(m.planes, before.planes) << c.what;
+    EXPECT_FALSE(info.HasLaunchHome()) << c.what;
+  }
 }
 
 TEST(Launch, BatchModeEndsWithSlotPlusTwo) {

@@ -220,6 +220,14 @@ TEST_F(MapFilesTest, InterruptedSaveLeavesTheMapsFromBeforeOrAfter) {
       p.LoadMap(9);
       p.DeleteMap(2);
     });
+    CheckInterruptedAtEveryWrite(snapshot, restore, &MapsOnDisk, cache, [](MapProject& p) {
+      std::vector<SlotMap> maps;
+      for (int s : {2, 5, 9}) {
+        maps.push_back({s, p.ReadMap(s)});
+        Paint(maps.back().data, static_cast<std::uint16_t>(100 + s));
+      }
+      p.SaveMaps(maps, "Saving all");
+    });
   }
 }
 
@@ -250,6 +258,14 @@ TEST_F(MapFilesTest, AKilledChangeLeavesEveryFileOldOrNewForTheNextRun) {
         p.headerChanged = true;
         p.SaveGameHeader();
       },
+      [](MapProject& p) {
+        std::vector<SlotMap> maps;
+        for (int s : {2, 9}) {
+          maps.push_back({s, p.ReadMap(s)});
+          Paint(maps.back().data, static_cast<std::uint16_t>(200 + s));
+        }
+        p.SaveMaps(maps, "Saving all");
+      },
   };
   const auto files = Snapshot();
   for (bool cache : {false, true}) {
@@ -276,6 +292,44 @@ TEST_F(MapFilesTest, AKilledChangeLeavesEveryFileOldOrNewForTheNextRun) {
   Restore(files);
 }
 #endif
+
+TEST_F(MapFilesTest, SaveMapsWritesTheListedMapsAndLeavesTheCurrentMapInMemoryAlone) {
+  MapProject p("VN4");
+  MakeProject(p, {2, 5, 9});
+  p.LoadMap(5);
+  p.map.planes[0][0] = 0x7777;  // an unsaved edit of the current map
+  p.mapModified = true;
+  MapData nine = p.ReadMap(9);
+  Paint(nine, 90);
+  MapData five = p.ReadMap(5);
+  Paint(five, 50);
+  MapData fresh;  // into the empty slot 40
+  fresh.record.width = 4;
+  fresh.record.height = 3;
+  for (auto& plane : fresh.planes) plane.assign(12, 0x0101);
+  p.mapNames[40] = "New";
+  p.mapNames[9] = "Nine";
+  const std::vector<SlotMap> maps{{9, nine}, {5, five}, {40, fresh}};
+  p.SaveMaps(maps, "Saving");
+  EXPECT_TRUE(p.mapModified) << "the current map's edit is still unsaved";
+  EXPECT_EQ(p.map.planes[0][0], 0x7777);
+
+  auto disk = MapsOnDisk();
+  ASSERT_EQ(disk.size(), 4u);
+  EXPECT_EQ(disk[9].planes, nine.planes);
+  EXPECT_EQ(disk[9].record.Name(), "Nine") << "a listed map goes under its name in the name table";
+  EXPECT_EQ(disk[5].planes, five.planes) << "the listed map, not the one in memory";
+  EXPECT_EQ(disk[40].planes, fresh.planes);
+  EXPECT_EQ(disk[40].record.Name(), "New");
+  EXPECT_EQ(disk[2].record.Name(), "Map 2");
+  EXPECT_EQ(p.header.headerLength[40], 38);
+  // The unlisted map first, then the listed ones in the order given.
+  EXPECT_EQ(p.header.mapOffset[2], 8);
+  EXPECT_LT(p.header.mapOffset[9], p.header.mapOffset[5]);
+  EXPECT_LT(p.header.mapOffset[5], p.header.mapOffset[40]);
+  EXPECT_TRUE(kit::FileExists("MAPTEMP.BAK"));
+  EXPECT_THROW(p.SaveMaps(std::vector<SlotMap>{{2, nine}, {2, nine}}, "Twice"), std::invalid_argument);
+}
 
 TEST_F(MapFilesTest, FailedSaveLeavesTheProjectUsable) {
   {

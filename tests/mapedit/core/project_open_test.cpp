@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shared/files.h"
 #include "tests/support/testsupport.h"
 
@@ -185,18 +187,39 @@ TEST(ProjectOpen, TheLaunchIconGoesBackToItsHomeCell) {
     m.planes[2][4 * 8 + 7] = 9;  // another cell with the same value, later in row order
     return m;
   };
-  {
+  struct Home {
+    const char* what;
+    std::uint16_t storedX, storedY;  // offsets 4 and 6 as stored
+    int column, row;                 // the home cell they name
+  } homes[] = {
+      {"a column and row without the mark", 5, 3, 5, 3},
+      {"marked", 5 | kLaunchHomeRecorded, 3, 5, 3},
+      {"the cell 0,0, marked", kLaunchHomeRecorded, 0, 0, 0},
+      {"a marked cell in column 0", kLaunchHomeRecorded, 4, 0, 4},
+  };
+  for (const Home& c : homes) {
     MapData m = makeMap();
     ProjectInfo info;
     info.launchIcon = 9;
-    info.launchHomeX = 5;
-    info.launchHomeY = 3;
-    EXPECT_TRUE(MoveLaunchIconHome(m, h, info));
-    EXPECT_EQ(m.planes[2][1 * 8 + 2], 0);
-    EXPECT_EQ(m.planes[2][3 * 8 + 5], 9);
-    EXPECT_EQ(m.planes[2][4 * 8 + 7], 9);
-    EXPECT_EQ(info.launchHomeX, 0);
-    EXPECT_EQ(info.launchHomeY, 0);
+    info.launchHomeX = c.storedX;
+    info.launchHomeY = c.storedY;
+    EXPECT_TRUE(MoveLaunchIconHome(m, h, info)) << c.what;
+    EXPECT_EQ(m.planes[2][1 * 8 + 2], c.column == 2 && c.row == 1 ? 9 : 0) << c.what;
+    EXPECT_EQ(m.planes[2][static_cast<std::size_t>(c.row * 8 + c.column)], 9) << c.what;
+    EXPECT_EQ(m.planes[2][4 * 8 + 7], 9) << c.what;
+    EXPECT_EQ(std::count(m.planes[2].begin(), m.planes[2].end(), 9), 2) << c.what;
+    EXPECT_EQ(info.launchHomeX, 0) << c.what;
+    EXPECT_EQ(info.launchHomeY, 0) << c.what;
+  }
+  {
+    ProjectInfo info;
+    info.SetLaunchHome(0, 0);
+    EXPECT_TRUE(info.HasLaunchHome()) << "the cell 0,0 is a home cell";
+    EXPECT_EQ(info.LaunchHomeColumn(), 0);
+    EXPECT_EQ(info.LaunchHomeRow(), 0);
+    info.SetLaunchHome(32767, 2);
+    EXPECT_EQ(info.LaunchHomeColumn(), 32767);
+    EXPECT_EQ(info.launchHomeX, 0xFFFF);
   }
   struct Case {
     const char* what;
@@ -205,6 +228,7 @@ TEST(ProjectOpen, TheLaunchIconGoesBackToItsHomeCell) {
     bool infoPlane;
   } untouched[] = {
       {"home outside the map", 8, 3, 9, true},
+      {"marked home outside the map", 8 | kLaunchHomeRecorded, 3, 9, true},
       {"home below the map", 2, 5, 9, true},
       {"no home recorded", 0, 0, 9, true},
       {"no launch icon", 5, 3, 0, true},
@@ -226,33 +250,49 @@ TEST(ProjectOpen, TheLaunchIconGoesBackToItsHomeCell) {
   }
 }
 
-TEST_F(ProjectOpenTest, AfterALaunchTheProjectOpensOnItsMapWithTheIconHome) {
-  MakeProject(30, 5, {4, 9});
-  {
+TEST_F(ProjectOpenTest, TheNextStartPutsTheLaunchIconHomeAndSavesMapAndSettings) {
+  // With LAUNCH, and without it (the game ended without starting the editor again).
+  for (bool launch : {true, false}) {
+    SCOPED_TRACE(launch ? "LAUNCH" : "no LAUNCH");
+    MakeProject(30, 5, {4, 9});
+    {
+      MapProject p("VN4");
+      p.Open(false);
+      p.LoadMap(9);
+      p.map.planes[2][3] = 12;  // the icon where the launch put it
+      p.mapModified = true;
+      p.SaveMap();
+    }
+    ProjectInfo stored;
+    stored.mapSlot = 9;
+    stored.tileSize = 2;
+    stored.launchIcon = 12;
+    stored.SetLaunchHome(0, 0);
+    stored.SetParms("KEPT");
+    kit::WriteFile("QORINFO.VN4", stored.Serialize());
+    ProjectSettings s = launch ? Settings(Counts({0, 30, 0}, {0, 5, 0}), {"/launch"}, HandOver{1, "VN4"})
+                               : Settings(Counts({0, 30, 0}, {0, 5, 0}));
     MapProject p("VN4");
-    p.Open(false);
-    p.LoadMap(9);
-    p.map.planes[2][0] = 12;  // the icon where the launch put it
-    p.mapModified = true;
-    p.SaveMap();
+    OpenedProject o = OpenExistingProject(p, s, false);
+    EXPECT_EQ(o.slot, 9);
+    EXPECT_EQ(p.currentSlot, 9);
+    EXPECT_TRUE(o.launchIconMoved);
+    EXPECT_FALSE(p.mapModified) << "saved at once";
+    EXPECT_EQ(p.map.planes[2][3], 0);
+    EXPECT_EQ(p.map.planes[2][0], 12);
+    EXPECT_FALSE(s.info.HasLaunchHome());
+    // On disk: the map with the icon home, the settings without the home cell.
+    MapProject again("VN4");
+    again.Open(false);
+    again.LoadMap(9);
+    EXPECT_EQ(again.map.planes[2][0], 12);
+    EXPECT_EQ(again.map.planes[2][3], 0);
+    kit::Bytes info = kit::ReadFile("QORINFO.VN4");
+    const ProjectInfo saved = ProjectInfo::Parse(kit::ByteReader(info, "QORINFO.VN4"));
+    EXPECT_FALSE(saved.HasLaunchHome());
+    EXPECT_EQ(saved.Parms(), "KEPT");
+    EXPECT_EQ(saved.mapSlot, 9);
   }
-  ProjectInfo stored;
-  stored.mapSlot = 9;
-  stored.tileSize = 2;
-  stored.launchIcon = 12;
-  stored.launchHomeX = 6;
-  stored.launchHomeY = 2;
-  kit::WriteFile("QORINFO.VN4", stored.Serialize());
-  ProjectSettings s = Settings(Counts({0, 30, 0}, {0, 5, 0}), {"/launch"}, HandOver{1, "VN4"});
-  MapProject p("VN4");
-  OpenedProject o = OpenExistingProject(p, s, false);
-  EXPECT_EQ(o.slot, 9);
-  EXPECT_EQ(p.currentSlot, 9);
-  EXPECT_TRUE(o.launchIconMoved);
-  EXPECT_TRUE(p.mapModified);
-  EXPECT_EQ(p.map.planes[2][0], 0);
-  EXPECT_EQ(p.map.planes[2][2 * 20 + 6], 12);
-  EXPECT_EQ(s.info.launchHomeX, 0);
 }
 
 TEST(ProjectOpen, ScrollStaysInsideTheMap) {

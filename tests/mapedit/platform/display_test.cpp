@@ -80,6 +80,22 @@ TEST(Display, VgaShowsItsPaletteWidenedFromSixBits) {
   EXPECT_EQ(f.Rgb(1, 1), 0x04080Cu);
 }
 
+// The window's texture: every pixel its colour, opaque, in rows of the frame's width.
+TEST(Display, FramesBecomeOpaqueArgbPixelsForTheWindow) {
+  Frame f;
+  f.width = 3;
+  f.height = 2;
+  f.palette.fill(0);
+  f.palette[1] = 0x123456;
+  f.palette[7] = 0xAAAAAA;
+  f.palette[255] = 0xFFFFFF;
+  f.index = {1, 0, 7, 255, 1, 1};
+  std::vector<std::uint32_t> pixels(9, 0x12345678u);  // a buffer of another size is resized
+  FrameToArgb(f, pixels);
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0xFF123456u, 0xFF000000u, 0xFFAAAAAAu, 0xFFFFFFFFu, 0xFF123456u,
+                                                0xFF123456u}));
+}
+
 TEST(Display, TextModeDrawsTheCharacterRomWithAttributes) {
   Display d;
   d.SetMode(0x03);

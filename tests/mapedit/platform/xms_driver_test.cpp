@@ -94,6 +94,8 @@ TEST_F(SharedXms, KeptBlocksOutliveTheDriverAndCanBeAdopted) {
   auto d = MappedXmsDriver::Attach(file, Options{9999, 2});  // an existing memory keeps its size
   EXPECT_EQ(d->totalKB(), 128u);
   EXPECT_EQ(d->handleCount(), 16);
+  EXPECT_TRUE(d->OutlivesProcess());
+  EXPECT_FALSE(MappedXmsDriver::CreatePrivate(Options{128, 16})->OutlivesProcess()) << "private memory ends with the run";
   EXPECT_EQ(d->Adopt(dropped), xms_error::kInvalidHandle);  // ended with its run
   EXPECT_EQ(d->Adopt(kept), 0);
   EXPECT_EQ(d->Move({4, kept, 100, 0, 0}, {}, back), 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "mapedit/platform/png.h"
@@ -68,6 +69,27 @@ TEST_F(Qor5Program, AScriptDrivesItAndEscapeEndsIt) {
   EXPECT_GT(changed, 0);
 }
 
+// --help and -h answer with the usage and status 0 before any window, memory or project file
+// is opened, whatever other arguments stand beside them; /? keeps the editor's own text.
+TEST_F(Qor5Program, HelpShowsTheUsageAndTouchesNothing) {
+  setenv("QOR5_XMS", "none", 1);  // the usage needs no extended memory
+  std::optional<std::string> first;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"-H"}, {"/EXT=VN4", "--HELP"}, {"--ui-test", "-h"}, {"--headless", "--help"}}) {
+    auto r = RunProgram("qor5", args, dir.path());
+    EXPECT_EQ(r.status, 0) << args.back();
+    EXPECT_EQ(r.output.rfind("QOR5: the kit's tile map editor.", 0), 0u) << r.output;
+    for (const char* line : {"qor5 /?", "qor5 --torvicize EXT", "qor5 --dump-map EXT SLOT", "--script FILE"})
+      EXPECT_NE(r.output.find(line), std::string::npos) << line;
+    if (!first) first = r.output;
+    EXPECT_EQ(r.output, *first) << "the same text for every way of asking";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is written";
+  auto own = RunProgram("qor5", {"/?"}, dir.path());
+  EXPECT_EQ(own.status, 0);
+  EXPECT_EQ(own.output.rfind("QOR5 v1.0\n", 0), 0u) << own.output;
+}
+
 TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
   kit::test::WriteText(dir / "BAD.TXT", "wait 10\nfly away\n");
   struct Case {
@@ -76,8 +98,7 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
     int status;
     std::string output;
   } cases[] = {
-      {{"EXT=CK4"}, "private", 1,
-       "QOR5 ERROR: the editor start-up is not built yet (only --ui-test and --platform-test run so far)\n"},
+      {{"EXT=CK4", "--headless"}, "private", 2, "QOR5: no script events, and QOR5 is waiting for input\n"},
       {{"--ui-test", "--headless"}, "private", 2, "QOR5: no script events, and QOR5 is waiting for input\n"},
       {{"--platform-test", "--script", "BAD.TXT"}, "private", 2, "QOR5: BAD.TXT line 2: unknown command \"fly\"\n"},
       {{"--platform-test", "--script", "NONE.TXT"}, "private", 2, "QOR5: cannot read the script NONE.TXT\n"},
@@ -92,27 +113,7 @@ TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
   }
 }
 
-// Sets an environment variable (or removes it, for null) until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using kit::test::ScopedEnv;
 
 TEST_F(Qor5Program, WithoutADisplayItRunsHeadlessAndEndsByItself) {
   // Nothing forced: no display variable and no SDL driver chosen, as in a plain shell.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/png.h"
@@ -22,15 +23,30 @@ constexpr std::uint32_t kEgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0
                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr std::uint32_t kCgaRgb[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
 
+// The editor's 256-colour palette by its rules: colours 0-15 are the EGA colours, colour
+// 16c + k (c = 1..15, k = 0..15) is EGA colour c at (16 - k) / 16 of its brightness, colour
+// 255 is white. The adapter's DAC holds 6-bit levels (EGA's 0x55, 0xAA, 0xFF are 21, 42, 63),
+// scaled here with the fraction dropped, and shows a level v as the 8-bit (v << 2) | (v >> 4).
+constexpr std::uint32_t VgaRgb(int index) {
+  index &= 255;
+  if (index == 255) return 0xFFFFFF;
+  const std::uint32_t base = kEgaRgb[index < 16 ? index : index / 16];
+  const std::uint32_t level = index < 16 ? 16 : 16 - static_cast<std::uint32_t>(index % 16);
+  std::uint32_t rgb = 0;
+  for (int shift : {16, 8, 0}) {
+    const std::uint32_t dac = ((base >> shift) & 0xFF) * 63 / 255 * level / 16;
+    rgb |= ((dac << 2) | (dac >> 4)) << shift;
+  }
+  return rgb;
+}
+// Worked by hand: colour 20 is blue (42) at 12/16, level 31; colour 200 is light red (63, 21,
+// 21) at 8/16, levels 31, 10, 10; colour 240 is white at 16/16.
+static_assert(VgaRgb(20) == 0x00007D && VgaRgb(200) == 0x7D2828 && VgaRgb(240) == 0xFFFFFF && VgaRgb(7) == 0xAAAAAA);
+
 // The RGB colour a pixel of colour `index` shows in the editor's video mode.
 inline std::uint32_t ColourOf(int mode, int index) {
   if (mode == video_mode::kCga) return kCgaRgb[index & 3];
-  if (mode == video_mode::kVga) {
-    const auto& p = Screen::Palette256();
-    auto widen = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
-    std::size_t i = static_cast<std::size_t>(index & 255) * 3;
-    return widen(p[i]) << 16 | widen(p[i + 1]) << 8 | widen(p[i + 2]);
-  }
+  if (mode == video_mode::kVga) return VgaRgb(index);
   return kEgaRgb[index & 15];
 }
 
@@ -57,9 +73,10 @@ class ProbedBackend : public HeadlessBackend {
 };
 
 struct Rig {
-  explicit Rig(std::string_view script = {}, MemoryLayout layout = {})
+  // Extended memory is private to the test unless `memory` is given (a shared one, say).
+  explicit Rig(std::string_view script = {}, MemoryLayout layout = {}, std::unique_ptr<MappedXmsDriver> memory = {})
       : backend(ParseScript(script, "RIG")),
-        driver(MappedXmsDriver::CreatePrivate({4096, 64})),
+        driver(memory ? std::move(memory) : MappedXmsDriver::CreatePrivate({4096, 64})),
         machine(backend, backend.script().mouse),
         ui((machine.SetXms(driver.get()), machine), layout) {
     backend.SetIdleLimit(600000000);
@@ -152,6 +169,18 @@ struct EgaRig : Rig {
 // "X Y" of the pixel in the middle of a character cell, for a script's move command.
 inline std::string CellCentre(int col, int row) {
   return std::to_string(col * 8 + 4) + " " + std::to_string(row * 8 + 4);
+}
+
+// The rows of a screen text file a script's text command wrote, trailing blanks dropped.
+inline std::vector<std::string> ScreenTextRows(const std::string& text) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string row = text.substr(at, end - at);
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    at = end + 1;
+  }
+  return rows;
 }
 
 // Runs `action` and returns the message of the Quit it ends with ("" when it returns).

@@ -29,15 +29,7 @@ class UiTestProgram : public ::testing::Test {
 
   // The rows of a text file the script wrote, trailing blanks dropped.
   std::vector<std::string> Rows(const std::string& name) {
-    std::string text = kit::test::ReadText(dir / "OUT" / (name + ".txt"));
-    std::vector<std::string> rows;
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = text.find('\n', at);
-      std::string row = text.substr(at, end - at);
-      rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-      at = end + 1;
-    }
-    return rows;
+    return test::ScreenTextRows(kit::test::ReadText(dir / "OUT" / (name + ".txt")));
   }
 
   TempDir dir;

@@ -1,0 +1,29 @@
+// mox_sample: writes the kit's sample MOX game (MOXY.EXE, GAMEMAPS.MOX, EGAGRAPH.MOX and two
+// level files) for ZUNDER3, QOR5 and SPLICER to work on.
+//   mox_sample [FOLDER]   the game's folder (default: the current one)
+#include <iostream>
+#include <string>
+
+#include "levconv/sample/mox_game.h"
+
+int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: mox_sample [FOLDER]   writes the sample MOX game into FOLDER (default: here)\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc > 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string folder = argc == 2 ? argv[1] : "";
+  try {
+    zunder3::sample::WriteSampleGame(folder);
+  } catch (const std::exception& e) {
+    std::cerr << "mox_sample: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "Sample MOX game written" << (folder.empty() ? "" : " in " + folder)
+            << ": MOXY.EXE, GAMEMAPS.MOX, EGAGRAPH.MOX, LEVEL01.MX3, LEVEL02.MX3\n";
+  return 0;
+}

@@ -1,0 +1,585 @@
+#include "mapedit/core/game_import.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "mapedit/core/gamemaps.h"
+#include "mapedit/core/mapfiles.h"
+#include "mapedit/core/project_info.h"
+#include "mapedit/core/project_open.h"
+#include "mapedit/core/tile_install.h"
+#include "shared/archive/executable_search.h"
+#include "shared/archive/graphics_archive.h"
+#include "shared/chunk_header.h"
+#include "shared/dosname.h"
+#include "shared/files.h"
+#include "shared/huffman.h"
+#include "shared/journal.h"
+
+namespace qor5 {
+
+namespace {
+
+constexpr char kEgaLetter = 'E';        // the games' archives hold EGA graphics
+constexpr int kTile8 = 0, kTile16 = 1;  // GfxInfo index of a tile size
+constexpr std::size_t kInfoPlaneIndex = 2;
+constexpr std::uint16_t kImportTileSize = 2;
+constexpr std::size_t kTile8Bytes = 32, kMaskedTile8Bytes = 40;
+constexpr std::uint16_t kIconsPerRow16 = 18;
+constexpr std::uint16_t kMaxIconRows = 50;
+// Chunk 0 starts with its 4-byte length; the search tests a dictionary on the next 10 bytes.
+constexpr std::size_t kSampleAt = 4, kSampleBytes = 10;
+
+// The game's files and the project's, by the names the editor gives them.
+struct GameFileNames {
+  std::string graph, head, dict, gfxinfo, mapthead, maptemp, gamemaps, maphead;
+  static GameFileNames For(const GameImportOptions& o) {
+    const ArchiveFileNames archive = ArchiveFileNames::For(o.folder, kEgaLetter, o.ext);
+    const MapFileNames maps = MapFileNames::For(o.ext, o.folder);
+    return {archive.graph,
+            archive.header,
+            archive.dictionary,
+            ProjectFileNames::For(o.folder, o.ext, kEgaLetter).gfxinfo,
+            maps.mapthead,
+            maps.maptemp,
+            GameMapsName(o.ext, o.folder),
+            maps.maphead};
+  }
+};
+
+// A name of the folder exists as a file, a folder or anything else.
+bool NameTaken(const std::string& name) { return kit::dos::FindExisting(name).has_value(); }
+
+std::string Quoted(std::span<const std::uint8_t> bytes) {
+  std::string t = "\"";
+  for (std::uint8_t b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      t += static_cast<char>(b);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      t += "\\x";
+      t += kHex[b >> 4];
+      t += kHex[b & 15];
+    }
+  }
+  return t + "\"";
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string t;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) t += i + 1 == items.size() ? " and " : ", ";
+    t += items[i];
+  }
+  return t;
+}
+
+std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The folder's executables, read when first needed, in name order.
+class Executables {
+ public:
+  struct Exe {
+    std::string name;
+    kit::Bytes bytes;
+  };
+  explicit Executables(std::string folder) : folder_(std::move(folder)) {}
+
+  const std::vector<Exe>& All() {
+    if (!loaded_) {
+      for (const std::string& name : kit::FindFiles(folder_, "*.EXE"))
+        exes_.push_back(Exe{folder_ + name, kit::ReadFile(folder_ + name)});
+      loaded_ = true;
+    }
+    return exes_;
+  }
+  // The executables with `first` (a name of one of them, or empty) in front.
+  std::vector<const Exe*> Starting(const std::string& first) {
+    std::vector<const Exe*> order;
+    for (const Exe& e : All())
+      if (e.name == first) order.push_back(&e);
+    for (const Exe& e : All())
+      if (e.name != first) order.push_back(&e);
+    return order;
+  }
+  // The text of an error about a missing file whose data no executable held.
+  std::string Missing(std::string_view held) {
+    if (All().empty()) return "missing, and the folder holds no executable (.EXE) to look for it in";
+    std::vector<std::string> names;
+    for (const Exe& e : All()) names.push_back(e.name);
+    return "missing, and no executable of the folder (" + Listed(names) + ") holds " + std::string(held);
+  }
+
+ private:
+  std::string folder_;
+  bool loaded_ = false;
+  std::vector<Exe> exes_;
+};
+
+// --- The graphics archive ---
+
+struct GameGraphics {
+  kit::GraphicsArchive archive;
+  std::vector<ImportedFile> files;  // EGAHEAD and EGADICT when they came from an executable
+  std::vector<std::string> notes;
+  std::string executable;  // the executable that held header or dictionary, if one did
+};
+
+// The header in the 3-byte entries the editor reads.
+kit::Bytes ThreeByteHeader(const std::vector<std::uint32_t>& entries, const std::string& from) {
+  kit::ByteWriter out;
+  for (std::uint32_t e : entries) {
+    if (e != kit::kEmptyChunkOffset && e > 0xFFFFFE)
+      throw kit::FormatError(from, "the graphics header holds the offset " + std::to_string(e) +
+                                       ", beyond the 3-byte offsets of an EGAHEAD file");
+    out.appendU24(e == kit::kEmptyChunkOffset ? 0xFFFFFF : e);
+  }
+  return out.take();
+}
+
+GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
+  GameGraphics g;
+  const kit::Bytes archive = kit::ReadFile(f.graph);
+
+  kit::HuffmanDictionary dictionary;
+  if (kit::FileExists(f.dict)) {
+    dictionary = kit::HuffmanDictionary::Load(kit::ReadFile(f.dict), f.dict);
+  } else {
+    const std::span<const std::uint8_t> all(archive);
+    const auto sample = all.size() > kSampleAt ? all.subspan(kSampleAt, std::min(kSampleBytes, all.size() - kSampleAt))
+                                               : std::span<const std::uint8_t>();
+    std::optional<kit::HuffmanDictionary> found;
+    for (const auto* exe : exes.Starting({})) {
+      found = kit::FindDictionaryInExecutable(exe->bytes, sample, [](std::string_view) {});
+      if (found) {
+        g.executable = exe->name;
+        break;
+      }
+    }
+    if (!found) throw kit::FormatError(f.dict, exes.Missing("a dictionary that decodes the start of " + f.graph));
+    dictionary = *found;
+    g.files.push_back({f.dict, dictionary.ToBytes(), "the dictionary found in " + g.executable});
+  }
+
+  kit::Bytes header;
+  std::string headerFrom = f.head;
+  const bool headerFile = kit::FileExists(f.head);
+  if (headerFile) {
+    header = kit::ReadFile(f.head);
+  } else {
+    for (const auto* exe : exes.Starting(g.executable)) {
+      if (auto found = kit::HeaderFromExecutable(exe->bytes, static_cast<std::uint32_t>(archive.size()))) {
+        header = std::move(*found);
+        headerFrom = exe->name;
+        break;
+      }
+    }
+    if (headerFrom == f.head)
+      throw kit::FormatError(f.head, exes.Missing("a graphics header that ends in the length of " + f.graph + " (" +
+                                                  std::to_string(archive.size()) + " bytes)"));
+    if (g.executable.empty()) g.executable = headerFrom;
+  }
+  const std::vector<std::uint32_t> entries = kit::ReadChunkOffsets(header, headerFrom);
+  if (!headerFile) {
+    g.files.insert(g.files.begin(), ImportedFile{f.head, ThreeByteHeader(entries, headerFrom),
+                                                 "the graphics header found in " + headerFrom + " (" +
+                                                     Counted(entries.size() - 1, "chunk", "chunks") + ")"});
+  } else if (header.size() >= 4 && header[3] == 0) {
+    g.notes.push_back("note: " + f.head + " holds 4-byte offsets, and the editor reads 3-byte ones");
+  }
+  if (entries.back() != archive.size())
+    g.notes.push_back("note: the last offset in " + headerFrom + " is " + std::to_string(entries.back()) +
+                      ", not the size of " + f.graph + " (" + std::to_string(archive.size()) + " bytes)");
+  g.archive = kit::DecodeArchive(archive, entries, dictionary, f.graph, headerFrom, [](std::string_view) {});
+  return g;
+}
+
+// The tile classes: both 8x8 sets are one chunk each, the 16x16 tiles one a chunk. A class
+// without tiles has its first chunk 0.
+GfxInfo TileClasses(const kit::GraphicsArchive& a) {
+  const kit::ChunkClasses& c = a.classes;
+  GfxInfo g;
+  auto set = [](std::uint16_t& count, std::uint16_t& first, std::size_t n, int start) {
+    count = static_cast<std::uint16_t>(n);
+    first = static_cast<std::uint16_t>(n > 0 ? start : 0);
+  };
+  set(g.tiles[kTile8], g.firstTile[kTile8], a.Chunk(c.tile8Start).size() / kTile8Bytes, c.tile8Start);
+  set(g.maskedTiles[kTile8], g.firstMaskedTile[kTile8], a.Chunk(c.tile8Start + 1).size() / kMaskedTile8Bytes,
+      c.tile8Start + 1);
+  set(g.tiles[kTile16], g.firstTile[kTile16], static_cast<std::size_t>(c.masked16Start - (c.tile8Start + 2)),
+      c.tile8Start + 2);
+  set(g.maskedTiles[kTile16], g.firstMaskedTile[kTile16], static_cast<std::size_t>(c.miscStart - c.masked16Start),
+      c.masked16Start);
+  return g;
+}
+
+std::string TileClassText(const GfxInfo& g) {
+  std::vector<std::string> parts;
+  const char* sizes[] = {"8x8", "16x16"};
+  for (int s : {kTile8, kTile16}) {
+    const std::size_t i = static_cast<std::size_t>(s);
+    std::string t = g.tiles[i]
+                        ? Counted(g.tiles[i], std::string(sizes[i]) + " tile", std::string(sizes[i]) + " tiles") +
+                              " from chunk " + std::to_string(g.firstTile[i])
+                        : std::string("no ") + sizes[i] + " tiles";
+    if (g.maskedTiles[i])
+      t += ", " + std::to_string(g.maskedTiles[i]) + " masked from chunk " + std::to_string(g.firstMaskedTile[i]);
+    parts.push_back(t);
+  }
+  return parts[0] + "; " + parts[1];
+}
+
+// --- The maps ---
+
+struct GameMapHeader {
+  GameHeader header;
+  std::string from;                // MAPHEAD or the executable that held it
+  std::optional<kit::Bytes> file;  // MAPHEAD's bytes when it is a file
+  kit::Bytes block;                // the tag and offsets as found
+};
+
+GameMapHeader ReadGameMapHeader(const GameFileNames& f, std::span<const std::uint8_t> gameMaps, Executables& exes,
+                                const std::string& firstExe) {
+  GameMapHeader h;
+  if (kit::FileExists(f.maphead)) {
+    h.file = kit::ReadFile(f.maphead);
+    h.from = f.maphead;
+    if (h.file->size() < GameHeader::kOffsetsSize)
+      throw kit::FormatError(f.maphead, "holds " + std::to_string(h.file->size()) + " bytes, fewer than the " +
+                                            std::to_string(GameHeader::kOffsetsSize) +
+                                            " of the RLEW tag and the 100 map offsets");
+    h.block.assign(h.file->begin(), h.file->begin() + GameHeader::kOffsetsSize);
+  } else {
+    for (const auto* exe : exes.Starting(firstExe)) {
+      if (auto at = FindGameHeaderInExecutable(exe->bytes, gameMaps)) {
+        h.block.assign(exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at),
+                       exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at + GameHeader::kOffsetsSize));
+        h.from = exe->name;
+        break;
+      }
+    }
+    if (h.from.empty())
+      throw kit::FormatError(f.maphead, exes.Missing("a map header: an RLEW tag and 100 map offsets that all point "
+                                                     "at map records inside " +
+                                                     f.gamemaps));
+  }
+  h.header = GameHeader::Parse(kit::ByteReader(h.block, h.from), 0, 0, 0, 0);
+  for (int s = 0; s < kMapSlots; ++s) {
+    const std::int32_t offset = h.header.mapOffset[static_cast<std::size_t>(s)];
+    if (offset == 0 || offset == kEmptySlot) continue;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + MapHeaderRecord::kSize > gameMaps.size())
+      throw kit::FormatError(h.from, "map " + std::to_string(s) + " is at offset " + std::to_string(offset) +
+                                         ", outside " + f.gamemaps + " (" + std::to_string(gameMaps.size()) +
+                                         " bytes)");
+  }
+  return h;
+}
+
+// The property planes in the game header's bytes after the map offsets: the most TILEINFO
+// planes (of `tiles` bytes) and then TILEINFOM planes (of `masked` bytes), at most 10 each,
+// that fill them exactly. Any such split writes the same bytes back.
+struct TileInfoSplit {
+  int planes = 0, maskedPlanes = 0;
+};
+std::optional<TileInfoSplit> SplitTileInfo(std::size_t bytes, std::size_t tiles, std::size_t masked) {
+  if (bytes == 0) return TileInfoSplit{};
+  for (int a = tiles ? kMaxTileInfoPlanes : 0; a >= 0; --a) {
+    const std::size_t used = static_cast<std::size_t>(a) * tiles;
+    if (used > bytes) continue;
+    const std::size_t rest = bytes - used;
+    if (rest == 0) return TileInfoSplit{a, 0};
+    if (masked && rest % masked == 0 && rest / masked <= kMaxTileInfoPlanes)
+      return TileInfoSplit{a, static_cast<int>(rest / masked)};
+  }
+  return std::nullopt;
+}
+
+struct ImportedMap {
+  int slot = 0;
+  StoredMap stored;
+};
+
+// The stored planes of every map are kept as GAMEMAPS decodes them; the planes the editor
+// reads from them are expanded once here to prove that they hold their maps.
+std::vector<ImportedMap> ReadGameMaps(const GameMapsReader& reader, std::uint16_t& planeFlags, int& largestInfo) {
+  std::vector<ImportedMap> maps;
+  planeFlags = kBackgroundPlane;
+  largestInfo = 0;
+  for (int s = 0; s < kMapSlots; ++s) {
+    if (!reader.SlotUsed(s)) continue;
+    ImportedMap m{s, reader.ReadStoredMap(s)};
+    const MapData planes = reader.ExpandMap(s, m.stored);
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+      if (!m.stored.rlewForm[i].empty()) planeFlags = static_cast<std::uint16_t>(planeFlags | (1u << i));
+    for (std::uint16_t v : planes.planes[kInfoPlaneIndex]) largestInfo = std::max<int>(largestInfo, v);
+    maps.push_back(std::move(m));
+  }
+  return maps;
+}
+
+// MAPTEMP: the signature, then each map's record, its planes in their RLEW form and the
+// marker. An absent plane keeps the start GAMEMAPS gave it, which --torvicize passes through.
+kit::Bytes BuildMapTemp(const std::vector<ImportedMap>& maps, EditorHeader& h) {
+  kit::ByteWriter out(kit::Bytes(kMapFileSignature, kMapFileSignature + 8));
+  for (const ImportedMap& m : maps) {
+    const std::size_t si = static_cast<std::size_t>(m.slot);
+    MapHeaderRecord rec = m.stored.record;
+    std::size_t next = out.size() + MapHeaderRecord::kSize;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      const std::size_t length = m.stored.rlewForm[i].size();
+      rec.planeLength[i] = static_cast<std::uint16_t>(length);
+      if (length == 0) continue;
+      rec.planeStart[i] = static_cast<std::int32_t>(next);
+      next += length;
+    }
+    h.mapOffset[si] = static_cast<std::int32_t>(out.size());
+    h.headerLength[si] = static_cast<std::int32_t>(MapHeaderRecord::kSize);
+    rec.AppendTo(out);
+    for (const auto& plane : m.stored.rlewForm) out.appendBytes(plane);
+    out.appendString(kMapMarker);
+  }
+  return out.take();
+}
+
+std::vector<kit::Bytes> TileInfoPlanes(std::span<const std::uint8_t> bytes, int planes, std::size_t size) {
+  std::vector<kit::Bytes> out;
+  for (int i = 0; i < planes; ++i) {
+    auto plane = bytes.subspan(static_cast<std::size_t>(i) * size, size);
+    out.emplace_back(plane.begin(), plane.end());
+  }
+  return out;
+}
+
+void NamePlanes(TileInfoDirectory& d, std::string_view prefix) {
+  for (std::size_t i = 0; i < d.planes; ++i)
+    d.name[i] = TextField<8>(std::string(prefix) + std::to_string(i + 1), false);
+}
+
+std::vector<std::string> PlaneNames(const TileInfoDirectory& d) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < d.planes; ++i) names.push_back(FieldText(d.name[i]));
+  return names;
+}
+
+std::string MapPlanesText(std::uint16_t flags) {
+  std::vector<std::string> names;
+  static constexpr const char* kNames[] = {"background", "foreground", "info"};
+  for (int i = 0; i < kPlaneCount; ++i)
+    if ((flags >> i) & 1) names.push_back(kNames[i]);
+  return Listed(names);
+}
+
+// --- What --torvicize would write, against the game's files ---
+
+std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::string& ext, const GameMapsReader& game,
+                                        const std::vector<ImportedMap>& maps, const GameMapHeader& gameHeader,
+                                        const CompressedMaps& ours) {
+  std::vector<std::string> notes;
+  const kit::Bytes& theirs = game.data();
+  const std::string command = "qor5 --torvicize " + ext;
+  if (theirs == ours.gameMaps) {
+    notes.push_back(f.gamemaps + ": " + command + " writes it back byte for byte.");
+  } else {
+    std::vector<std::string> differences;
+    const std::span<const std::uint8_t> all(theirs);
+    const std::span<const std::uint8_t> signature(reinterpret_cast<const std::uint8_t*>(kMapFileSignature), 8);
+    const auto head = all.first(std::min<std::size_t>(8, all.size()));
+    if (!std::equal(head.begin(), head.end(), signature.begin(), signature.end()))
+      differences.push_back("it begins with " + Quoted(head) + " where --torvicize writes " + Quoted(signature));
+    std::vector<std::string> markers;
+    const std::span<const std::uint8_t> ourMarker(reinterpret_cast<const std::uint8_t*>(kMapMarker), 4);
+    std::size_t planes = 0, differentPlanes = 0;
+    const GameMapsReader mine(ours.gameMaps, f.gamemaps,
+                              GameHeader::Parse(kit::ByteReader(ours.gameHeader, {}), 0, 0, 0, 0));
+    for (const ImportedMap& m : maps) {
+      const std::size_t end = m.stored.offset + MapHeaderRecord::kSize;
+      const auto marker = all.subspan(end, std::min<std::size_t>(4, all.size() - end));
+      if (!std::equal(marker.begin(), marker.end(), ourMarker.begin(), ourMarker.end())) {
+        const std::string text = marker.empty() ? "nothing" : Quoted(marker);
+        if (std::find(markers.begin(), markers.end(), text) == markers.end()) markers.push_back(text);
+      }
+      const StoredMap coded = mine.ReadStoredMap(m.slot);
+      for (std::size_t i = 0; i < kPlaneCount; ++i) {
+        if (m.stored.stored[i].empty()) continue;
+        ++planes;
+        if (!std::equal(m.stored.stored[i].begin(), m.stored.stored[i].end(), coded.stored[i].begin(),
+                        coded.stored[i].end()))
+          ++differentPlanes;
+      }
+    }
+    if (!markers.empty())
+      differences.push_back("its map records are followed by " + Listed(markers) + " where --torvicize writes " +
+                            Quoted(ourMarker));
+    if (differentPlanes > 0)
+      differences.push_back(std::to_string(differentPlanes) + " of " + Counted(planes, "plane is", "planes are") +
+                            " compressed otherwise (both decode to the same maps)");
+    else
+      differences.push_back("the compressed planes are the same");
+    if (differences.size() == 1 && differentPlanes == 0)
+      differences.insert(differences.begin(), "its maps lie at other places in the file");
+    notes.push_back(f.gamemaps + " differs from what " + command + " writes: " + Listed(differences) + ".");
+  }
+  // The header: the tag and the offsets, then the TILEINFO bytes (from a MAPHEAD file only).
+  const std::span<const std::uint8_t> ourBlock(ours.gameHeader.data(), GameHeader::kOffsetsSize);
+  const bool sameBlock = std::equal(ourBlock.begin(), ourBlock.end(), gameHeader.block.begin(), gameHeader.block.end());
+  if (gameHeader.file) {
+    std::vector<std::string> differences;
+    if (!sameBlock) differences.push_back("other map offsets");
+    const std::span<const std::uint8_t> theirRest =
+        std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
+    const std::span<const std::uint8_t> ourRest =
+        std::span<const std::uint8_t>(ours.gameHeader).subspan(GameHeader::kOffsetsSize);
+    if (!std::equal(theirRest.begin(), theirRest.end(), ourRest.begin(), ourRest.end()))
+      differences.push_back(Counted(ourRest.size(), "byte", "bytes") + " of TILEINFO planes where " + f.maphead +
+                            " has " + std::to_string(theirRest.size()));
+    if (differences.empty())
+      notes.push_back(f.maphead + ": " + command + " writes it back byte for byte, as MTEMP.TMP.");
+    else
+      notes.push_back(f.maphead + " differs from the header " + command +
+                      " writes as MTEMP.TMP: " + Listed(differences) + ".");
+  } else {
+    notes.push_back("The map header in " + gameHeader.from + ": " + command +
+                    (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +
+                    " at the start of MTEMP.TMP.");
+  }
+  return notes;
+}
+
+}  // namespace
+
+GameImport PrepareGameImport(const GameImportOptions& options) {
+  const GameFileNames f = GameFileNames::For(options);
+  if (!options.force)
+    for (const std::string* name : {&f.gfxinfo, &f.maptemp, &f.mapthead})
+      if (NameTaken(*name)) throw ImportRefused(*name);
+
+  Executables exes(options.folder);
+  GameImport result;
+  GameGraphics graphics = ReadGameGraphics(f, exes);
+  result.gfx = TileClasses(graphics.archive);
+  const std::size_t tiles = result.gfx.tiles[kTile16], masked = result.gfx.maskedTiles[kTile16];
+  if (tiles == 0)
+    throw kit::FormatError(f.graph,
+                           "holds no 16x16 tiles, and its 8x8 tiles are stored as one chunk, which the "
+                           "editor cannot show tile by tile");
+
+  const kit::Bytes gameMapsBytes = kit::ReadFile(f.gamemaps);
+  GameMapHeader gameHeader = ReadGameMapHeader(f, gameMapsBytes, exes, graphics.executable);
+  const GameMapsReader reader(gameMapsBytes, f.gamemaps, gameHeader.header);
+  EditorHeader& h = result.header;
+  h = EditorHeader::Empty();
+  int largestInfo = 0;
+  const std::vector<ImportedMap> maps = ReadGameMaps(reader, h.planeFlags, largestInfo);
+  if (maps.empty()) throw kit::FormatError(gameHeader.from, "lists no map of " + f.gamemaps);
+  result.maps = static_cast<int>(maps.size());
+
+  h.tileSize = kImportTileSize;
+  h.rlewTag = gameHeader.header.rlewTag;
+  h.iconRows = h.HasPlane(static_cast<int>(kInfoPlaneIndex))
+                   ? static_cast<std::uint16_t>(std::clamp((largestInfo + kIconsPerRow16 - 1) / kIconsPerRow16, 1,
+                                                           static_cast<int>(kMaxIconRows)))
+                   : IconRowsFor(0, false);
+
+  std::string tileInfoNote;
+  std::vector<kit::Bytes> tileInfo, tileInfoM;
+  if (gameHeader.file) {
+    const std::span<const std::uint8_t> extra =
+        std::span<const std::uint8_t>(*gameHeader.file).subspan(GameHeader::kOffsetsSize);
+    if (auto split = SplitTileInfo(extra.size(), tiles, masked)) {
+      tileInfo = TileInfoPlanes(extra, split->planes, tiles);
+      tileInfoM =
+          TileInfoPlanes(extra.subspan(static_cast<std::size_t>(split->planes) * tiles), split->maskedPlanes, masked);
+    } else {
+      tileInfoNote = "no TILEINFO planes: the " + std::to_string(extra.size()) + " bytes after the map offsets in " +
+                     f.maphead + " are no whole planes of " + std::to_string(tiles) + " and " + std::to_string(masked) +
+                     " tiles";
+    }
+  } else {
+    tileInfoNote = "no TILEINFO planes (the map header came from " + gameHeader.from + ")";
+  }
+  h.tileInfo.planes = static_cast<std::uint16_t>(tileInfo.size());
+  h.tileInfoM.planes = static_cast<std::uint16_t>(tileInfoM.size());
+  NamePlanes(h.tileInfo, "TINFO");
+  NamePlanes(h.tileInfoM, "TINFOM");
+
+  const kit::Bytes mapTemp = BuildMapTemp(maps, h);
+  kit::Bytes mapThead;
+  {
+    const kit::Bytes packed = PackTileInfoPlanes(h, tileInfo, static_cast<std::uint16_t>(tiles), tileInfoM,
+                                                 static_cast<std::uint16_t>(masked), f.mapthead);
+    mapThead = h.Serialize();
+    mapThead.insert(mapThead.end(), packed.begin(), packed.end());
+  }
+  kit::Bytes gfxInfo;
+  result.gfx.WriteInto(gfxInfo);
+
+  // The project as --torvicize would read it, compressed in memory.
+  MapProject project(options.ext, MapProjectOptions{options.folder, nullptr, nullptr, nullptr});
+  project.header = h;
+  project.tileInfo = tileInfo;
+  project.tileInfoM = tileInfoM;
+  project.tileCount = static_cast<std::uint16_t>(tiles);
+  project.maskedTileCount = static_cast<std::uint16_t>(masked);
+  const CompressedMaps compressed = CompressMaps(project, mapTemp, nullptr);
+
+  result.files = std::move(graphics.files);
+  result.files.push_back({f.gfxinfo, std::move(gfxInfo), TileClassText(result.gfx)});
+  result.files.push_back({f.maptemp, mapTemp, Counted(maps.size(), "map", "maps")});
+  std::vector<std::string> headerParts = {"16x16 tiles", "planes " + MapPlanesText(h.planeFlags),
+                                          std::to_string(h.iconRows) + " icon rows"};
+  if (!tileInfo.empty()) headerParts.push_back("TILEINFO " + Listed(PlaneNames(h.tileInfo)));
+  if (!tileInfoM.empty()) headerParts.push_back("TILEINFOM " + Listed(PlaneNames(h.tileInfoM)));
+  std::string headerAbout;
+  for (const auto& part : headerParts) headerAbout += (headerAbout.empty() ? "" : ", ") + part;
+  result.files.push_back({f.mapthead, std::move(mapThead), headerAbout});
+
+  std::string summary = "Imported " + Counted(maps.size(), "map", "maps") + " from " + f.gamemaps +
+                        " (map header from " + gameHeader.from + "): " + std::to_string(tiles) + " 16x16 tiles and " +
+                        std::to_string(masked) + " masked; planes " + MapPlanesText(h.planeFlags) + "; ";
+  if (tileInfoNote.empty())
+    summary += Counted(tileInfo.size(), "TILEINFO plane", "TILEINFO planes") + " and " +
+               Counted(tileInfoM.size(), "TILEINFOM plane", "TILEINFOM planes") + ".";
+  else
+    summary += tileInfoNote + ".";
+  result.summary = std::move(graphics.notes);
+  result.summary.push_back(summary);
+  for (auto& note : RoundTripNotes(f, options.ext, reader, maps, gameHeader, compressed))
+    result.summary.push_back(std::move(note));
+  if (gameHeader.file)
+    result.summary.push_back("note: the editor's saves rewrite " + f.maphead +
+                             " as the header of its working files (the one before becomes MAPHEAD.BAK): keep a "
+                             "copy of the game's own.");
+  return result;
+}
+
+void WriteGameImport(const GameImport& import) {
+  if (import.files.empty()) return;
+  // Every file is written first, then all are put in place in one commit.
+  kit::FileSet set(FolderOfName(import.files.front().name));
+  try {
+    for (const ImportedFile& file : import.files) set.Add(file.name, file.bytes);
+    set.Commit();
+  } catch (const std::exception& e) {
+    std::vector<std::string> written;
+    if (set.committed())
+      for (const ImportedFile& file : import.files) written.push_back(file.name);
+    throw ImportWriteFailed(e.what(), written);
+  }
+}
+
+std::string ImportGame(const GameImportOptions& options) {
+  const GameImport import = PrepareGameImport(options);
+  WriteGameImport(import);
+  std::string text;
+  for (const ImportedFile& file : import.files) text += "Wrote " + file.name + ": " + file.about + "\n";
+  for (const std::string& line : import.summary) text += line + "\n";
+  return text;
+}
+
+}  // namespace qor5

@@ -1,0 +1,128 @@
+#pragma once
+// Released-game folders for the import tests and benchmarks, made with the kit's own writers:
+// the synthetic episode's graphics archive under a Huffman code fitted to its data (header and
+// dictionary as files or inside a generated executable), and GAMEMAPS with its game header as
+// qor5 --torvicize writes them from a project of generated maps (the header as MAPHEAD or,
+// again, inside the executable).
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapedit/core/gamemaps.h"
+#include "mapedit/core/mapfiles.h"
+#include "mapedit/core/records.h"
+#include "shared/bytes.h"
+#include "shared/files.h"
+#include "tests/graphics/archive/archive_fixture.h"
+#include "tests/mapedit/core/map_generators.h"
+
+namespace qor5::test {
+
+struct GameMapSpec {
+  int slot = 0;
+  std::uint16_t width = 0, height = 0;
+};
+
+struct ReleasedGameSpec {
+  std::string ext = "VN4";
+  std::string exeName = "VORN4E.EXE";
+  bool graphicsHeaderInExe = true;  // EGAHEAD inside the executable, else a file
+  bool dictionaryInExe = true;      // EGADICT inside the executable, else a file
+  bool mapHeaderInExe = true;       // the game header inside the executable, else MAPHEAD
+  std::uint16_t planeFlags = kBackgroundPlane | kForegroundPlane | kInfoPlane;
+  int tileInfoPlanes = 2, tileInfoMPlanes = 1;
+  std::vector<GameMapSpec> maps = {{0, 40, 30}, {3, 64, 20}, {7, 17, 9}};
+};
+
+// What the folder was made from.
+struct ReleasedGame {
+  vexilo::test::SyntheticEpisode episode;
+  vexilo::test::BuiltArchive archive;
+  std::map<int, MapData> maps;  // by slot, as the source project holds them
+  std::vector<kit::Bytes> tileInfo, tileInfoM;
+  std::uint16_t tiles = 0, maskedTiles = 0;  // the episode's 16x16 tiles
+  kit::Bytes gameMaps;                       // GAMEMAPS as --torvicize wrote it
+  kit::Bytes gameHeader;                     // MTEMP.TMP as --torvicize wrote it
+  kit::Bytes executable;
+};
+
+// Planes shaped like a level: a textured background of the tiles there are, a few masked
+// tiles in the foreground, a sprinkle of info values.
+inline void PaintGameMap(MapData& m, std::uint16_t tiles, std::uint16_t masked, std::uint32_t seed) {
+  const auto background = TexturedMapPlane(m.record.width, m.record.height, seed);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (std::size_t c = 0; c < m.record.Cells(); ++c) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t r = state >> 8;
+    if (!m.planes[0].empty()) m.planes[0][c] = static_cast<std::uint16_t>(background[c] % tiles);
+    if (!m.planes[1].empty()) m.planes[1][c] = static_cast<std::uint16_t>(r % 9 == 0 ? 1 + r % (masked - 1) : 0);
+    if (!m.planes[2].empty()) m.planes[2][c] = static_cast<std::uint16_t>(r % 37 == 0 ? 1 + (r >> 4) % 40 : 0);
+  }
+}
+
+// The game's folder `folder` (ending in "/") gets EGAGRAPH, GAMEMAPS, the executable and,
+// as the spec says, EGAHEAD, EGADICT and MAPHEAD; the source project is made in a folder
+// "SOURCE" beside what it returns and removed again.
+inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGameSpec& spec) {
+  ReleasedGame g;
+  g.episode = vexilo::test::MakeSyntheticEpisode(true);
+  g.archive = vexilo::test::BuildArchive(g.episode.chunks);
+  g.tiles = static_cast<std::uint16_t>(g.episode.tiles16.size());
+  g.maskedTiles = static_cast<std::uint16_t>(g.episode.maskedTiles16.size());
+
+  const std::string source = folder + "SOURCE/";
+  kit::CreateFolder(source);
+  {
+    MapProject p(spec.ext, MapProjectOptions{source, nullptr, nullptr, nullptr});
+    p.CreateNew(spec.planeFlags, 2, g.tiles, g.maskedTiles, spec.tileInfoPlanes, spec.tileInfoMPlanes);
+    for (std::size_t k = 0; k < p.tileInfo.size(); ++k)
+      for (std::size_t i = 0; i < g.tiles; ++i) p.tileInfo[k][i] = static_cast<std::uint8_t>((i * (k + 3)) % 5);
+    for (std::size_t k = 0; k < p.tileInfoM.size(); ++k)
+      for (std::size_t i = 0; i < g.maskedTiles; ++i) p.tileInfoM[k][i] = static_cast<std::uint8_t>(i % 4 == 1 ? 7 : 0);
+    for (const GameMapSpec& m : spec.maps) {
+      p.CreateMap(m.slot, "Level " + std::to_string(m.slot), m.width, m.height);
+      PaintGameMap(p.map, g.tiles, g.maskedTiles, static_cast<std::uint32_t>(m.slot) + 11);
+      p.mapModified = true;
+      p.SaveMap();
+      g.maps[m.slot] = p.map;
+    }
+    g.tileInfo = p.tileInfo;
+    g.tileInfoM = p.tileInfoM;
+    TorvicizeProjectFiles(p, nullptr);
+  }
+  g.gameMaps = kit::ReadFile(GameMapsName(spec.ext, source));
+  g.gameHeader = kit::ReadFile(source + kGameHeaderTempName);
+  std::filesystem::remove_all(std::filesystem::path(source));
+
+  // The executable: the graphics header at 3000, the dictionary at 6000, the map header's
+  // tag and offsets after them.
+  g.executable = vexilo::test::BuildExecutable(
+      spec.graphicsHeaderInExe ? g.archive.header : kit::Bytes{},
+      spec.dictionaryInExe ? std::vector<kit::Bytes>{g.archive.dictionary} : std::vector<kit::Bytes>{});
+  if (spec.mapHeaderInExe) {
+    g.executable.insert(g.executable.end(), g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
+    g.executable.resize(g.executable.size() + 700, 0xCC);
+  }
+
+  const std::string dotExt = "." + spec.ext;
+  kit::WriteFile(folder + "EGAGRAPH" + dotExt, g.archive.graph);
+  if (!spec.graphicsHeaderInExe) kit::WriteFile(folder + "EGAHEAD" + dotExt, g.archive.header);
+  if (!spec.dictionaryInExe) kit::WriteFile(folder + "EGADICT" + dotExt, g.archive.dictionary);
+  kit::WriteFile(GameMapsName(spec.ext, folder), g.gameMaps);
+  if (!spec.mapHeaderInExe) kit::WriteFile(folder + "MAPHEAD" + dotExt, g.gameHeader);
+  kit::WriteFile(folder + spec.exeName, g.executable);
+  return g;
+}
+
+// `count` maps of one size in slots 0, 1, ...: the benchmark's twenty maps of 100 x 100.
+inline std::vector<GameMapSpec> LargeGameMaps(int count, std::uint16_t width, std::uint16_t height) {
+  std::vector<GameMapSpec> maps;
+  for (int s = 0; s < count; ++s) maps.push_back({s, width, height});
+  return maps;
+}
+
+}  // namespace qor5::test

@@ -1,0 +1,277 @@
+// QOR5's own window: the real program with its SDL backend on a virtual X server (Xvfb), the
+// mouse and keys sent by xdotool, the window captured by ImageMagick's import. The sample MOX
+// project opens, a menu is pulled down with the mouse, the quit box is opened with Alt-X, and
+// at each of these moments the window shows exactly what a headless run of the same steps
+// writes as its screenshot, scaled up by whole factors (every pixel repeated; nothing of the
+// window's own, no border, no smoothing). Enter in the quit box ends QOR5 as usual.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "levconv/sample/mox_game.h"
+#include "levconv/zunder3.h"
+#include "mapedit/platform/png.h"
+#include "shared/console.h"
+#include "shared/process.h"
+#include "tests/support/testsupport.h"
+
+extern char** environ;
+
+namespace qor5 {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The window is sized so that the 320 x 200 EGA screen fills it by whole factors: 5 across
+// and 6 down (the window keeps the 4:3 shape of a PC screen).
+constexpr int kScaleX = 5, kScaleY = 6;
+constexpr int kWindowWidth = 320 * kScaleX, kWindowHeight = 200 * kScaleY;
+
+// The programs the test needs besides QOR5, with the Debian package of each.
+struct Tool {
+  const char* program;
+  const char* package;
+};
+constexpr Tool kTools[] = {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
+
+// A program started in the background, its output in a file; stopped and waited for when the
+// object goes. `settings` ("NAME=value") replace the variables of this process's environment.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& settings,
+             const fs::path& output) {
+    std::vector<std::string> env;
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+      bool replaced = false;
+      for (const std::string& s : settings) replaced = replaced || nameOf(s) == nameOf(*e);
+      if (!replaced) env.emplace_back(*e);
+    }
+    for (const std::string& s : settings) env.push_back(s);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawnp(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(pid_, SIGTERM);
+    if (!Wait(2)) {
+      ::kill(pid_, SIGKILL);
+      Wait(2);
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The exit status once the program has ended (128 + signal for a signal), waiting at most
+  // `seconds`; nothing while it still runs.
+  std::optional<int> Wait(double seconds) {
+    if (status_ || pid_ <= 0) return status_;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A virtual X server on a display number it picks itself (-displayfd), so that tests running
+// at the same time never meet.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const fs::path& folder) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "x24",
+                                             "-nolisten", "tcp"},
+                    folder, std::vector<std::string>{}, folder / "xvfb.log");
+    ::close(fds[1]);
+    std::string number;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && server_->started()) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  // ":N", or empty when the server did not start.
+  const std::string& name() const { return name_; }
+
+ private:
+  std::optional<Background> server_;
+  std::string name_;
+};
+
+int RunTool(std::vector<std::string> argv, const fs::path& output = {}) {
+  argv[0] = kit::process::FindOnPath(argv[0])->string();
+  kit::process::Options options;
+  options.output = output;
+  options.timeoutSeconds = 10;
+  return kit::process::Run(argv, options);
+}
+
+// The screen pixel (x, y) of the EGA screen as a point of the window: the middle of the
+// pixel's block.
+std::string WindowX(int x) { return std::to_string(x * kScaleX + kScaleX / 2); }
+std::string WindowY(int y) { return std::to_string(y * kScaleY + kScaleY / 2); }
+
+// The pixels of the window that differ from the screenshot scaled by whole factors, and where
+// the first one is.
+struct Difference {
+  long pixels = 0;
+  std::string first;
+};
+Difference Compare(const RgbImage& window, const RgbImage& shot) {
+  Difference d;
+  if (window.width != shot.width * kScaleX || window.height != shot.height * kScaleY) {
+    d.pixels = -1;
+    d.first = "the window is " + std::to_string(window.width) + " x " + std::to_string(window.height) + ", not " +
+              std::to_string(shot.width * kScaleX) + " x " + std::to_string(shot.height * kScaleY);
+    return d;
+  }
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x)
+      if (window.At(x, y) != shot.At(x / kScaleX, y / kScaleY) && d.pixels++ == 0)
+        d.first = "window pixel " + std::to_string(x) + "," + std::to_string(y);
+  return d;
+}
+
+// One moment of the run: what the script does to reach it (then "shot NAME"), and the same
+// done to the window with xdotool.
+struct Moment {
+  std::string name;
+  std::string script;
+  std::vector<std::vector<std::string>> xdotool;
+};
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const Tool& t : kTools)
+      ASSERT_TRUE(kit::process::FindOnPath(t.program))
+          << t.program << " is missing: the window test needs it (./kit installs the Debian package " << t.package
+          << ")";
+    // The sample MOX game with its levels extracted: the project MOX.
+    zunder3::sample::WriteSampleGame(Folder());
+    kit::CaptureConsole console;
+    ASSERT_EQ(zunder3::RunZunder3(zunder3::Zunder3Context{console, Folder()}), 0) << console.output();
+    setenv("QOR5_XMS", "private", 1);
+    unsetenv("QOR5_BACKEND");
+  }
+  std::string Folder() const { return dir.path().string() + "/"; }
+
+  kit::test::TempDir dir;
+};
+
+TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
+  const std::vector<Moment> moments = {
+      {"START", "wait 1500\nmove 160 100\nwait 300\n", {{"mousemove", "--window", "WINDOW", WindowX(160), WindowY(100)}}},
+      // The button held on "File": its menu is pulled down.
+      {"MENU",
+       "move 52 3\nwait 200\nmousedown\nwait 400\n",
+       {{"mousemove", "--window", "WINDOW", WindowX(52), WindowY(3)}, {"mousedown", "1"}}},
+      // Released on the bar beside the titles: the menu closes, nothing is chosen.
+      {"CLOSED",
+       "move 300 3\nwait 200\nmouseup\nwait 400\n",
+       {{"mousemove", "--window", "WINDOW", WindowX(300), WindowY(3)}, {"mouseup", "1"}}},
+      // The keys are held a moment, as fingers do: the editor asks whether Alt is down when it
+      // reads the X.
+      {"QUIT", "press ALT+X\nwait 400\n", {{"keydown", "alt", "keydown", "x", "sleep", "0.2", "keyup", "x", "keyup", "alt"}}},
+  };
+
+  // The headless run writes the screenshot of every moment.
+  std::string script;
+  for (const Moment& m : moments) script += m.script + "shot " + m.name + "\n";
+  script += "press ENTER\nwait 500\n";
+  kit::test::WriteText(dir / "STEPS.TXT", script);
+  const auto headless =
+      kit::test::RunProgram("qor5", {"--script", "STEPS.TXT", "--shots", "HEADLESS", "NOABOUT"}, dir.path(), "", 60);
+  ASSERT_EQ(headless.status, 0) << headless.output;
+
+  VirtualDisplay display(dir.path());
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start:\n" << kit::test::ReadText(dir / "xvfb.log");
+  kit::test::ScopedEnv x("DISPLAY", display.name().c_str());
+  // SDL keeps a little memory of libdbus and of the X libraries it loads to the end of the
+  // process (a bare SDL program that opens and closes a window shows the same), and those
+  // libraries have no frame pointers to name them in a suppression: this run is not checked
+  // for leaks. The headless runs of the same code are.
+  Background editor({std::string(KIT_BIN_DIR) + "/qor5", "NOABOUT"}, dir.path(),
+                    {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"}, dir / "window.log");
+  ASSERT_TRUE(editor.started());
+
+  // The window, found by its title, put at the screen's corner at the size of whole factors.
+  ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--name", "^QOR5$"}, dir / "window.id"), 0)
+      << "QOR5's window did not appear: " << kit::test::ReadText(dir / "window.log");
+  std::string id = kit::test::ReadText(dir / "window.id");
+  id = id.substr(0, id.find('\n'));
+  ASSERT_EQ(RunTool({"xdotool", "windowmove", id, "0", "0"}), 0);
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", id, std::to_string(kWindowWidth), std::to_string(kWindowHeight)}), 0);
+
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    for (std::vector<std::string> command : m.xdotool) {
+      for (std::string& a : command)
+        if (a == "WINDOW") a = id;
+      command.insert(command.begin(), "xdotool");
+      ASSERT_EQ(RunTool(command), 0);
+    }
+    // The window shows the moment once QOR5 has drawn it and presented the frame; it is
+    // captured until it does, for a few seconds at most.
+    const RgbImage shot = DecodePng(kit::test::ReadBytes(dir / "HEADLESS" / (m.name + ".png")));
+    Difference last;
+    const auto end = Clock::now() + std::chrono::seconds(8);
+    do {
+      const fs::path capture = dir / ("WINDOW-" + m.name + ".png");
+      ASSERT_EQ(RunTool({"import", "-window", id, "PNG24:" + capture.string()}), 0);
+      last = Compare(DecodePng(kit::test::ReadBytes(capture)), shot);
+    } while (last.pixels != 0 && Clock::now() < end);
+    EXPECT_EQ(last.pixels, 0) << "the window differs from the headless screenshot; first at " << last.first;
+  }
+
+  ASSERT_EQ(RunTool({"xdotool", "keydown", "Return", "sleep", "0.2", "keyup", "Return"}), 0);
+  EXPECT_EQ(editor.Wait(10), 0) << kit::test::ReadText(dir / "window.log");
+  EXPECT_EQ(kit::test::ReadText(dir / "window.log"), "Thanks for using QOR5!\n")
+      << "nothing but QOR5's own last line, no complaint of SDL or the libraries under it";
+}
+
+}  // namespace
+}  // namespace qor5

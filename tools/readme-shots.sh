@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures of the editor: runs ./kit demo, whose editor step writes its
+# screenshots into demo/MOX/SHOTS, and copies the ones the README shows into docs/ at twice
+# their size (every pixel doubled, so they stay sharp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SHOTS=(MAP TILES MENU)
+if ! ./kit demo >/dev/null; then
+  echo "readme-shots: ./kit demo failed; run it to see why"
+  exit 1
+fi
+mkdir -p docs
+for shot in "${SHOTS[@]}"; do
+  pngtopam "demo/MOX/SHOTS/$shot.png" | pamscale -nomix 2 | pnmtopng >"docs/qor5-${shot,,}.png"
+  echo "readme-shots: docs/qor5-${shot,,}.png"
+done
