@@ -1,9 +1,11 @@
 // Harnesses of QOR5's parsers: the map files (MAPTHEAD, MAPTEMP, MAPHEAD) read as a project
 // opens them and a map saved and read back, the compressed map file GAMEMAPS with its header
-// and TorvicizePlane's coding, QORINFO, QORINFO.TMP and GFXINFO, and the event scripts.
+// and TorvicizePlane's coding, a released game's files as the game import reads them,
+// QORINFO, QORINFO.TMP and GFXINFO, and the event scripts.
 #include <stdexcept>
 
 #include "fuzz/harness.h"
+#include "mapedit/core/game_import.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
@@ -81,6 +83,22 @@ KIT_FUZZ_HARNESS(gamemaps) {
   const auto words = WordsFromBytes(parts[1]);
   if (auto tokens = TorvicizePlane(words))
     if (TorvicizeExpand(*tokens, words.size()) != words) throw std::logic_error("TorvicizePlane round trip");
+}
+
+// A released game's EGAGRAPH, EGAHEAD, EGADICT, GAMEMAPS and MAPHEAD (an empty part: no such
+// file) as --import-game reads and converts them.
+KIT_FUZZ_HARNESS(game_import) {
+  const auto parts = SplitInput(input, 5);
+  InWorkFolder work;
+  const char* names[] = {"EGAGRAPH.FZ", "EGAHEAD.FZ", "EGADICT.FZ", "GAMEMAPS.FZ", "MAPHEAD.FZ"};
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (!parts[i].empty()) WriteFile(names[i], parts[i]);
+  try {
+    PrepareGameImport(GameImportOptions{"", "FZ", true});
+  } catch (const FormatError&) {
+  } catch (const FileError&) {
+  } catch (const ImportRefused&) {
+  }
 }
 
 // QORINFO, read, written and read again to the same settings; QORINFO.TMP; GFXINFO.

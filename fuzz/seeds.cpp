@@ -31,6 +31,7 @@
 #include "tests/graphics/archive/archive_fixture.h"
 #include "tests/graphics/procedures/own_files_fixture.h"
 #include "tests/levconv/moxfixture.h"
+#include "tests/mapedit/core/game_fixture.h"
 #include "tests/mapedit/core/map_generators.h"
 #include "tests/patcher/exe_builder.h"
 
@@ -189,6 +190,18 @@ void MapSeeds() {
     Seed("mapfiles", JoinParts({kit::ReadFile("MAPTHEAD.FZ"), kit::ReadFile("MAPTEMP.FZ"), kit::ReadFile("MAPHEAD.FZ")}));
     qor5::TorvicizeProjectFiles(p, nullptr);
     Seed("gamemaps", JoinParts({kit::ReadFile("MTEMP.TMP"), kit::ReadFile("GAMEMAPS.FZ")}));
+  }
+  {
+    // A released game's folder with every file of its own.
+    kit::fuzz::InWorkFolder work;
+    qor5::test::ReleasedGameSpec spec;
+    spec.ext = "FZ";
+    spec.graphicsHeaderInExe = spec.dictionaryInExe = spec.mapHeaderInExe = false;
+    qor5::test::MakeReleasedGame("./", spec);
+    std::vector<Bytes> parts;
+    for (const char* name : {"EGAGRAPH.FZ", "EGAHEAD.FZ", "EGADICT.FZ", "GAMEMAPS.FZ", "MAPHEAD.FZ"})
+      parts.push_back(kit::ReadFileIfExists(name).value_or(Bytes()));
+    Seed("game_import", JoinParts(parts));
   }
   qor5::ProjectInfo info = qor5::ProjectInfo::New();
   info.mapSlot = 3;
