@@ -1,5 +1,6 @@
 #include "patcher/startup.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "patcher/dos/exe_loader.h"
@@ -14,6 +15,7 @@
 #include "shared/files.h"
 #include "shared/folder_lock.h"
 #include "shared/shown_name.h"
+#include "shared/tempfile.h"
 
 namespace splicer {
 
@@ -65,7 +67,16 @@ void ShowUsage(kit::Console& console) {
   console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
 }
 
+// The folders runs of SPLICER killed while the game ran left in the temporary folder (those
+// made as kit::HeldFolder) are removed.
+void RemoveKilledRunsFolders() {
+  std::error_code ec;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+  if (!ec) kit::RemoveAbandonedFolders(temporary, "splicer-");
+}
+
 int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
+  RemoveKilledRunsFolders();
   if (args.empty()) {
     ShowUsage(console);
     return kFailure;

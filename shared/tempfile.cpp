@@ -126,4 +126,62 @@ std::size_t RemoveAbandonedTemporaries(const fs::path& folder) {
   return removed;
 }
 
+namespace {
+constexpr const char* kHeldName = ".kit-held";
+}  // namespace
+
+HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
+  std::string error;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const fs::path folder = parent / (std::string(prefix) + RandomLetters(16));
+    std::error_code ec;
+    if (!fs::create_directory(folder, ec)) {
+      if (!ec) continue;  // taken: draw another name
+      throw FileError(FileError::Kind::Io, dos::ToName(parent), "cannot create a folder there: " + ec.message());
+    }
+#ifndef _WIN32
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+#endif
+    auto held = os::File::CreateNew(folder / kHeldName, error);
+    if (!held) {
+      fs::remove_all(folder, ec);
+      throw FileError(FileError::Kind::Io, dos::ToName(parent), "cannot create a folder there: " + error);
+    }
+    held->TryLock();
+    return HeldFolder(folder, std::move(*held));
+  }
+  throw FileError(FileError::Kind::Io, dos::ToName(parent), "cannot create a folder there: every name tried was taken");
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept : path_(std::move(other.path_)), held_(std::move(other.held_)) {
+  other.path_.clear();
+}
+
+HeldFolder::~HeldFolder() {
+  if (path_.empty()) return;
+  // Whatever is inside goes while the folder is held (links are removed, not followed), then
+  // the lock with the folder.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path_, ec))
+    if (e.path().filename() != kHeldName) fs::remove_all(e.path(), ec);
+  held_.Close();
+  fs::remove_all(path_, ec);
+}
+
+std::size_t RemoveAbandonedFolders(const fs::path& parent, std::string_view prefix) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = dos::ToName(it->path().filename());
+    std::error_code typeError;
+    if (!name.starts_with(prefix) || it->is_symlink(typeError) || !it->is_directory(typeError)) continue;
+    const fs::path held = it->path() / kHeldName;
+    if (!fs::is_regular_file(fs::symlink_status(held, typeError)) || !IsAbandoned(held)) continue;
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);
+    if (!removeError) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace kit

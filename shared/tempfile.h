@@ -52,6 +52,31 @@ class TemporaryFile {
   bool removeAtEnd_ = true;
 };
 
+// A folder of a run's own for its temporary files (SPLICER's run folder for DOSBox): a new
+// folder `prefix` + 16 random letters and digits under `parent`, holding the locked file
+// ".kit-held" while it lives, removed with everything in it at its end. A run killed meanwhile
+// leaves it behind; RemoveAbandonedFolders takes such folders away.
+class HeldFolder {
+ public:
+  // Throws FileError (naming `parent`) when no folder can be made there.
+  static HeldFolder Create(const std::filesystem::path& parent, std::string_view prefix);
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept = delete;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  HeldFolder(std::filesystem::path path, os::File held) : path_(std::move(path)), held_(std::move(held)) {}
+  std::filesystem::path path_;
+  os::File held_;
+};
+// Removes the folders `prefix`* under `parent` that hold a ".kit-held" file no run holds any
+// more; folders without one are not the kit's (or not yet) and stay. Links inside are removed,
+// never followed. Returns how many folders went.
+std::size_t RemoveAbandonedFolders(const std::filesystem::path& parent, std::string_view prefix);
+
 // `count` random letters and digits for the names of the kit's own files. The system's random
 // source is mixed with the process and the time, so that a source that repeats itself (or is
 // missing) still gives each run names of its own.

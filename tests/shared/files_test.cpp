@@ -73,6 +73,38 @@ TEST(Rewrites, TemporariesAreUniqueAndOnlyAbandonedOnesAreRemoved) {
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"KIT.TMP"}) << "a dropped temporary removes itself";
 }
 
+TEST(Rewrites, HeldFoldersGoAtTheirEndAndAbandonedOnesAtTheNextCleaning) {
+  TempDir parent;
+  fs::path kept;
+  {
+    HeldFolder a = HeldFolder::Create(parent.path(), "run-");
+    kept = a.path();
+    EXPECT_TRUE(fs::is_directory(kept));
+    EXPECT_TRUE(kept.filename().string().starts_with("run-"));
+    WriteText(kept / "LOADER.COM", "x");
+    HeldFolder b = HeldFolder::Create(parent.path(), "run-");
+    EXPECT_NE(b.path(), a.path());
+    // A folder a killed run left: its lock file is there, nobody holds it.
+    fs::create_directories(parent / "run-killed" / "D");
+    WriteText(parent / "run-killed" / ".kit-held", "");
+    WriteText(parent / "run-killed" / "RUN.DAT", "left");
+    // Not the kit's: no lock file, another prefix.
+    fs::create_directory(parent / "run-foreign");
+    fs::create_directory(parent / "other-killed");
+    WriteText(parent / "other-killed" / ".kit-held", "");
+    std::error_code ec;
+    fs::create_directory_symlink(parent / "run-foreign", parent / "run-killed" / "LINK", ec);
+    EXPECT_EQ(RemoveAbandonedFolders(parent.path(), "run-"), 1u);
+    EXPECT_FALSE(fs::exists(parent / "run-killed"));
+    EXPECT_TRUE(fs::exists(parent / "run-foreign")) << "a link inside is removed, not followed";
+    EXPECT_TRUE(fs::exists(parent / "other-killed"));
+    EXPECT_TRUE(fs::exists(kept / "LOADER.COM")) << "live folders stay";
+    EXPECT_TRUE(fs::exists(b.path()));
+  }
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(NamesIn(parent.path()), (std::set<std::string>{"other-killed", "run-foreign"}));
+}
+
 TEST(Rewrites, AReadOnlyFileIsRefusedNotReplaced) {
   TempDir dir;
   test::ScopedChdir cd(dir.path());
