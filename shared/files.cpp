@@ -68,10 +68,11 @@ std::optional<std::uint64_t> FileSize(std::string_view name) {
   return size;
 }
 
-std::optional<Bytes> ReadFileIfExists(std::string_view name) {
-  auto p = dos::FindExisting(name);
-  if (!p || !IsRegular(*p)) return std::nullopt;
-  int fd = OpenForReading(*p);
+namespace {
+
+// Reads the open file at `p` whole.
+Bytes ReadPath(const fs::path& p, std::string_view name) {
+  int fd = OpenForReading(p);
   if (fd < 0) throw FileError(FileError::Kind::Io, std::string(name), "cannot open: " + ErrnoText());
   Bytes data;
   std::uint8_t buffer[1 << 16];
@@ -88,6 +89,29 @@ std::optional<Bytes> ReadFileIfExists(std::string_view name) {
   }
   CloseFile(fd);
   return data;
+}
+
+}  // namespace
+
+std::optional<Bytes> ReadFileIfExists(std::string_view name) {
+  auto p = dos::FindExisting(name);
+  if (!p || !IsRegular(*p)) return std::nullopt;
+  return ReadPath(*p, name);
+}
+
+Bytes ReadFileInItsFolder(std::string_view name) {
+  auto p = dos::FindExisting(name);
+  if (p) {
+    // One look at the entry itself: a plain file is read at once, a link checked first.
+    std::error_code ec;
+    const fs::file_status entry = fs::symlink_status(*p, ec);
+    if (fs::is_regular_file(entry)) return ReadPath(*p, name);
+    if (fs::is_symlink(entry)) {
+      RequireInsideItsFolder(name);
+      if (IsRegular(*p)) return ReadPath(*p, name);
+    }
+  }
+  throw FileError(FileError::Kind::NotFound, std::string(name), "file not found");
 }
 
 Bytes ReadFile(std::string_view name) {
@@ -115,6 +139,11 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
 void RequireInsideItsFolder(std::string_view name) {
   auto path = dos::FindExisting(name);
   if (!path) return;
+  // The folder is the one the name gives, links in it included: only a link as the file
+  // itself can lead elsewhere, and most files are none (a cheap test for imports of
+  // thousands of pictures).
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(*path, ec)) || ec) return;
   const fs::path folder = path->has_parent_path() ? path->parent_path() : fs::path(".");
   auto realFile = os::RealPath(*path);
   auto realFolder = os::RealPath(folder);

@@ -89,6 +89,9 @@ StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data
 // script must not carry a link to some other file of the user's into what is read. A missing
 // file passes (its read reports it).
 void RequireInsideItsFolder(std::string_view name);
+// ReadFile for a name read from a list or a script: with RequireInsideItsFolder's check, at the
+// cost of ReadFile's.
+Bytes ReadFileInItsFolder(std::string_view name);
 
 void CopyFile(std::string_view from, std::string_view to);
 bool RemoveFile(std::string_view name);                  // false when it did not exist

@@ -131,7 +131,7 @@ std::string Hex16(std::uint64_t v) {
 }
 
 bool IsJournalName(std::string_view name) {
-  return name.size() > kJournalPrefix.size() && dos::Upper(name).starts_with(dos::Upper(kJournalPrefix)) &&
+  return name.size() > kJournalPrefix.size() && StartsWithIgnoringCase(name, kJournalPrefix) &&
          name.find_first_of("\\/") == std::string_view::npos;
 }
 
@@ -368,10 +368,14 @@ void FileSet::Commit() {
 void RecoverFolder(std::string_view folder) {
   auto real = RealFolder(folder);
   if (!real) return;
-  std::vector<fs::path> journals;
+  // One look at the folder finds the journals and the temporaries.
+  std::vector<fs::path> journals, temporaries;
   std::error_code ec;
-  for (fs::directory_iterator it(*real, ec), end; !ec && it != end; it.increment(ec))
-    if (IsJournalName(dos::ToName(it->path().filename())) && ExistsAsFile(it->path())) journals.push_back(it->path());
+  for (fs::directory_iterator it(*real, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = dos::ToName(it->path().filename());
+    if (IsJournalName(name) && ExistsAsFile(it->path())) journals.push_back(it->path());
+    if (IsTemporaryName(name)) temporaries.push_back(it->path());
+  }
   std::sort(journals.begin(), journals.end());
 
   for (const fs::path& path : journals) {
@@ -399,7 +403,11 @@ void RecoverFolder(std::string_view folder) {
       RemoveQuietly(path);
     }
   }
-  RemoveAbandonedTemporaries(*real);
+  // The temporaries left now no run holds (those of completed commits are gone).
+  for (const fs::path& path : temporaries) {
+    if (!ExistsAsFile(path) || !IsAbandoned(path)) continue;
+    RemoveQuietly(path);
+  }
 }
 
 namespace journal_steps {

@@ -13,10 +13,7 @@ bool FileExists(std::string_view name, bool optional) {
   return present;
 }
 
-kit::Bytes ReadNamedFile(const std::string& name) {
-  kit::RequireInsideItsFolder(name);
-  return kit::ReadFile(name);
-}
+kit::Bytes ReadNamedFile(const std::string& name) { return kit::ReadFileInItsFolder(name); }
 
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();

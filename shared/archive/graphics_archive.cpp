@@ -1,6 +1,7 @@
 #include "shared/archive/graphics_archive.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shared/console.h"
 
@@ -78,8 +79,9 @@ std::span<const std::uint8_t> CutChunkBetween(std::span<const std::uint8_t> arch
 }
 
 // Class discovery on one decoded chunk: only the first boundary still missing is looked for.
-void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vector<Bytes>& chunks, int i) {
-  std::span<const std::uint8_t> decoded = chunks[static_cast<std::size_t>(i)];
+// `tableBytes` are the decoded lengths of chunks 0, 1 and 2, the picture tables.
+void DiscoverClass(const ProgressText& progress, ChunkClasses& c, std::span<const std::uint8_t> decoded,
+                   const std::array<std::size_t, 3>& tableBytes, int i) {
   if (c.fontsStart == 0) {
     if (!IsFontChunk(decoded)) return;
     c.fontsStart = i;
@@ -88,7 +90,7 @@ void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vec
     if (HasFontGlyphOffset(decoded)) return;
     // The picture tables give the sizes of the classes that follow the bitmaps.
     auto entries = [&](int table, std::size_t entryBytes) {
-      return static_cast<std::int64_t>(chunks[static_cast<std::size_t>(table)].size() / entryBytes);
+      return static_cast<std::int64_t>(tableBytes[static_cast<std::size_t>(table)] / entryBytes);
     };
     std::int64_t masked = i + entries(0, kPictureEntryBytes);
     std::int64_t sprites = masked, tile8 = 0;
@@ -133,8 +135,11 @@ class ClassScan {
     }
     return stage_ == Stage::Tiles;
   }
-  // After chunk i is decoded.
-  void Decoded(const std::vector<Bytes>& chunks, int i) { DiscoverClass(progress_, c_, chunks, i); }
+  // After chunk i is decoded into `decoded`.
+  void Decoded(std::span<const std::uint8_t> decoded, int i) {
+    if (i >= 0 && i < 3) tableBytes_[static_cast<std::size_t>(i)] = decoded.size();
+    DiscoverClass(progress_, c_, decoded, tableBytes_, i);
+  }
 
   // The boundaries found; without misc files their class starts at the end.
   ChunkClasses Finish() {
@@ -147,6 +152,7 @@ class ClassScan {
   const ProgressText& progress_;
   ChunkClasses c_;
   Stage stage_ = Stage::BeforeTiles;
+  std::array<std::size_t, 3> tableBytes_{};
 };
 
 // The boundaries must describe classes that lie inside the archive, in order.
@@ -214,7 +220,7 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                                                 std::to_string(coded) + " coded bytes can hold");
       result.chunks[at] = HuffmanExpand(dictionary, stored, 4, stated);
     }
-    scan.Decoded(result.chunks, i);
+    scan.Decoded(result.chunks[at], i);
   }
   result.classes = scan.Finish();
   progress("Total number of chunks is" + FormatNumber(last) + "\n");
@@ -227,22 +233,19 @@ ChunkClasses FindClassesOfStoredChunks(const std::vector<Bytes>& stored) {
   const int last = static_cast<int>(stored.size());
   const ProgressText quiet = [](std::string_view) {};
   ClassScan scan(last, quiet);
-  std::vector<Bytes> decoded(stored.size() + 1);
   for (int i = 0; i < last; ++i) {
-    const Bytes& chunk = stored[static_cast<std::size_t>(i)];
+    const std::span<const std::uint8_t> chunk = stored[static_cast<std::size_t>(i)];
     const std::uint32_t stated = StatedLength(chunk);
-    Bytes& out = decoded[static_cast<std::size_t>(i)];
     // Under the identity dictionary a chunk decodes to its stored bytes.
-    if (scan.TileChunk(i, stated)) {
-      out.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(chunk.size(), archive::kImplicitCount)));
-    } else if (chunk.size() > 4) {
-      const std::size_t n = std::min<std::size_t>(stated, chunk.size() - 4);
-      out.assign(chunk.begin() + 4, chunk.begin() + 4 + static_cast<std::ptrdiff_t>(n));
-    }
-    scan.Decoded(decoded, i);
+    if (scan.TileChunk(i, stated))
+      scan.Decoded(chunk.first(std::min(chunk.size(), archive::kImplicitCount)), i);
+    else
+      scan.Decoded(chunk.size() > 4 ? chunk.subspan(4, std::min<std::size_t>(stated, chunk.size() - 4))
+                                    : std::span<const std::uint8_t>(),
+                   i);
   }
   scan.TileChunk(last, 0);
-  scan.Decoded(decoded, last);
+  scan.Decoded({}, last);
   ChunkClasses c = scan.Finish();
   if (c.masked16Start == 0 || c.masked16Start > c.miscStart) c.masked16Start = c.miscStart;
   return c;
