@@ -53,38 +53,28 @@ HANDLE Create(const fs::path& path, DWORD access, DWORD disposition, DWORD flags
 }
 }  // namespace
 
-std::optional<File> File::CreateNew(const fs::path& path, std::string& error) {
-  HANDLE h = Create(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) {
+std::optional<File> File::Adopt(void* handle, std::string& error) {
+  if (handle == INVALID_HANDLE_VALUE) {
     error = LastErrorText();
     return std::nullopt;
   }
   File f;
-  f.handle_ = h;
+  f.handle_ = handle;
   return f;
+}
+
+std::optional<File> File::CreateNew(const fs::path& path, std::string& error) {
+  return Adopt(Create(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL), error);
 }
 
 std::optional<File> File::OpenOrCreate(const fs::path& path, std::string& error) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = LastErrorText();
-    return std::nullopt;
-  }
-  File f;
-  f.handle_ = h;
-  return f;
+  return Adopt(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+               error);
 }
 
 std::optional<File> File::OpenExisting(const fs::path& path, std::string& error) {
-  HANDLE h = Create(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = LastErrorText();
-    return std::nullopt;
-  }
-  File f;
-  f.handle_ = h;
-  return f;
+  return Adopt(Create(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT), error);
 }
 
 bool File::is_open() const { return handle_ != nullptr; }
@@ -228,34 +218,26 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-std::optional<File> File::CreateNew(const fs::path& path, std::string& error) {
-  File f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (f.fd_ < 0) {
+std::optional<File> File::Adopt(int fd, std::string& error) {
+  if (fd < 0) {
     error = ErrnoText();
     return std::nullopt;
   }
+  File f;
+  f.fd_ = fd;
   return f;
+}
+
+std::optional<File> File::CreateNew(const fs::path& path, std::string& error) {
+  return Adopt(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
 }
 
 std::optional<File> File::OpenOrCreate(const fs::path& path, std::string& error) {
-  File f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (f.fd_ < 0) {
-    error = ErrnoText();
-    return std::nullopt;
-  }
-  return f;
+  return Adopt(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666), error);
 }
 
 std::optional<File> File::OpenExisting(const fs::path& path, std::string& error) {
-  File f;
-  f.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (f.fd_ < 0) {
-    error = ErrnoText();
-    return std::nullopt;
-  }
-  return f;
+  return Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), error);
 }
 
 bool File::is_open() const { return fd_ >= 0; }

@@ -49,8 +49,10 @@ class File {
 
  private:
 #ifdef _WIN32
+  static std::optional<File> Adopt(void* handle, std::string& error);
   void* handle_ = nullptr;
 #else
+  static std::optional<File> Adopt(int fd, std::string& error);
   int fd_ = -1;
 #endif
 };

@@ -9,7 +9,6 @@
 
 #include "shared/dosname.h"
 #include "shared/folder_lock.h"
-#include "shared/process.h"
 #include "tests/support/testsupport.h"
 
 namespace kit {
@@ -19,29 +18,11 @@ using namespace std::chrono_literals;
 using test::ReadText;
 using test::TempDir;
 
-// Starts the probe holding the lock of `folder` for `ms` milliseconds (or until killed after
-// `timeoutSeconds`) and returns once it holds the lock or waits for it.
-std::future<int> HoldWithProbe(const fs::path& folder, int ms, const fs::path& output, int timeoutSeconds = 0) {
-  auto run = std::async(std::launch::async, [=] {
-    process::Options options;
-    options.output = output;
-    options.timeoutSeconds = timeoutSeconds;
-    return process::Run({dos::ToName(test::TestProgram("kit_lock_probe")), dos::ToName(folder), std::to_string(ms)},
-                        options);
-  });
-  for (int i = 0; i < 1000; ++i) {
-    std::error_code ec;
-    if (fs::exists(output, ec) && (ReadText(output).find("held") != std::string::npos ||
-                                   ReadText(output).find("waiting: ") != std::string::npos))
-      break;
-    std::this_thread::sleep_for(10ms);
-  }
-  return run;
-}
+using test::HoldFolderWithProbe;
 
 TEST(FolderLock, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
   TempDir dir, scratch;
-  auto probe = HoldWithProbe(dir.path(), 800, scratch / "probe.txt");
+  auto probe = HoldFolderWithProbe(dir.path(), 800, scratch / "probe.txt");
   ASSERT_NE(ReadText(scratch / "probe.txt").find("held"), std::string::npos);
   std::string told;
   const auto start = std::chrono::steady_clock::now();
@@ -60,7 +41,7 @@ TEST(FolderLock, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
 
 TEST(FolderLock, TheLockEndsWithItsRunEvenAKilledOne) {
   TempDir dir, scratch;
-  auto probe = HoldWithProbe(dir.path(), 60000, scratch / "probe.txt", 1);
+  auto probe = HoldFolderWithProbe(dir.path(), 60000, scratch / "probe.txt", 1);
   bool waited = false;
   FolderLock lock(dos::ToName(dir.path()), "TEST", [&](const std::string&) { waited = true; });
   EXPECT_TRUE(waited);
@@ -78,7 +59,7 @@ TEST(FolderLock, AProcessMayTakeItsOwnLockAgainAndItEndsWithTheLast) {
       EXPECT_FALSE(waited);
     }
     // Still held: a probe waits.
-    probe = HoldWithProbe(dir.path(), 0, scratch / "probe.txt", 10);
+    probe = HoldFolderWithProbe(dir.path(), 0, scratch / "probe.txt", 10);
     EXPECT_EQ(probe.wait_for(300ms), std::future_status::timeout);
   }
   EXPECT_EQ(probe.get(), 0);

@@ -10,11 +10,13 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "shared/dosname.h"
 #include "shared/journal.h"
@@ -133,6 +135,24 @@ ScopedEnvironment::~ScopedEnvironment() {
   else
     ::unsetenv(name_.c_str());
 #endif
+}
+
+std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::path& output, int timeoutSeconds) {
+  auto run = std::async(std::launch::async, [=] {
+    process::Options options;
+    options.output = output;
+    options.timeoutSeconds = timeoutSeconds;
+    return process::Run({dos::ToName(TestProgram("kit_lock_probe")), dos::ToName(folder), std::to_string(ms)}, options);
+  });
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code ec;
+    if (fs::exists(output, ec)) {
+      const std::string text = ReadText(output);
+      if (text.find("held") != std::string::npos || text.find("waiting: ") != std::string::npos) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return run;
 }
 
 std::vector<std::string> JournalSteps(const std::string& program, const std::vector<std::string>& args,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,13 @@ class ScopedEnvironment {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// Starts the test program kit_lock_probe holding the lock of `folder` (shared/folder_lock.h)
+// as the program PROBE for `ms` milliseconds (killed after `timeoutSeconds` when not 0), its
+// output going to `output`, and returns once it holds the lock or waits for it. The future
+// gives its exit status.
+std::future<int> HoldFolderWithProbe(const std::filesystem::path& folder, int ms, const std::filesystem::path& output,
+                                     int timeoutSeconds = 0);
 
 // The steps of the journal (shared/journal.h) a whole run of `program` takes, in order, as
 // "what" texts; the run itself goes as RunProgram's.

@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <random>
-#include <thread>
 
 #include "shared/dosname.h"
 #include "shared/folder_lock.h"
-#include "shared/process.h"
 #include "tests/graphics/archive/archive_fixture.h"
 #include "tests/graphics/procedures/own_files_fixture.h"
 #include "tests/support/testsupport.h"
@@ -115,16 +112,7 @@ TEST(ImportCommit, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
   TempDir dir, scratch;
   const Files before = ExportedGame(dir, c);
   // The probe holds the game folder as another run would for a while.
-  auto probe = std::async(std::launch::async, [&] {
-    kit::process::Options options;
-    options.output = scratch / "probe.txt";
-    return kit::process::Run(
-        {kit::dos::ToName(kit::test::TestProgram("kit_lock_probe")), kit::dos::ToName(dir / "GAME"), "700"}, options);
-  });
-  for (int i = 0; i < 500 && !(fs::exists(scratch / "probe.txt") &&
-                               kit::test::ReadText(scratch / "probe.txt").find("held") != std::string::npos);
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto probe = kit::test::HoldFolderWithProbe(dir / "GAME", 700, scratch / "probe.txt");
   const auto start = std::chrono::steady_clock::now();
   const auto run = RunProgram("vexilo", Args(c.episode, true), dir.path());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));

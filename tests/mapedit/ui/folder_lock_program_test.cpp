@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
-#include "shared/dosname.h"
-#include "shared/process.h"
 #include "tests/mapedit/ui/project_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -24,16 +20,7 @@ TEST_F(EditorFolderLock, TheEditorWaitsForTheProgramHoldingItsFolder) {
   test::WriteArchive(dir.path(), 40, 30);
   test::WriteMapFiles(dir.path(), {{0, "Locked", 20, 12}}, 40, 30, 40);
   kit::test::TempDir scratch;
-  auto probe = std::async(std::launch::async, [&] {
-    kit::process::Options options;
-    options.output = scratch / "probe.txt";
-    return kit::process::Run(
-        {kit::dos::ToName(kit::test::TestProgram("kit_lock_probe")), kit::dos::ToName(dir.path()), "700"}, options);
-  });
-  for (int i = 0; i < 500 && !(fs::exists(scratch / "probe.txt") &&
-                               kit::test::ReadText(scratch / "probe.txt").find("held") != std::string::npos);
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto probe = kit::test::HoldFolderWithProbe(dir.path(), 700, scratch / "probe.txt");
   const auto start = std::chrono::steady_clock::now();
   auto r = Run(kQuit, {"NOABOUT"});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
