@@ -7,6 +7,15 @@
 #include <chrono>
 #include <random>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "shared/dosname.h"
 #include "shared/folder_lock.h"
 #include "tests/graphics/archive/archive_fixture.h"
@@ -106,6 +115,56 @@ TEST(ImportCommit, AKilledImportLeavesEveryFileOldOrNewForTheNextRun) {
     }
   }
 }
+
+#ifndef _WIN32
+// Runs vexilo in `cwd` with files limited to `limit` bytes, as a disk that fills up would
+// limit them (the write past it fails); returns its status.
+int RunWithFileSizeLimit(const std::vector<std::string>& args, const fs::path& cwd, rlim_t limit) {
+  std::vector<std::string> copies{std::string(KIT_BIN_DIR) + "/vexilo"};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit files{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &files);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    if (::chdir(cwd.c_str()) == 0) ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The disk fills up while the import writes (for the latch episode: while DATA.BAK, its largest
+// file, is written, after every game file): the import fails and no game file has changed.
+TEST(ImportCommit, AFullDiskWhileDataBakIsWrittenLeavesTheGameAsItWas) {
+  bool dataBakLast = false;
+  for (const ImportCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Files before = ExportedGame(dir, c);
+    ASSERT_EQ(RunProgram("vexilo", Args(c.episode, true), dir.path()).status, 0);
+    const Files after = FilesBelow(dir.path());
+    // Room for every file the import writes but the largest ones.
+    const std::size_t dataBak = after.at("GFX/DATA.BAK").size();
+    std::size_t others = 0;
+    for (const auto& [name, bytes] : after)
+      if (name != "GFX/DATA.BAK" && (!before.count(name) || before.at(name) != bytes))
+        others = std::max(others, bytes.size());
+    dataBakLast = dataBakLast || dataBak > others;
+    PutFilesBelow(dir.path(), before);
+    EXPECT_NE(RunWithFileSizeLimit(Args(c.episode, true), dir.path(), static_cast<rlim_t>(dataBak - 1)), 0);
+    EXPECT_EQ(FilesBelow(dir.path()), before);
+  }
+  EXPECT_TRUE(dataBakLast) << "one case fails at DATA.BAK, after every game file";
+}
+#endif
 
 TEST(ImportCommit, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
   const ImportCase c = Cases().front();
