@@ -25,6 +25,11 @@ function(kit_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kit_testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE KIT_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  # Every test includes GoogleTest and the standard library; parsing them once for all test
+  # binaries saves most of a test file's compile time.
+  if(TARGET kit_test_pch)
+    target_precompile_headers(${name} REUSE_FROM kit_test_pch)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

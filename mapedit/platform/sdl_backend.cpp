@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -251,6 +252,7 @@ class SdlBackend : public Backend {
 
   void Pump(Machine& machine) {
     ReleaseHeldButtons(machine);
+    ReleaseHeldKeys(machine);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -259,8 +261,7 @@ class SdlBackend : public Backend {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
           if (e.key.repeat) break;  // the virtual keyboard makes its own repeats
-          if (std::uint8_t code = ScanCode(e.key.keysym.scancode))
-            machine.KeyEvent(code, e.type == SDL_KEYDOWN);
+          if (std::uint8_t code = ScanCode(e.key.keysym.scancode)) Key(machine, code, e.type == SDL_KEYDOWN);
           break;
         case SDL_MOUSEMOTION: {
           int x, y;
@@ -286,9 +287,31 @@ class SdlBackend : public Backend {
     }
   }
 
-  // A click can be quicker than the program's polling; a release is held back until the
-  // press has been down for a moment, so every click is seen.
+  // A click or a key stroke can be quicker than the program's polling; a release is held back
+  // until the press has been down for a moment, so every click is seen, and a quick Alt+X
+  // still has Alt down when the program reads the X.
   static constexpr std::uint64_t kMinimumPress = 40000;
+
+  void Key(Machine& machine, std::uint8_t code, bool down) {
+    if (down) {
+      keyPressedAt_[code] = Now();
+      keyReleasePending_[code] = false;
+      machine.KeyEvent(code, true);
+    } else if (Now() - keyPressedAt_[code] < kMinimumPress) {
+      keyReleasePending_[code] = true;
+    } else {
+      machine.KeyEvent(code, false);
+    }
+  }
+
+  void ReleaseHeldKeys(Machine& machine) {
+    for (std::size_t code = 0; code < keyReleasePending_.size(); ++code) {
+      if (keyReleasePending_[code] && Now() - keyPressedAt_[code] >= kMinimumPress) {
+        keyReleasePending_[code] = false;
+        machine.KeyEvent(static_cast<std::uint8_t>(code), false);
+      }
+    }
+  }
 
   void Button(Machine& machine, int bit, bool down) {
     std::size_t i = bit == MouseDriver::kLeft ? 0 : bit == MouseDriver::kRight ? 1 : 2;
@@ -348,6 +371,8 @@ class SdlBackend : public Backend {
   int pollsInWindow_ = 0;
   std::uint64_t pressedAt_[3] = {0, 0, 0};
   bool releasePending_[3] = {false, false, false};
+  std::array<std::uint64_t, 128> keyPressedAt_{};
+  std::array<bool, 128> keyReleasePending_{};
 };
 
 }  // namespace

@@ -56,7 +56,13 @@ void DrawEntryBox(Ui& ui, std::string_view prompt, int width) {
   ui.screen.TextRow = w.row1 + 1 + lines;
 }
 
-std::uint16_t ParseNumberEntry(std::string_view text) {
+namespace {
+
+// The value of a number entry: "$" and hexadecimal digits (a non-digit keeps its place and
+// adds nothing), "%" and binary digits (any other character makes it 0), else the leading
+// decimal digits. Each step is reduced by `mask`, so the plain entry works in 16 bits as the
+// editor's fields do.
+std::uint32_t EntryValue(std::string_view text, std::uint32_t mask) {
   std::uint32_t value = 0;
   if (!text.empty() && text[0] == '$') {
     for (char c : text.substr(1)) {
@@ -64,21 +70,25 @@ std::uint16_t ParseNumberEntry(std::string_view text) {
       if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
       else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
       else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-      value = (value * 16 + digit) & 0xFFFF;  // a non-digit keeps its place and adds nothing
+      value = (value * 16 + digit) & mask;
     }
   } else if (!text.empty() && text[0] == '%') {
     for (char c : text.substr(1)) {
       if (c != '0' && c != '1') return 0;
-      value = (value * 2 + static_cast<std::uint32_t>(c - '0')) & 0xFFFF;
+      value = (value * 2 + static_cast<std::uint32_t>(c - '0')) & mask;
     }
   } else {
     for (char c : text) {
       if (c < '0' || c > '9') break;
-      value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & 0xFFFF;
+      value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & mask;
     }
   }
-  return static_cast<std::uint16_t>(value);
+  return value;
 }
+
+}  // namespace
+
+std::uint16_t ParseNumberEntry(std::string_view text) { return static_cast<std::uint16_t>(EntryValue(text, 0xFFFF)); }
 
 std::uint16_t InputNumber(Ui& ui, int maxLength) {
   std::string text;
@@ -89,7 +99,10 @@ std::uint16_t InputNumber(Ui& ui, int maxLength) {
 int ParseSignedEntry(std::string_view text) {
   bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  int value = ParseNumberEntry(text);
+  // Amounts are not cut to 16 bits: "70000" must reach the caller's range check as 70000, not
+  // as 4464. Six characters of the widest form stay far inside an int.
+  text = text.substr(0, 8);
+  int value = static_cast<int>(EntryValue(text, 0x7FFFFFFF));
   return negative ? -value : value;
 }
 

@@ -32,7 +32,8 @@ std::uint16_t InputNumber(Ui& ui, int maxLength);
 std::uint16_t ParseNumberEntry(std::string_view text);
 
 // A signed amount for "+ or -" questions: the same forms, with a leading "-" negating (and
-// a leading "+" allowed). Empty (std::nullopt) when escaped.
+// a leading "+" allowed), not cut to 16 bits (the caller checks the range). Empty
+// (std::nullopt) when escaped.
 std::optional<int> InputSignedNumber(Ui& ui, int maxLength);
 int ParseSignedEntry(std::string_view text);
 

@@ -76,6 +76,8 @@ TEST(InputSignedNumber, ALeadingMinusNegates) {
   } cases[] = {
       {"type -12\npress ENTER", -12}, {"type +7\npress ENTER", 7}, {"type -$10\npress ENTER", -16},
       {"type 12\npress ENTER", 12},   {"type -\npress ENTER", 0},  {"type -3\npress ESC", std::nullopt},
+      // Not cut to 16 bits, so a range check sees the amount typed.
+      {"type 70000\npress ENTER", 70000}, {"type -99999\npress ENTER", -99999},
   };
   for (const Case& c : cases) {
     EntryRig rig("wait 50\n" + c.typed + "\nwait 200\n");

@@ -213,9 +213,9 @@ TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
       {"CLOSED",
        "move 300 3\nwait 200\nmouseup\nwait 400\n",
        {{"mousemove", "--window", "WINDOW", WindowX(300), WindowY(3)}, {"mouseup", "1"}}},
-      // The keys are held a moment, as fingers do: the editor asks whether Alt is down when it
-      // reads the X.
-      {"QUIT", "press ALT+X\nwait 400\n", {{"keydown", "alt", "keydown", "x", "sleep", "0.2", "keyup", "x", "keyup", "alt"}}},
+      // A stroke quicker than the editor polls: the window holds the releases back, so Alt is
+      // still down when the editor reads the X.
+      {"QUIT", "press ALT+X\nwait 400\n", {{"key", "--delay", "0", "alt+x"}}},
   };
 
   // The headless run writes the screenshot of every moment.
@@ -267,7 +267,7 @@ TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
     EXPECT_EQ(last.pixels, 0) << "the window differs from the headless screenshot; first at " << last.first;
   }
 
-  ASSERT_EQ(RunTool({"xdotool", "keydown", "Return", "sleep", "0.2", "keyup", "Return"}), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "Return"}), 0);
   EXPECT_EQ(editor.Wait(10), 0) << kit::test::ReadText(dir / "window.log");
   EXPECT_EQ(kit::test::ReadText(dir / "window.log"), "Thanks for using QOR5!\n")
       << "nothing but QOR5's own last line, no complaint of SDL or the libraries under it";
