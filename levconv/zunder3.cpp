@@ -7,6 +7,8 @@
 #include "levconv/convert.h"
 #include "levconv/mapdirectory.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
+#include "shared/journal.h"
 
 namespace zunder3 {
 
@@ -20,7 +22,6 @@ std::vector<kit::OutputFile> Extract(const Zunder3Context& ctx) {
   EditorFiles editor = ExtractLevels(executable, gameMaps, ctx.console);
   GraphicsFiles graphics = ExtractGraphics(executable);
   kit::Bytes gfxInfo = UpdateGfxInfo(kit::ReadFileIfExists(In(ctx, kGfxInfoName)));
-  // MAPTHEAD.MOX goes last: it switches the next run to building, which needs MAPTEMP.MOX.
   std::vector<kit::OutputFile> out;
   out.emplace_back(In(ctx, kGraphicsDictName), std::move(graphics.dictionary));
   out.emplace_back(In(ctx, kGraphicsHeadName), std::move(graphics.header));
@@ -51,12 +52,6 @@ constexpr std::string_view kUsage =
     "  MAPTEMP.MOX and writes EGAHEAD.MOX, EGADICT.MOX and GFXINFOE.MOX.\n"
     "  With MAPTHEAD.MOX it builds GAMEMAPS.MOX, MAPHEAD.MOX and MAPDICT.MOX from them.";
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
-  return text;
-}
-
 }  // namespace
 
 Direction ChooseDirection(const Zunder3Context& ctx) {
@@ -65,21 +60,28 @@ Direction ChooseDirection(const Zunder3Context& ctx) {
 }
 
 int RunZunder3(const Zunder3Context& ctx) {
-  std::vector<std::string> written;
+  bool committed = false;
   try {
+    // The folder is this run's alone, and whole again after a killed run, before anything
+    // in it is read.
+    kit::FolderClaim claim({ctx.folder}, "ZUNDER3", [&](const std::string& text) { ctx.console.WriteLine(text); });
     std::vector<kit::OutputFile> outputs = ChooseDirection(ctx) == Direction::Build ? Build(ctx) : Extract(ctx);
-    for (auto& file : outputs) {
-      file.Close();
-      // The report names the files as the game's folder holds them.
-      written.push_back(file.name().substr(ctx.folder.size()));
+    // Every output is written first, then all are put in place in one commit.
+    kit::FileSet files(ctx.folder);
+    for (auto& file : outputs) files.Add(file.name(), file.bytes());
+    try {
+      files.Commit();
+    } catch (...) {
+      committed = files.committed();
+      throw;
     }
     return 0;
   } catch (const std::exception& e) {
     ctx.console.WriteLine(std::string("ZUNDER3 ERROR: ") + e.what());
-    if (written.empty())
-      ctx.console.WriteLine("No files were changed.");
-    else
-      ctx.console.WriteLine("Files already written: " + JoinNames(written) + ".");
+    // After the commit the new files are the ones that count: what could not be put in place
+    // yet, the next run of any of the kit's programs in this folder puts there.
+    ctx.console.WriteLine(committed ? "The new files are written; the next run finishes putting them in place."
+                                    : "No files were changed.");
     return 1;
   }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // ZUNDER3 as a whole: chooses the direction by MAPTHEAD.MOX (present and not empty: build
 // the game files, else extract the levels), converts every level, writes the results and
-// reports a failure. Each output is replaced atomically, and only once every input has been
-// read and converted, so an error leaves the user's files as they were.
+// reports a failure. The run holds its folder's lock and first recovers what a killed run left
+// there; the outputs are written only once every input has been read and converted, and are
+// replaced together in one commit, so an error or a kill leaves the user's files as they were
+// or all new.
 
 #include <string>
 #include <vector>
@@ -21,8 +23,8 @@ enum class Direction { Extract, Build };
 // Build when MAPTHEAD.MOX exists and is longer than 0 bytes.
 Direction ChooseDirection(const Zunder3Context& ctx);
 
-// Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported
-// on the console with what was and was not written).
+// Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported on
+// the console, followed by "No files were changed.").
 int RunZunder3(const Zunder3Context& ctx);
 
 // The program's command line: "--help" or "-h" shows the usage text (status 0) and touches

@@ -16,6 +16,7 @@
 #include "mapedit/ui/handoff.h"
 #include "mapedit/ui/ui.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
 
 namespace qor5 {
 namespace {
@@ -225,6 +226,22 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
     return backend;
   };
 
+  // The editor holds its project's folder (the current one) while it is on the screen, and
+  // first recovers what a killed run left there. A game or shell it hands over to runs without
+  // the lock (the descriptor is never inherited), and the editor started again takes it again.
+  std::optional<kit::FolderClaim> folder;
+  if (options.run.entry == EditorEntry::Editor) {
+    try {
+      folder.emplace(std::vector<std::string>{""}, "QOR5", [&](const std::string& text) {
+        console.WriteLine("QOR5: " + text);
+        console.Flush();
+      });
+    } catch (const kit::FileError& e) {
+      console.WriteLine(std::string("QOR5: ") + e.what());
+      return 1;
+    }
+  }
+
   std::unique_ptr<Backend> backend = openBackend();
   // A headless run keeps its pictures in the current folder unless told otherwise.
   options.run.shotsFolder = options.shots.empty() && options.headless ? "." : options.shots;
@@ -242,6 +259,7 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
   // before another program runs in this process or beside it.
   backend.reset();
   xms.reset();
+  folder.reset();
   if (!lastLine.empty()) console.WriteLine(lastLine);
   if (!handOff) return status;
 

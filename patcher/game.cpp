@@ -50,6 +50,11 @@ OpStatus LoadedGame::CopyFileToImage(std::int64_t address, const std::string& pa
   if (!name) return OpStatus::FileNotFound;
   kit::Bytes file;
   try {
+    kit::RequireInsideItsFolder(*name);
+  } catch (const kit::FileError&) {
+    return OpStatus::LinkRefused;
+  }
+  try {
     file = kit::ReadFile(*name);
   } catch (const kit::FileError& e) {
     return e.kind() == kit::FileError::Kind::NotFound ? OpStatus::FileNotFound : OpStatus::ReadError;
@@ -79,8 +84,8 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
     return OpStatus::FileCreationError;
   try {
     kit::WriteFile(*name, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
-  } catch (const kit::FileError&) {
-    return OpStatus::DiskFull;
+  } catch (const kit::FileError& e) {
+    return e.kind() == kit::FileError::Kind::Denied ? OpStatus::WriteDenied : OpStatus::DiskFull;
   }
   return OpStatus::Ok;
 }

@@ -55,6 +55,8 @@ enum class OpStatus {
   FileCreationError = 2,
   ReadError = 3,
   DiskFull = 4,
+  WriteDenied = 5,     // the file is one the user may not write (read-only)
+  LinkRefused = 6,     // the file is a link that leads out of its folder
   OutsideImage = 100,  // the address range does not lie inside the game's memory
 };
 

@@ -7,6 +7,7 @@
 #include "patcher/script_reader.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace splicer {
 
@@ -24,6 +25,8 @@ const char* FileErrorText(OpStatus status) {
     case OpStatus::FileCreationError: return "File creation error";
     case OpStatus::ReadError: return "Disk error while reading file";
     case OpStatus::DiskFull: return "Out of disk space";
+    case OpStatus::WriteDenied: return "Cannot write: permission denied";
+    case OpStatus::LinkRefused: return "File is a link that leads out of its folder";
     default: return "File error";
   }
 }
@@ -101,12 +104,14 @@ class Interpreter {
         CheckFile(game.ApplyPatch(address, std::span(buffer).first(count), relocated), addressAt,
                   "Patch data does not fit in the game image");
     } else if (command == "patchfile") {
-      ScriptPosition addressAt, unused;
+      ScriptPosition addressAt, offsetAt, unused;
       std::int32_t address = Number(addressAt);
       std::string name = Parameter().text;
-      std::int32_t offset = OptionalNumber(unused).value_or(0);
+      std::int32_t offset = OptionalNumber(offsetAt).value_or(0);
       std::optional<std::int32_t> length = OptionalNumber(unused);
       if (active_) {
+        // A file cannot be read from before its start: the error is the offset's.
+        if (offset < 0) Fail(FileErrorText(OpStatus::ReadError), offsetAt);
         std::optional<std::int64_t> wanted;
         if (length) wanted = *length;
         CheckFile(game.CopyFileToImage(address, Complete(name), offset, wanted), addressAt,
@@ -176,7 +181,7 @@ void ProcessScript(ScriptContext& context) {
   try {
     text = kit::ReadFile(context.scriptPath);
   } catch (const kit::FileError&) {
-    throw SplicerError::Message("Error: Cannot open script file " + context.scriptPath);
+    throw SplicerError::Message("Error: Cannot open script file " + kit::ShownName(context.scriptPath));
   }
   Interpreter(context, std::move(text)).Run();
 }
@@ -188,7 +193,7 @@ std::string FormatScriptError(const std::string& scriptPath, ScriptPosition at, 
   } catch (const kit::FileError&) {
     // The report goes out without the line.
   }
-  std::string out = "Error: " + scriptPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+  std::string out = "Error: " + kit::ShownName(scriptPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                     ": " + message + "\n";
   out += line + "\n";
   out += std::string(static_cast<std::size_t>(at.column > 1 ? at.column - 1 : 0), ' ') + "^\n";
@@ -201,7 +206,7 @@ std::string FormatScriptReport(const std::string& scriptPath, const SplicerError
     case SplicerError::Kind::Script:
       return FormatScriptError(scriptPath, at, error.message());
     case SplicerError::Kind::Abort:
-      return "%abort encountered at " + scriptPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+      return "%abort encountered at " + kit::ShownName(scriptPath) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
              "\nPatching halted at this point.\n";
     case SplicerError::Kind::Message:
       break;

@@ -126,6 +126,9 @@ std::optional<DataValue> ParseDataValue(std::string_view token) {
 
 int EncodeDataValue(const DataValue& value, std::uint16_t loadSegment, std::array<std::uint8_t, 4>& bytes) {
   std::int64_t v = value.value;
+  // A negative value is written in two's complement, so it must fit its field as a signed
+  // number: -1000 is no byte, and -70000W no word.
+  if ((value.size == 1 && v < -0x80) || (value.size == 2 && v < -0x8000)) return 0;
   if (value.relocatable) {
     if (value.size == 1) return 0;
     if (value.size == 2) v += loadSegment;

@@ -78,7 +78,8 @@ std::optional<std::int32_t> ParseNumber(std::string_view token);
 // A %patch data word: number, then R for relocatable, then W (2 bytes) or L (4 bytes).
 std::optional<DataValue> ParseDataValue(std::string_view token);
 // The bytes of a value: relocated, range-tested, least significant byte first. Negative
-// values are written in two's complement. Returns the byte count, or 0 for an invalid value.
+// values are written in two's complement and must fit the field as signed numbers (a byte
+// -128..255, a word -32768..65535). Returns the byte count, or 0 for an invalid value.
 int EncodeDataValue(const DataValue& value, std::uint16_t loadSegment, std::array<std::uint8_t, 4>& bytes);
 
 class ScriptReader {

@@ -1,5 +1,6 @@
 #include "patcher/startup.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "patcher/dos/exe_loader.h"
@@ -12,6 +13,9 @@
 #include "patcher/script.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
+#include "shared/shown_name.h"
+#include "shared/tempfile.h"
 
 namespace splicer {
 
@@ -31,13 +35,14 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 ScriptLocation FindScript(const std::string& argument) {
   // An empty argument would name the current folder, or with "\" added, the root.
-  if (argument.empty() || !kit::dos::FindExisting(argument)) Stop("Error: Can't find script file " + argument);
+  if (argument.empty() || !kit::dos::FindExisting(argument))
+    Stop("Error: Can't find script file " + kit::ShownName(argument));
   if (kit::FolderExists(argument)) {
     ScriptLocation location;
     location.directory = argument;
     if (location.directory.empty() || !IsSeparator(location.directory.back())) location.directory += '\\';
     location.path = location.directory + "PATCH.PAT";
-    if (!kit::FileExists(location.path)) Stop("Error: Can't find script file " + location.path);
+    if (!kit::FileExists(location.path)) Stop("Error: Can't find script file " + kit::ShownName(location.path));
     return location;
   }
   ScriptLocation location;
@@ -62,7 +67,16 @@ void ShowUsage(kit::Console& console) {
   console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
 }
 
+// The folders runs of SPLICER killed while the game ran left in the temporary folder (those
+// made as kit::HeldFolder) are removed.
+void RemoveKilledRunsFolders() {
+  std::error_code ec;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+  if (!ec) kit::RemoveAbandonedFolders(temporary, "splicer-");
+}
+
 int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
+  RemoveKilledRunsFolders();
   if (args.empty()) {
     ShowUsage(console);
     return kFailure;
@@ -78,6 +92,9 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
     return kSuccess;
   }
   ScriptLocation script = FindScript(args[0]);
+  // The game folder and the script's are this run's alone (until the game has ended), and
+  // whole again after a killed run, before anything in them is read.
+  kit::FolderClaim claim({"", script.directory}, "SPLICER", [&](const std::string& text) { console.WriteLine(text); });
 
   auto gamePath = kit::dos::FindExisting(kGameExecutable);
   if (!gamePath) Stop(std::string("Error: Game executable matching ") + kGameExecutable + " not found");

@@ -11,15 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/shown_name.h"
+
 namespace kit {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A file's content is not what its format requires (too short, an offset past the end...).
+// A file's content is not what its format requires (too short, an offset past the end...). The
+// message names the file as ShownName shows it; fileName() is the name as given.
 class FormatError : public std::runtime_error {
  public:
   FormatError(std::string fileName, const std::string& what)
-      : std::runtime_error(fileName.empty() ? what : fileName + ": " + what),
+      : std::runtime_error(fileName.empty() ? what : ShownName(fileName) + ": " + what),
         fileName_(std::move(fileName)),
         detail_(what) {}
   const std::string& fileName() const { return fileName_; }

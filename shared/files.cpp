@@ -4,90 +4,42 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
-#undef CopyFile  // a macro of <windows.h>; this file defines kit::CopyFile
 #else
 #include <unistd.h>
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "shared/dosname.h"
 #include "shared/oserror.h"
+#include "shared/osfile.h"
+#include "shared/shown_name.h"
 
 namespace kit {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The few calls that differ between the systems: descriptors by path, the process id that
-// makes temporary names unique, and the rename that replaces a file in one step. Errors are
-// left in errno, except for the rename, which returns its own text.
+// Reading differs between the systems: descriptors by path, and on Windows wide-character
+// names, which reach every file the system can hold, binary mode, which keeps bytes as they
+// are, and descriptors that programs the kit starts do not inherit.
 #ifdef _WIN32
-
-// Wide-character names reach every file the system can hold; binary mode keeps bytes as they
-// are; descriptors are not inherited by programs the kit starts.
 int OpenForReading(const fs::path& p) { return ::_wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
-int CreateNewFile(const fs::path& p) {
-  return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-}
 long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) {
   return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
-long WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
-  return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-}
 int CloseFile(int fd) { return ::_close(fd); }
-int RemovePath(const fs::path& p) { return ::_wunlink(p.c_str()); }
-int ProcessId() { return ::_getpid(); }
-
-// MoveFileExW replaces an existing target in one step (the C library's rename refuses to);
-// write-through returns only once the move is on disk.
-std::optional<std::string> ReplaceByRename(const fs::path& from, const fs::path& to) {
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return std::nullopt;
-  return LastErrorText();
-}
-
 #else
-
 int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
-int CreateNewFile(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); }
 long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) { return ::read(fd, buffer, size); }
-long WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
 int CloseFile(int fd) { return ::close(fd); }
-int RemovePath(const fs::path& p) { return ::unlink(p.c_str()); }
-int ProcessId() { return static_cast<int>(::getpid()); }
-
-// rename() replaces an existing target atomically.
-std::optional<std::string> ReplaceByRename(const fs::path& from, const fs::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
-  return ErrnoText();
-}
-
 #endif
 
 bool IsRegular(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
-}
-
-// Writes all of `data` to the descriptor; false on failure.
-bool WriteAll(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    long n = WriteSome(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void RequireUsableName(std::string_view name) {
@@ -116,10 +68,11 @@ std::optional<std::uint64_t> FileSize(std::string_view name) {
   return size;
 }
 
-std::optional<Bytes> ReadFileIfExists(std::string_view name) {
-  auto p = dos::FindExisting(name);
-  if (!p || !IsRegular(*p)) return std::nullopt;
-  int fd = OpenForReading(*p);
+namespace {
+
+// Reads the open file at `p` whole.
+Bytes ReadPath(const fs::path& p, std::string_view name) {
+  int fd = OpenForReading(p);
   if (fd < 0) throw FileError(FileError::Kind::Io, std::string(name), "cannot open: " + ErrnoText());
   Bytes data;
   std::uint8_t buffer[1 << 16];
@@ -138,38 +91,81 @@ std::optional<Bytes> ReadFileIfExists(std::string_view name) {
   return data;
 }
 
+}  // namespace
+
+std::optional<Bytes> ReadFileIfExists(std::string_view name) {
+  auto p = dos::FindExisting(name);
+  if (!p || !IsRegular(*p)) return std::nullopt;
+  return ReadPath(*p, name);
+}
+
+Bytes ReadFileInItsFolder(std::string_view name) {
+  auto p = dos::FindExisting(name);
+  if (p) {
+    // One look at the entry itself: a plain file is read at once, a link checked first.
+    std::error_code ec;
+    const fs::file_status entry = fs::symlink_status(*p, ec);
+    if (fs::is_regular_file(entry)) return ReadPath(*p, name);
+    if (fs::is_symlink(entry)) {
+      RequireInsideItsFolder(name);
+      if (IsRegular(*p)) return ReadPath(*p, name);
+    }
+  }
+  throw FileError(FileError::Kind::NotFound, std::string(name), "file not found");
+}
+
 Bytes ReadFile(std::string_view name) {
   auto data = ReadFileIfExists(name);
   if (!data) throw FileError(FileError::Kind::NotFound, std::string(name), "file not found");
   return std::move(*data);
 }
 
-void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
+StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data) {
   RequireUsableName(name);
   fs::path target = dos::PathForWriting(name);
-  fs::path dir = target.parent_path();
-  static std::atomic<unsigned> counter{0};
-  fs::path temp = dir / (".kit-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + ".tmp");
-  int fd = CreateNewFile(temp);
-  if (fd < 0) throw FileError(FileError::Kind::Io, std::string(name), "cannot create: " + ErrnoText());
-  bool ok = WriteAll(fd, data);
-  std::string err = ok ? std::string() : ErrnoText();
-  if (CloseFile(fd) != 0 && ok) {
-    ok = false;
-    err = ErrnoText();
-  }
-  if (ok) {
-    if (auto failure = ReplaceByRename(temp, target)) {
-      ok = false;
-      err = *failure;
-    }
-  }
-  if (!ok) {
-    RemovePath(temp);
-    throw FileError(FileError::Kind::Io, std::string(name), "write failed: " + err);
-  }
-  dos::NoteCreated(target);
+  if (!os::MayWrite(target)) throw FileError(FileError::Kind::Denied, std::string(name), "cannot write: permission denied");
+  TemporaryFile temp = TemporaryFile::Create(target.parent_path(), std::string(name));
+  temp.file().CopyPermissionsOf(target, temp.path());
+  temp.Write(data);
+  return StagedWrite{std::move(temp), std::move(target)};
 }
+
+void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
+  StagedWrite staged = StageWrite(name, data);
+  staged.temporary.PutInPlace(staged.target);
+  dos::NoteCreated(staged.target);
+}
+
+void RequireInsideItsFolder(std::string_view name) {
+  auto path = dos::FindExisting(name);
+  if (!path) return;
+  // The folder is the one the name gives, links in it included: only a link as the file
+  // itself can lead elsewhere, and most files are none (a cheap test for imports of
+  // thousands of pictures).
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(*path, ec)) || ec) return;
+  const fs::path folder = path->has_parent_path() ? path->parent_path() : fs::path(".");
+  auto realFile = os::RealPath(*path);
+  auto realFolder = os::RealPath(folder);
+  if (!realFile || !realFolder) return;
+  // The folder's components must start the file's, compared as the system compares names.
+  auto f = realFile->begin(), d = realFolder->begin();
+  for (; d != realFolder->end() && f != realFile->end(); ++d, ++f) {
+#ifdef _WIN32
+    if (dos::Upper(dos::ToName(*d)) != dos::Upper(dos::ToName(*f))) break;
+#else
+    if (*d != *f) break;
+#endif
+  }
+  // An empty last component of the folder (a trailing separator) matches anything.
+  while (d != realFolder->end() && d->empty()) ++d;
+  if (d == realFolder->end() && f != realFile->end()) return;
+  throw FileError(FileError::Kind::Io, std::string(name),
+                  "it is a link to " + dos::ToName(*realFile) + ", which lies outside its folder; it is refused");
+}
+
+FileError::FileError(Kind kind, std::string fileName, const std::string& what)
+    : std::runtime_error(ShownName(fileName) + ": " + what), kind_(kind), fileName_(std::move(fileName)) {}
 
 void OutputFile::Close() {
   if (closed_) return;
@@ -182,8 +178,8 @@ void CopyFile(std::string_view from, std::string_view to) { WriteFile(to, ReadFi
 bool RemoveFile(std::string_view name) {
   auto p = dos::FindExisting(name);
   if (!p || !IsRegular(*p)) return false;
-  if (RemovePath(*p) != 0)
-    throw FileError(FileError::Kind::Io, std::string(name), "cannot delete: " + ErrnoText());
+  std::string error;
+  if (!os::RemovePath(*p, error)) throw FileError(FileError::Kind::Io, std::string(name), "cannot delete: " + error);
   dos::NoteRemoved(*p);
   return true;
 }
@@ -193,7 +189,7 @@ void RenameFile(std::string_view from, std::string_view to) {
   if (!source) throw FileError(FileError::Kind::NotFound, std::string(from), "file not found");
   RequireUsableName(to);
   fs::path target = dos::PathForWriting(to);
-  if (auto failure = ReplaceByRename(*source, target))
+  if (auto failure = os::ReplaceByRename(*source, target))
     throw FileError(FileError::Kind::Io, std::string(to), "cannot rename: " + *failure);
   dos::NoteRemoved(*source);
   dos::NoteCreated(target);

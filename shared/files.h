@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file access by DOS name. Files are read whole and written whole; a rewrite goes
-// through a temporary file in the same folder and a rename, so an interruption leaves either
-// the old or the new file.
+// through a temporary file in the same folder (tempfile.h) and a rename, so an interruption
+// leaves either the old or the new file. A file the user may not write is refused rather than
+// replaced, and a replaced file keeps the permissions it had. Files that must change together
+// are written through a journal (journal.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "shared/bytes.h"
+#include "shared/tempfile.h"
 
 // <windows.h> makes CopyFile a macro for its own CopyFileA/W, which would rename kit::CopyFile
 // in any file that includes both.
@@ -25,9 +28,13 @@ namespace kit {
 // A file operation failed; carries the DOS name the program used.
 class FileError : public std::runtime_error {
  public:
-  enum class Kind { NotFound, Io };
-  FileError(Kind kind, std::string fileName, const std::string& what)
-      : std::runtime_error(fileName + ": " + what), kind_(kind), fileName_(std::move(fileName)) {}
+  enum class Kind {
+    NotFound,
+    Io,
+    Denied,  // the user may not write the file
+  };
+  // The message names the file as ShownName shows it; fileName() is the name as given.
+  FileError(Kind kind, std::string fileName, const std::string& what);
   Kind kind() const { return kind_; }
   const std::string& fileName() const { return fileName_; }
 
@@ -44,7 +51,8 @@ std::optional<std::uint64_t> FileSize(std::string_view name);
 Bytes ReadFile(std::string_view name);                   // throws FileError
 std::optional<Bytes> ReadFileIfExists(std::string_view name);
 
-// Replaces (or creates) the file atomically.
+// Replaces (or creates) the file atomically. A file the user may not write (read-only) is a
+// FileError of kind Denied, "cannot write: permission denied"; a replaced file keeps its mode.
 void WriteFile(std::string_view name, std::span<const std::uint8_t> data);
 inline void WriteFile(std::string_view name, std::string_view text) {
   WriteFile(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -66,6 +74,24 @@ class OutputFile {
   Bytes bytes_;
   bool closed_ = false;
 };
+
+// The first half of WriteFile, for callers that put several files in place together: the
+// checks, then `data` in a new temporary beside the file `name` with the old file's
+// permissions. Returns the temporary and the real path it is to replace.
+struct StagedWrite {
+  TemporaryFile temporary;
+  std::filesystem::path target;
+};
+StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data);
+
+// Refuses (FileError, "...leads out of its folder...") an existing file whose real path, every
+// link followed, does not lie in the folder its name gives: a name read from a list or a
+// script must not carry a link to some other file of the user's into what is read. A missing
+// file passes (its read reports it).
+void RequireInsideItsFolder(std::string_view name);
+// ReadFile for a name read from a list or a script: with RequireInsideItsFolder's check, at the
+// cost of ReadFile's.
+Bytes ReadFileInItsFolder(std::string_view name);
 
 void CopyFile(std::string_view from, std::string_view to);
 bool RemoveFile(std::string_view name);                  // false when it did not exist

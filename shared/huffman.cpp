@@ -34,6 +34,7 @@ HuffmanDictionary HuffmanDictionary::Load(std::span<const std::uint8_t> data, co
       dict.nodes_[n][b] = v;
     }
   }
+  dict.identity_ = dict.nodes_ == HuffmanDictionary().nodes_;
   return dict;
 }
 
@@ -46,8 +47,6 @@ Bytes HuffmanDictionary::ToBytes() const {
   return w.take();
 }
 
-bool HuffmanDictionary::IsIdentity() const { return nodes_ == HuffmanDictionary().nodes_; }
-
 Bytes IdentityDictionaryBytes() { return HuffmanDictionary().ToBytes(); }
 
 bool StartsWithIdentityDictionary(std::span<const std::uint8_t> data) {
@@ -59,6 +58,12 @@ std::size_t HuffmanExpandInto(const HuffmanDictionary& dict, std::span<const std
                               std::span<std::uint8_t> out) {
   std::size_t written = 0;
   if (out.empty()) return 0;
+  if (dict.IsIdentity()) {
+    // Every byte is its own 8-bit code.
+    written = std::min(coded.size(), out.size());
+    std::copy_n(coded.begin(), written, out.begin());
+    return written;
+  }
   std::size_t node = HuffmanDictionary::kRoot;
   for (std::uint8_t byte : coded) {
     for (int bit = 0; bit < 8; ++bit) {

@@ -28,10 +28,12 @@ class HuffmanDictionary {
 
   std::uint16_t child(std::size_t node, int bit) const { return nodes_[node][bit]; }
   Bytes ToBytes() const;
-  bool IsIdentity() const;
+  bool IsIdentity() const { return identity_; }
 
  private:
   std::array<std::array<std::uint16_t, 2>, kNodes> nodes_{};
+  // Under the identity dictionary decoding is a copy, which the decoder then makes.
+  bool identity_ = true;
 };
 
 // The identity dictionary as the 1020 bytes the kit writes.

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,15 +47,33 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The name in a line `#include "name"` (blanks allowed around the "#"), or nothing. GCC 12
+// misreads <regex> in optimised sanitizer builds, so the line is taken apart by hand.
+std::optional<std::string> QuotedInclude(std::string_view line) {
+  auto skipBlanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  skipBlanks();
+  if (!line.starts_with('#')) return std::nullopt;
+  line.remove_prefix(1);
+  skipBlanks();
+  if (!line.starts_with("include")) return std::nullopt;
+  line.remove_prefix(7);
+  skipBlanks();
+  if (!line.starts_with('"')) return std::nullopt;
+  line.remove_prefix(1);
+  const std::size_t end = line.find('"');
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  return std::string(line.substr(0, end));
+}
+
 // The project's own includes of a file ("graphics/base/context.h"), not the system's.
 std::vector<std::string> ProjectIncludes(const fs::path& file) {
-  static const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
   std::vector<std::string> out;
   std::ifstream in(file);
   std::string line;
-  std::smatch m;
   while (std::getline(in, line))
-    if (std::regex_search(line, m, include)) out.push_back(m[1]);
+    if (auto name = QuotedInclude(line)) out.push_back(*name);
   return out;
 }
 

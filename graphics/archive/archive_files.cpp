@@ -54,7 +54,7 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
   const std::string headerFile = s.filesFolder + headerName;
   kit::Bytes header;
   if (FileExists(headerFile)) {
-    header = kit::ReadFile(headerFile);
+    header = ReadNamedFile(headerFile);
   } else {
     if (!exe) exe = LoadGameExecutable(ctx);
     header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
@@ -67,15 +67,12 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
 }
 
 
-void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks) {
+void WriteGraphicsArchive(Context& ctx, kit::FileSet& out, const std::string& archiveName, const ArchiveFiles& files) {
   const Settings& s = ctx.settings;
   const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
-  ArchiveFiles files = BuildArchiveFiles(chunks, archiveFile);
-  kit::WriteFile(archiveFile, files.graph);
-  OutputFile header = OpenForWrite(ctx, s.filesFolder + HeaderDataName(s.headerName, s.extension));
-  header.bytes() = std::move(files.header);
-  header.Close();
-  kit::WriteFile(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
+  out.Add(archiveFile, files.graph);
+  AddOutput(ctx, out, s.filesFolder + HeaderDataName(s.headerName, s.extension), files.header);
+  out.Add(s.filesFolder + "EGADICT" + s.extension, files.dictionary);
 }
 
 std::string LzwUnpackFile(Context& ctx, const std::string& name) {
@@ -88,7 +85,7 @@ std::string LzwUnpackFile(Context& ctx, const std::string& name) {
                          "four letters");
   FileExists(path, /*optional=*/false);
   ctx.Print(name + " is LZW compressed, decompressing...");
-  const kit::Bytes packed = kit::ReadFile(path);
+  const kit::Bytes packed = ReadNamedFile(path);
   LzwResult r = LzwDecode(packed);
   for (int i = 0; i < r.disrupts; ++i) ctx.Print("Disrupt!");
   if (r.unsupported) {

@@ -11,6 +11,7 @@
 #include "graphics/archive/graphics_archive.h"
 #include "graphics/base/context.h"
 #include "shared/bytes.h"
+#include "shared/journal.h"
 
 namespace vexilo {
 
@@ -27,10 +28,10 @@ GameExecutable LoadGameExecutable(Context& ctx);
 // (warning HeaderLengthNotArchiveSize), then DecodeArchive.
 GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
 
-// Writes the archive of an import into the files folder: the archive data (`archiveName` as
-// ArchiveDataName makes it) and EGADICT with the extension directly, the header (the header
-// name setting) through OpenForWrite, so that it alone gets a .BAK copy when backups are on.
-void WriteGraphicsArchive(Context& ctx, const std::string& archiveName, const std::vector<kit::Bytes>& chunks);
+// Adds the archive of an import (BuildArchiveFiles) in the files folder to the import's files:
+// the archive data (`archiveName` as ArchiveDataName makes it), EGADICT with the extension, and
+// the header (the header name setting), which alone gets a .BAK copy when backups are on.
+void WriteGraphicsArchive(Context& ctx, kit::FileSet& files, const std::string& archiveName, const ArchiveFiles& archive);
 
 // Decodes files folder + `name` (it must exist) into files folder + LzwCopyName, printing
 // "<name> is LZW compressed, decompressing..." and "done" or "out of data.". Returns the

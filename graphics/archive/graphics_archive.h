@@ -31,6 +31,7 @@ constexpr std::uint64_t kLargestLength = 0xFFFFFE;  // 3-byte offsets; FF FF FF 
 using kit::ChunkClasses;
 using kit::CutChunk;
 using kit::DecodeArchive;
+using kit::FindClassesOfStoredChunks;
 using kit::GraphicsArchive;
 using kit::ProgressText;
 

@@ -45,6 +45,7 @@ enum class MessageCode : int {
   SpriteValueOutOfRange = 35,
   MaskedBitmapsWithoutTable = 36,
   EpisodeOutOfRange = 37,
+  ClassNotFoundAgain = 38,
   // Warnings.
   ImageTooComplex = 101,
   TooManyFontTiles = 102,

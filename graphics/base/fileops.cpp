@@ -9,10 +9,11 @@ namespace vexilo {
 bool FileExists(std::string_view name, bool optional) {
   auto size = kit::FileSize(name);
   bool present = size.has_value() && *size > 0;
-  if (size && *size == 0) kit::RemoveFile(name);
   if (!present && !optional) throw VexiloError(MessageCode::FileNotFound, std::string(name));
   return present;
 }
+
+kit::Bytes ReadNamedFile(const std::string& name) { return kit::ReadFileInItsFolder(name); }
 
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
@@ -25,6 +26,14 @@ OutputFile OpenForWrite(Context& ctx, std::string name) {
     if (size && *size > 0) kit::CopyFile(name, BackupName(name));
   }
   return OutputFile(std::move(name));
+}
+
+void AddOutput(Context& ctx, kit::FileSet& files, const std::string& name, std::span<const std::uint8_t> data) {
+  if (ctx.settings.backups) {
+    auto size = kit::FileSize(name);
+    if (size && *size > 0) files.Add(BackupName(name), kit::ReadFile(name));
+  }
+  files.Add(name, data);
 }
 
 std::string NextListName(std::string& list) {

@@ -1,6 +1,7 @@
 #include "graphics/base/messages.h"
 
 #include "graphics/base/profiles.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -24,7 +25,7 @@ std::string Frame(std::string_view title, std::string_view aboutFile, std::strin
   out += title;
   if (!fileName.empty()) {
     out += aboutFile;
-    out += fileName;
+    out += kit::ShownName(fileName);
   }
   out += "\n" + stars + "\n\n";
   return out;
@@ -34,9 +35,12 @@ std::string Frame(std::string_view title, std::string_view aboutFile, std::strin
 
 std::vector<std::string> MessageLines(MessageCode code, const MessageValues& values) {
   using enum MessageCode;
+  // The text is a name or a line from a file: shown cut and with its control characters
+  // escaped.
+  const std::string text = kit::ShownName(values.text);
   switch (code) {
     case NotAFendoScreen:
-      return {"File is not a Fendo screen file: " + values.text};
+      return {"File is not a Fendo screen file: " + text};
     case FileNotFound:
       return {"File not found!"};
     case WrongWidth:
@@ -92,24 +96,28 @@ std::vector<std::string> MessageLines(MessageCode code, const MessageValues& val
       return {"Could not locate screen data in executable! Please check you have",
               "the correct executable and that it is UNP.EXE'd."};
     case UnknownListSection:
-      return {"Unable to identify graphis section header in file: " + values.text};
+      return {"Unable to identify graphis section header in file: " + text};
     case TerminatorNotBlackAtLeft:
       return {"The leftmost column of the terminator text bitmaps must be all black!"};
     // The import's checks of LIST.TXT and of pictures that the game's files cannot hold.
     case ListNameRefused:
-      return {"LIST.TXT names a file Vexilo will not use in line: " + values.text,
+      return {"LIST.TXT names a file Vexilo will not use in line: " + text,
               "Names in LIST.TXT stand for files in the graphics folder: no drive, folder, \"..\" or",
               "control characters."};
     case ChunkOutOfRange:
-      return {"Chunk number out of range in LIST.TXT line: " + values.text,
+      return {"Chunk number out of range in LIST.TXT line: " + text,
               "Item chunks run from" + FormatNumber(NumberAt(values, 0)) + "to" + FormatNumber(NumberAt(values, 1)) +
                   "(the chunks below hold the picture tables)."};
     case ImageTooLargeForGame:
-      return {"Image is too large for the game: " + values.text};
+      return {"Image is too large for the game: " + text};
     case SpriteValueOutOfRange:
-      return {"Sprite origin or hit box out of range: " + values.text,
+      return {"Sprite origin or hit box out of range: " + text,
               "The sprite table holds values from " + std::to_string(NumberAt(values, 0)) + " to " +
                   std::to_string(NumberAt(values, 1)) + " pixels."};
+    case ClassNotFoundAgain:
+      // The import's own sentence, with the names and lines in it already shown as names are.
+      return {"The export would not read this import's chunks as LIST.TXT lists them, and lose pictures:",
+              values.text};
     case MaskedBitmapsWithoutTable:
       return {"LIST.TXT lists masked bitmaps, but its fonts start at chunk 2, where the masked",
               "picture table has to be. Number the fonts from chunk 3 on."};
@@ -122,7 +130,7 @@ std::vector<std::string> MessageLines(MessageCode code, const MessageValues& val
       return {"Too many 8x8 font entries! You should only have 256 or less. This may",
               "cause unexpected problems."};
     case SpriteTooWide:
-      return {"Sprite " + values.text + " exceeds maximum width of 56 pixels and will not display",
+      return {"Sprite " + text + " exceeds maximum width of 56 pixels and will not display",
               "correctly without Dorvik's sprite blitting patch!"};
     case HeaderLengthNotArchiveSize:
       return {"Last pointer in header is not EGAGRAPH size!"};

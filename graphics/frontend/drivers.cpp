@@ -107,19 +107,19 @@ void RunImport(Context& ctx, const Procedures& procedures) {
   const ImportProcedure* entry = ImportEntry(procedures, procedure);
   if (entry && !*entry) Unavailable("Importing", episode, procedure);
 
+  // Every picture is converted; the old DATA.BAK is replaced, never read.
   const std::string dataBak = ctx.settings.graphicsFolder + "DATA.BAK";
-  // A missing or unreadable old DATA.BAK is an empty cache.
-  kit::Bytes old;
-  try {
-    old = kit::ReadFileIfExists(dataBak).value_or(kit::Bytes());
-  } catch (const kit::FileError&) {
-    old.clear();
-  }
-  std::string listText = PrepareListFile(ctx.settings.graphicsFolder);
-  ImportJob job{ArchiveName(ctx, procedure), std::move(listText), ConversionCache(std::move(old))};
+  // The export of an episode with nothing to convert writes an empty list, which is all its
+  // import needs; elsewhere an empty list counts as missing.
+  const auto listSize = kit::FileSize(ctx.settings.graphicsFolder + "LIST.TXT");
+  const bool nothingListed = !entry && listSize && *listSize == 0;
+  std::string listText = nothingListed ? std::string() : PrepareListFile(ctx.settings.graphicsFolder);
+  ImportJob job{ArchiveName(ctx, procedure), std::move(listText), ConversionCache(),
+                kit::FileSet(ctx.settings.filesFolder)};
   job.cache.StartBody(job.listText);
   if (entry) (*entry)(ctx, job);
-  kit::WriteFile(dataBak, job.cache.Serialize(static_cast<std::uint32_t>(episode)));
+  job.files.Add(dataBak, job.cache.Serialize(static_cast<std::uint32_t>(episode)));
+  job.files.Commit();
 }
 
 }  // namespace vexilo

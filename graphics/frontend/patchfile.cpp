@@ -185,7 +185,9 @@ void ApplyPatchFile(Context& ctx) {
   Settings& s = ctx.settings;
   if (s.patchFileName.empty()) return;
   const std::string name = s.filesFolder + s.patchFileName;
-  if (!FileExists(name)) return;
+  // The user asked for this file: without it the run would go on with the wrong palette and
+  // file names.
+  FileExists(name, /*optional=*/false);
   s.quoteCharacter = ' ';
   std::string text = kit::dos::Upper(kit::ToString(kit::ReadFile(name)));
   ApplyPatchText(ctx, PatchTextInEffect(text));

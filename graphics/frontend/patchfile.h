@@ -24,8 +24,8 @@ std::vector<std::uint32_t> ParsePatchValues(std::string_view text, std::size_t c
 // including the "%" of its first "%END"; empty without one.
 std::string_view PatchTextInEffect(std::string_view text);
 
-// Reads files folder + patch file name when both are there and applies every key it holds.
-// A missing patch file changes nothing.
+// Reads files folder + patch file name when a patch file is named and applies every key it
+// holds. A named patch file that is missing (or empty) is fatal FileNotFound naming it.
 void ApplyPatchFile(Context& ctx);
 
 // Applies the keys of an upper-case patch text already cut at its "%END".

@@ -8,8 +8,9 @@
 
 namespace vexilo {
 
-// Restores from the DATA.BAK named `dataBakName`. Without the "QNDR" signature: fatal
-// OldListFormat. A record pointing outside the file is a kit::FormatError naming it.
+// Restores from the DATA.BAK named `dataBakName` (FilesOfBackup), which is read and checked
+// whole before anything is written. Without the "QNDR" signature: fatal OldListFormat. A
+// record pointing outside the file is a kit::FormatError naming it.
 void RestoreFromBackup(Context& ctx, std::string_view dataBakName);
 
 }  // namespace vexilo

@@ -1,5 +1,7 @@
 #include "graphics/frontend/vexilo.h"
 
+#include <memory>
+
 #include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/frontend/command.h"
@@ -7,6 +9,7 @@
 #include "graphics/frontend/restore.h"
 #include "graphics/frontend/startup.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
 
 namespace vexilo {
 
@@ -69,8 +72,19 @@ void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures
   std::optional<std::string> commandText = ReadCommandText(ctx, args);
   if (!commandText) return;
   const std::string& text = *commandText;
+  // The folders of the job are this run's alone, and whole again after a killed run, before
+  // anything in them is read.
+  auto waiting = [&ctx](const std::string& line) {
+    ctx.EndLine();
+    ctx.PrintLine(line);
+  };
+  std::vector<std::unique_ptr<kit::FolderClaim>> claims;
+  auto claim = [&](const std::vector<std::string>& folders) {
+    claims.push_back(std::make_unique<kit::FolderClaim>(folders, "VEXILO", waiting));
+  };
 
   if (IsSingleFilePath(text)) {
+    claim({FolderOfPath(text)});
     FileExists(text, /*optional=*/false);
     const kit::Bytes content = kit::ReadFile(text);
     std::string folder = FolderOfPath(text);
@@ -82,11 +96,19 @@ void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures
       return RunSingleFileJob(ctx, procedures.importTextScreen, "Importing a text screen from a .BIN file", text,
                               content);
   }
-  if (EndsWith(text, "DATA.BAK")) return RestoreFromBackup(ctx, text);
+  if (EndsWith(text, "DATA.BAK")) {
+    // The pictures go into BACKUP\ of the current folder.
+    claim({"", "BACKUP"});
+    return RestoreFromBackup(ctx, text);
+  }
 
   ApplySwitches(ctx, text);
+  claim({s.filesFolder, s.graphicsFolder});
+  const bool graphicsFolderExisted = s.graphicsFolder.empty() || kit::FolderExists(s.graphicsFolder);
   DetectEpisode(ctx);
   SetUpEpisode(ctx);
+  // A graphics folder made just now has nothing to recover; it is locked from here on.
+  if (!graphicsFolderExisted) claim({s.graphicsFolder});
   ApplyPatchFile(ctx);
 
   SettlePalette(ctx);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/planar.h"
 #include "shared/files.h"
@@ -188,22 +189,16 @@ void UnpackBmpRows(BmpPicture& pic, BmpRows rows, bool unpack) {
 
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
   const std::string path = ctx.settings.graphicsFolder + name;
-  BmpPicture pic = CheckBmp(kit::ReadFile(path), path, expect);
-  const int planes = PlaneCountOf(pic.colours);
-  const std::size_t group = planes == 5 ? 8 : 4;
-  const std::size_t pixelBytes = PixelRowBytes(pic.colours, pic.width, expect.rows) * pic.height;
-  pic.hit = cache.Lookup(pic.slot, pic.file, planes, planes > 0 ? (pixelBytes + group - 1) / group : 0);
-  if (planes > 0) UnpackBmpRows(pic, expect.rows, !pic.hit);
+  BmpPicture pic = CheckBmp(ReadNamedFile(path), path, expect);
+  cache.CountConversion();
+  if (PlaneCountOf(pic.colours) > 0) UnpackBmpRows(pic, expect.rows, true);
   return pic;
 }
 
 CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
                             const std::optional<CacheTrailer>& trailer) {
   CacheRecord record;
-  if (picture.hit)
-    record = *picture.hit;
-  else
-    record.planes = PixelsToPlanes(picture.colours == 256 ? 5 : 4, pixels);
+  record.planes = PixelsToPlanes(picture.colours == 256 ? 5 : 4, pixels);
   if (trailer) record.trailer = *trailer;
   cache.Store(picture.slot, picture.file, record, picture.path);
   return record;

@@ -9,8 +9,8 @@
 //   offset 54  palette, 4 bytes per colour (blue, green, red, 0)
 //
 // A BmpImage is such a file in memory, which the converters fill; WriteBmp and CreateBmp write
-// them on export; ReadBmp reads the edited pictures back on import, consulting the conversion
-// cache (DATA.BAK), and PlanesOfPicture turns what it read into planes.
+// them on export; ReadBmp reads the edited pictures back on import, and PlanesOfPicture turns
+// what it read into planes, keeping their records for the new DATA.BAK.
 
 #include <array>
 #include <cstddef>
@@ -109,19 +109,15 @@ struct BmpPicture {
   int colours = 0;
   std::optional<std::size_t> slot;
   // The file after the image-size trim, with its file-size field set to its length: what
-  // DATA.BAK keeps and compares.
+  // DATA.BAK keeps.
   kit::Bytes file;
-  // On a cache hit: the stored planes and trailer. The pixels are then not unpacked.
-  std::optional<CacheRecord> hit;
   // The pixel string, top row first: 16 colours two pixels a byte (width / 2 bytes a row), 256
-  // colours one pixel a byte (width bytes a row, width / 2 when split). Empty on a hit and for
-  // 2-colour files, which their caller reads from `file` itself.
+  // colours one pixel a byte (width bytes a row, width / 2 when split). Empty for 2-colour
+  // files, which their caller reads from `file` itself.
   kit::Bytes pixels;
-  // SplitHalves: the right half of every row, width / 2 bytes each, top row first; unpacked on
-  // a hit too, since a sprite's hit box is read from it.
+  // SplitHalves: the right half of every row, width / 2 bytes each, top row first (a sprite's
+  // hit box is read from it).
   kit::Bytes rightHalf;
-
-  bool cacheHit() const { return hit.has_value(); }
 };
 
 // Checks the bytes of a BMP file (`path` names it in errors), in this order: width (fatal
@@ -139,17 +135,14 @@ BmpPicture CheckBmp(kit::Bytes data, std::string path, const BmpExpectation& exp
 // width / 2 (16 colours) or width (256 colours).
 void UnpackBmpRows(BmpPicture& picture, BmpRows rows, bool pixels);
 
-// Reads graphics folder + `name` (its caller has made sure it exists) and checks it
-// (CheckBmp), then consults the cache under the expectation's slot (records of 16-colour
-// pictures hold four planes, of 256-colour ones five, of 2-colour ones none) and unpacks the
-// rows, the pixel string only on a miss.
+// Reads graphics folder + `name` (its caller has made sure it exists; a link out of the folder is
+// refused), checks it (CheckBmp), counts it as a conversion and unpacks its rows.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
 
-// The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK: on a
-// cache hit the stored planes, otherwise PixelsToPlanes of `pixels` (4 bits for 16 colours, 5
-// for 256), `pixels` being the picture's pixel string or the caller's re-ordering of it. The
-// trailer five-plane records end with is `trailer` when given, else the stored one on a hit
-// and zeros on a miss.
+// The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK:
+// PixelsToPlanes of `pixels` (4 bits for 16 colours, 5 for 256), `pixels` being the picture's
+// pixel string or the caller's re-ordering of it. The trailer five-plane records end with is
+// `trailer` when given, else zeros.
 CacheRecord PlanesOfPicture(ConversionCache& cache, const BmpPicture& picture, std::span<const std::uint8_t> pixels,
                             const std::optional<CacheTrailer>& trailer = std::nullopt);
 // For a picture its caller converts itself (2 colours): its record is the BMP alone.

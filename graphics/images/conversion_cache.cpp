@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "graphics/base/error.h"
+#include "graphics/images/chunkname.h"
+
 namespace vexilo {
 
 std::optional<SlotCategory> CategoryOfSlot(std::size_t slot) {
@@ -18,6 +21,42 @@ std::optional<SlotCategory> CategoryOfSlot(std::size_t slot) {
   return std::nullopt;
 }
 
+std::vector<RestoredFile> FilesOfBackup(std::span<const std::uint8_t> file, const std::string& fileName) {
+  kit::ByteReader reader(file, fileName);
+  if (!reader.has(databak::kSignatureOffset, databak::kSignature.size()) ||
+      reader.stringAt(databak::kSignatureOffset, databak::kSignature.size()) != databak::kSignature)
+    throw VexiloError(MessageCode::OldListFormat, fileName);
+  const std::uint32_t episode = reader.u32At(databak::kEpisodeOffset);
+  std::vector<RestoredFile> out;
+  std::uint64_t restored = 0;
+  for (std::size_t slot = 0; slot <= databak::kListSlot; ++slot) {
+    const std::uint32_t offset = reader.u32At(slot * 4);
+    if (offset < databak::kBodyOffset) continue;
+    const bool isList = slot == databak::kListSlot;
+    std::string name = "LIST.TXT";
+    if (!isList) {
+      auto category = CategoryOfSlot(slot);
+      // Masked bitmaps have no export name to restore under; unused slots hold nothing.
+      if (!category || category->word.empty()) continue;
+      name = ChunkFileName(episode, category->word, static_cast<std::int64_t>(slot - category->firstSlot), "BMP");
+    }
+    const std::uint32_t length = reader.u32At(std::size_t{offset} + 2);
+    auto data = reader.bytesAt(offset, length);
+    // The records of a real backup never overlap, so together they fit the file; slots that
+    // share one large record would give it back over and over.
+    restored += length;
+    if (restored > file.size())
+      throw kit::FormatError(fileName, "its records overlap: they would restore more bytes than the backup holds");
+    if (isList) {
+      if (length < databak::kListRecordHeader)
+        throw kit::FormatError(fileName, "the stored LIST.TXT is shorter than its own header");
+      data = data.subspan(databak::kListRecordHeader);
+    }
+    out.push_back({std::move(name), data});
+  }
+  return out;
+}
+
 std::optional<std::size_t> ClassSlot(SlotClass cls, std::int64_t index) {
   struct Range {
     std::size_t first, count;
@@ -26,49 +65,6 @@ std::optional<std::size_t> ClassSlot(SlotClass cls, std::int64_t index) {
   const Range r = kRanges[static_cast<std::size_t>(cls)];
   if (index < 0 || static_cast<std::uint64_t>(index) >= r.count) return std::nullopt;
   return r.first + static_cast<std::size_t>(index);
-}
-
-ConversionCache::ConversionCache(kit::Bytes oldFile) : oldFile_(std::move(oldFile)) {
-  const std::string_view sig = databak::kSignature;
-  oldSigned_ = oldFile_.size() >= databak::kBodyOffset &&
-               std::equal(sig.begin(), sig.end(), oldFile_.begin() + databak::kSignatureOffset);
-}
-
-std::optional<CacheRecord> ConversionCache::Lookup(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp,
-                                                   int planeCount, std::size_t planeLength) {
-  auto miss = [this]() -> std::optional<CacheRecord> {
-    ++stats_.misses;
-    return std::nullopt;
-  };
-  if (!slot || *slot >= databak::kSlotCount || !oldSigned_) return miss();
-  const std::uint64_t at = OldSlot(*slot);
-  const std::uint64_t size = oldFile_.size();
-  if (at < databak::kBodyOffset || at + bmp.size() > size) return miss();
-  const std::uint8_t* record = oldFile_.data() + at;
-  if (!std::equal(bmp.begin(), bmp.end(), record)) return miss();
-
-  // The stored BMP's length is its own file-size field; equal bytes of equal length follow it.
-  kit::ByteReader r(oldFile_, "DATA.BAK");
-  if (bmp.size() < 6 || r.u32At(static_cast<std::size_t>(at) + 2) != bmp.size()) return miss();
-  CacheRecord result;
-  result.planes.count = planeCount;
-  std::uint64_t next = at + bmp.size();
-  if (planeCount > 0) {
-    if (next + 4 > size) return miss();
-    const std::uint64_t n = r.u32At(static_cast<std::size_t>(next));
-    if (n != planeLength) return miss();
-    next += 4;
-    const std::uint64_t tail = planeCount == 5 ? sizeof(CacheTrailer) : 0;
-    if (n * static_cast<std::uint64_t>(planeCount) + tail > size - next) return miss();
-    for (int k = 0; k < planeCount; ++k) {
-      const auto from = oldFile_.begin() + static_cast<std::ptrdiff_t>(next);
-      result.planes.plane[static_cast<std::size_t>(k)].assign(from, from + static_cast<std::ptrdiff_t>(n));
-      next += n;
-    }
-    if (tail) std::copy_n(oldFile_.begin() + static_cast<std::ptrdiff_t>(next), tail, result.trailer.begin());
-  }
-  ++stats_.hits;
-  return result;
 }
 
 void ConversionCache::Store(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp,
@@ -92,11 +88,6 @@ void ConversionCache::Store(std::optional<std::size_t> slot, std::span<const std
     body_.insert(body_.end(), p.begin(), p.end());
   }
   if (planes == 5) body_.insert(body_.end(), record.trailer.begin(), record.trailer.end());
-}
-
-std::uint32_t ConversionCache::OldSlot(std::size_t slot) const {
-  kit::ByteReader reader(oldFile_, "DATA.BAK");
-  return reader.has(slot * 4, 4) ? reader.u32At(slot * 4) : 0;
 }
 
 void ConversionCache::StartBody(std::string_view listText) {

@@ -1,6 +1,6 @@
 #pragma once
-// DATA.BAK: the backup of every imported BMP file and the conversion cache that lets an import
-// skip pictures the user did not change.
+// DATA.BAK: the backup of every imported BMP file, with the planes each was converted to, in
+// the format of the games' tools' conversion cache.
 //
 //   offset 0     1997 slots, u32 each: offset of a stored record, or below 8000 for "empty"
 //   offset 7988  8000 (the slot of the stored LIST.TXT, always the first body record)
@@ -14,10 +14,10 @@
 // mask plane of n bytes and an 8-byte trailer (a sprite's hit box, zeros for other pictures).
 // Pictures a class converts itself (2-colour files) are stored as the BMP alone.
 //
-// During an import a picture's slot is looked up in the old file: when its record holds the
-// same BMP bytes the stored planes are taken instead of converting the picture again. Hit or
-// miss, the picture's record is then added to the new body and its slot pointed at it, so that
-// every slot of the new file points at the record of the picture that claimed it.
+// An import converts every picture (the old file's planes are never taken: converting is as
+// fast as checking a record, and a record changed on disk would reach the game's files), then
+// adds the picture's record to the new body and points its slot at it, so that every slot of
+// the new file points at the record of the picture that claimed it.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/images/planar.h"
 #include "shared/bytes.h"
@@ -48,6 +49,18 @@ struct SlotCategory {
 };
 // The class of slot 0..1996; nullopt for the unused slots 1980..1996 and beyond.
 std::optional<SlotCategory> CategoryOfSlot(std::size_t slot);
+
+// A file a restore gives back from a DATA.BAK: the stored LIST.TXT (without its record header)
+// and each BMP whose slot belongs to a class with a name word, named as the export names it.
+struct RestoredFile {
+  std::string name;
+  std::span<const std::uint8_t> data;  // inside the backup's bytes
+};
+// The files of a DATA.BAK, in slot order (LIST.TXT last). A file without the signature is fatal
+// OldListFormat naming `fileName`; records outside the file, a stored LIST.TXT shorter than its
+// header, and records that overlap (together more bytes than the file holds) are
+// kit::FormatErrors naming it.
+std::vector<RestoredFile> FilesOfBackup(std::span<const std::uint8_t> file, const std::string& fileName);
 
 // The picture classes that own a range of slots.
 enum class SlotClass {
@@ -73,35 +86,19 @@ struct CacheRecord {
   CacheTrailer trailer{};
 };
 
-// How the lookups of one import went.
-struct CacheStats {
-  std::size_t hits = 0;
-  std::size_t misses = 0;  // pictures converted (slotless ones included)
-};
-
-// The old DATA.BAK read at the start of an import and the new one assembled during it.
+// The new DATA.BAK, assembled during an import.
 class ConversionCache {
  public:
-  // `oldFile` is the previous DATA.BAK (empty when there is none: every slot reads empty).
-  explicit ConversionCache(kit::Bytes oldFile = {});
+  // Counts a picture read for conversion (slotless ones included).
+  void CountConversion() { ++conversions_; }
+  std::size_t conversions() const { return conversions_; }
 
-  // The old file's slot entry (0 when the file is too short to hold it).
-  std::uint32_t OldSlot(std::size_t slot) const;
-
-  // The record of `slot` in the old file when it begins with exactly `bmp` and holds
-  // `planeCount` planes (4 or 5; 0 for a BMP stored alone) of `planeLength` bytes each. An old
-  // file without the DATA.BAK signature, an empty slot, other bytes, other plane lengths or a
-  // record that does not fit in the file are a miss; without a slot it is always a miss.
-  // Every call counts as a hit or a miss.
-  std::optional<CacheRecord> Lookup(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp,
-                                    int planeCount, std::size_t planeLength);
   // Appends a picture's record to the new body and points `slot` at it (no slot: nothing is
   // stored). A later picture with the same slot takes it over. A BMP whose own file-size
   // field differs from its length is a kit::FormatError naming `fileName`: the record's length
   // is read from that field.
   void Store(std::optional<std::size_t> slot, std::span<const std::uint8_t> bmp, const CacheRecord& record,
              const std::string& fileName);
-  const CacheStats& stats() const { return stats_; }
 
   // The new slot table and body. The body starts with the LIST.TXT record.
   void StartBody(std::string_view listText);
@@ -114,9 +111,7 @@ class ConversionCache {
   kit::Bytes Serialize(std::uint32_t episode) const;
 
  private:
-  kit::Bytes oldFile_;
-  bool oldSigned_ = false;  // the old file carries the DATA.BAK signature
-  CacheStats stats_;
+  std::size_t conversions_ = 0;
   std::array<std::uint32_t, databak::kSlotCount> newSlots_{};
   kit::Bytes body_;
 };

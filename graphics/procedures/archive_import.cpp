@@ -8,6 +8,7 @@
 #include "graphics/images/listfile.h"
 #include "graphics/procedures/archive_items.h"
 #include "shared/dosname.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -17,10 +18,10 @@ constexpr int kLastChunk = archive::kMaxLastEntry;  // chunks 0..8000
 constexpr std::size_t kShownLineLength = 100;
 constexpr std::size_t kTile16Plane = 32;
 
-// A LIST.TXT line as messages show it: overlong lines are cut.
+// A LIST.TXT line as messages show it: overlong lines are cut, control characters escaped.
 std::string Shown(std::string_view line) {
-  if (line.size() <= kShownLineLength) return std::string(line);
-  return std::string(line.substr(0, kShownLineLength)) + "...";
+  if (line.size() <= kShownLineLength) return kit::ShownName(line);
+  return kit::ShownName(line.substr(0, kShownLineLength)) + "...";
 }
 
 struct ListedItem {
@@ -54,6 +55,28 @@ kit::Bytes Explicit(const kit::Bytes& data) {
   w.appendBytes(data);
   return w.take();
 }
+
+// The sections as the messages about their places name them.
+std::string SectionText(ArchiveSection s) {
+  switch (s) {
+    case ArchiveSection::Fonts: return "fonts";
+    case ArchiveSection::Bitmaps: return "unmasked bitmaps";
+    case ArchiveSection::MaskedBitmaps: return "masked bitmaps";
+    case ArchiveSection::Sprites: return "sprites";
+    case ArchiveSection::Tiles8: return "unmasked 8x8 tiles";
+    case ArchiveSection::MaskedTiles8: return "masked 8x8 tiles";
+    case ArchiveSection::Tiles16: return "unmasked 16x16 tiles";
+    case ArchiveSection::MaskedTiles16: return "masked 16x16 tiles";
+    case ArchiveSection::Misc: return "misc files";
+  }
+  return "chunks";
+}
+
+// What the export looks for where the misc files start: a stated length in this range, among
+// the last chunks, a whole number of 18-tile rows after the masked 16x16 tiles.
+constexpr std::uint32_t kMiscShortestStated = 9, kMiscLongestStated = 63999;
+constexpr std::int64_t kMiscWindow = 30;
+constexpr std::int64_t kTilesPerRow = 18;
 
 // What an empty masked 16x16 tile exports as: all transparent, colour planes blank.
 bool IsBlankMaskedTile(const kit::Bytes& tile) {
@@ -93,8 +116,12 @@ class ArchiveImport {
   void Plan(const std::vector<Block>& blocks) {
     for (const Block& b : blocks)
       for (const ListedItem& li : b.items) {
-        auto& first = first_[static_cast<std::size_t>(b.section)];
-        if (li.item.chunk > 0 && (first == 0 || li.item.chunk < first)) first = li.item.chunk;
+        const auto s = static_cast<std::size_t>(b.section);
+        auto& first = first_[s];
+        if (li.item.chunk > 0 && (first == 0 || li.item.chunk < first)) {
+          first = li.item.chunk;
+          firstItem_[s] = li;
+        }
       }
     // Fonts at chunk 2: the archive has no masked picture table and keeps its sprite table in
     // chunk 1, so that every chunk stays where it was.
@@ -105,7 +132,29 @@ class ArchiveImport {
         CheckChunk(li.item.chunk, li.line);
         const std::string& name = li.item.fileName;
         if (!name.empty() && !IsPlainFileName(name)) throw VexiloError::WithText(MessageCode::ListNameRefused, listFile_, Shown(li.line));
+        CheckWithinItsClass(b.section, li.item.chunk, li.line);
       }
+  }
+
+  // The export tells the classes apart by their places: every chunk of a class lies before
+  // the first chunk of the class that follows it.
+  std::optional<ArchiveSection> NextSection(ArchiveSection s) const {
+    std::optional<ArchiveSection> next;
+    for (std::size_t t = 0; t < kArchiveSectionCount; ++t) {
+      const std::int64_t start = first_[t];
+      if (start > FirstOf(s) && (!next || start < FirstOf(*next))) next = static_cast<ArchiveSection>(t);
+    }
+    return next;
+  }
+  void CheckWithinItsClass(ArchiveSection s, std::int64_t chunk, std::string_view line) const {
+    auto next = NextSection(s);
+    if (next && chunk >= FirstOf(*next))
+      NotFoundAgain(listFile_, "the line \"" + Shown(line) + "\" places one of the " + SectionText(s) + " at chunk " +
+                                   std::to_string(chunk) + ", among the " + SectionText(*next) + " (from chunk " +
+                                   std::to_string(FirstOf(*next)) + ")");
+  }
+  [[noreturn]] static void NotFoundAgain(const std::string& file, const std::string& why) {
+    throw VexiloError::WithText(MessageCode::ClassNotFoundAgain, file, why);
   }
 
   void CheckChunk(std::int64_t chunk, std::string_view line) const {
@@ -184,7 +233,30 @@ class ArchiveImport {
     std::vector<kit::Bytes> tiles = ImportTiles16(ctx_, job_.cache, item.fileName, masked);
     const auto count = static_cast<std::int64_t>(tiles.size());
     if (count > 0) CheckChunk(item.chunk + count - 1, line);
-    for (std::int64_t t = 0; t < count; ++t) {
+    const ArchiveSection section = masked ? ArchiveSection::MaskedTiles16 : ArchiveSection::Tiles16;
+    const std::string sheet = ctx_.settings.graphicsFolder + item.fileName;
+    // A sheet's last row is filled with blank tiles; those that reach the next class are the
+    // export's filling and are dropped. Any other tile there would be read as the next class.
+    auto isBlank = [masked](const kit::Bytes& tile) {
+      return masked ? IsBlankMaskedTile(tile)
+                    : std::all_of(tile.begin(), tile.end(), [](std::uint8_t b) { return b == 0; });
+    };
+    std::int64_t kept = count;
+    if (auto next = NextSection(section); next && item.chunk + count > FirstOf(*next)) {
+      kept = std::max<std::int64_t>(FirstOf(*next) - item.chunk, 0);
+      for (std::int64_t t = kept; t < count; ++t)
+        if (!isBlank(tiles[static_cast<std::size_t>(t)]))
+          NotFoundAgain(sheet, "its tile " + std::to_string(t + 1) + " lies at chunk " + std::to_string(item.chunk + t) +
+                                   ", where the " + SectionText(*next) + " start (chunk " +
+                                   std::to_string(FirstOf(*next)) + "); the sheet may hold " + std::to_string(kept) +
+                                   " tiles (blank ones after them are dropped)");
+    }
+    if (masked && item.chunk == FirstOf(section)) {
+      maskedSheet_ = sheet;
+      maskedTiles_ = kept;
+      maskedFirstBlank_ = count > 0 && IsBlankMaskedTile(tiles.front());
+    }
+    for (std::int64_t t = 0; t < kept; ++t) {
       const std::int64_t chunk = item.chunk + t;
       kit::Bytes& tile = tiles[static_cast<std::size_t>(t)];
       // The export finds the masked tiles by their first full-size chunk, the second of the
@@ -192,7 +264,7 @@ class ArchiveImport {
       if (masked && chunk == FirstOf(ArchiveSection::MaskedTiles16) && IsBlankMaskedTile(tile)) tile.clear();
       Put(chunk, std::move(tile));
     }
-    return std::min<std::int64_t>(item.chunk + count, kLastChunk);
+    return std::min<std::int64_t>(item.chunk + kept, kLastChunk);
   }
 
   // A table's entries in order; places without an item are missing pictures, and their
@@ -227,7 +299,85 @@ class ArchiveImport {
     ctx_.EndLine();
     ctx_.PrintLine("Total graphics chunks:" + FormatNumber(highest_));
     chunks_.resize(static_cast<std::size_t>(highest_) + 1);
-    WriteGraphicsArchive(ctx_, job_.archiveName, chunks_);
+    const std::string archiveFile =
+        ctx_.settings.filesFolder + ArchiveDataName(job_.archiveName, ctx_.settings.extension);
+    CheckTheExportFindsTheClasses();
+    WriteGraphicsArchive(ctx_, job_.files, job_.archiveName, BuildArchiveFiles(chunks_, archiveFile));
+  }
+
+  // Reads the new archive as the export will and refuses the import when the export would
+  // find a class anywhere but where LIST.TXT puts it, naming the file at fault.
+  void CheckTheExportFindsTheClasses() const {
+    const ChunkClasses found = FindClassesOfStoredChunks(chunks_);
+    using S = ArchiveSection;
+    const std::pair<S, std::int64_t> starts[] = {
+        {S::Fonts, found.fontsStart},        {S::Bitmaps, found.bitmapsStart},
+        {S::MaskedBitmaps, found.maskedStart}, {S::Sprites, found.spritesStart},
+        {S::Tiles8, found.tile8Start},       {S::MaskedTiles8, found.tile8Start + 1},
+        {S::Tiles16, found.tile8Start + 2},  {S::MaskedTiles16, found.masked16Start},
+        {S::Misc, found.miscStart},
+    };
+    for (const auto& [section, at] : starts) {
+      const std::int64_t listed = FirstOf(section);
+      if (listed == 0 || listed == at) continue;
+      Diagnose(section, at, found);
+    }
+  }
+
+  // Why the export finds `section` at `at` and not where LIST.TXT has it: the file to blame
+  // and what it must be.
+  [[noreturn]] void Diagnose(ArchiveSection section, std::int64_t at, const ChunkClasses& found) const {
+    using S = ArchiveSection;
+    const ListedItem& item = firstItem_[static_cast<std::size_t>(section)];
+    const std::string file = ctx_.settings.graphicsFolder + item.item.fileName;
+    const std::string where = "the export finds the " + SectionText(section) + " at chunk " + std::to_string(at) +
+                              ", LIST.TXT lists them from chunk " + std::to_string(FirstOf(section));
+    switch (section) {
+      case S::Fonts:
+        NotFoundAgain(file, where + ": the first font must hold zero bytes from its 16th to its 31st, as the games' "
+                                    "fonts do");
+      case S::Bitmaps:
+        if (at < FirstOf(section))
+          NotFoundAgain(listFile_, where + ": every font after the first must hold 770 (the offset of its first "
+                                           "glyph) at bytes 67 and 68, as the games' fonts do");
+        NotFoundAgain(file, where + ": the start of its planes reads as a font's glyph table (770 at bytes 67 and "
+                                    "68); change its first pixels");
+      case S::MaskedTiles16:
+        if (maskedTiles_ < 2)
+          NotFoundAgain(maskedSheet_, where + ": a masked 16x16 tile sheet must hold at least two tiles, the first "
+                                              "of them blank");
+        if (!maskedFirstBlank_)
+          NotFoundAgain(maskedSheet_, where + ": its first tile must be blank (all transparent), as the games keep "
+                                              "it; the export finds the masked tiles by it");
+        break;
+      case S::Misc: {
+        const std::int64_t masked = found.masked16Start;
+        const std::int64_t last = static_cast<std::int64_t>(chunks_.size());
+        const std::uint32_t stated = StatedOf(FirstOf(section));
+        if (FirstOf(S::MaskedTiles16) > 0 && (FirstOf(section) - masked) % kTilesPerRow != 0)
+          NotFoundAgain(maskedSheet_.empty() ? listFile_ : maskedSheet_,
+                        where + ": the masked 16x16 tiles must fill whole rows of 18 tiles up to the misc files");
+        if (last - FirstOf(section) >= kMiscWindow)
+          NotFoundAgain(listFile_, where + ": an archive holds at most " + std::to_string(kMiscWindow - 1) +
+                                       " misc files after its tiles");
+        if (stated < kMiscShortestStated || stated > kMiscLongestStated)
+          NotFoundAgain(file, where + ": the first misc file must hold " + std::to_string(kMiscShortestStated) +
+                                  " to " + std::to_string(kMiscLongestStated) + " bytes");
+        break;
+      }
+      default:
+        break;
+    }
+    // The classes whose starts the picture tables give: their numbers must follow on.
+    NotFoundAgain(listFile_, where + ": the " + SectionText(section) + " must start at chunk " + std::to_string(at) +
+                                 ", right after the class before them");
+  }
+
+  // The length a stored chunk states in its first 4 bytes.
+  std::uint32_t StatedOf(std::int64_t chunk) const {
+    const kit::Bytes& c = chunks_[static_cast<std::size_t>(chunk)];
+    kit::ByteReader r(c, "");
+    return r.has(0, 4) ? r.u32At(0) : 0;
   }
 
   Context& ctx_;
@@ -237,6 +387,10 @@ class ArchiveImport {
   std::vector<bool> assigned_;
   std::uint64_t storedBytes_ = 0;
   std::array<std::int64_t, kArchiveSectionCount> first_{};
+  std::array<ListedItem, kArchiveSectionCount> firstItem_{};
+  std::string maskedSheet_;  // the masked 16x16 sheet, its tiles and whether the first is blank
+  std::int64_t maskedTiles_ = 0;
+  bool maskedFirstBlank_ = false;
   std::int64_t tables_ = 3;
   std::int64_t highest_ = 0;
   Table<PictureSize> bitmaps_, masked_;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "graphics/base/fileops.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
 #include "graphics/images/planar.h"
@@ -53,7 +54,7 @@ Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, s
   BmpPicture pic = ReadBmp(ctx, cache, name, expect);
   Sheet sheet;
   sheet.tiles = SheetTileCount(pic, size, maxTiles);
-  const kit::Bytes ordered = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, size, masked);
+  const kit::Bytes ordered = TileOrder(pic.pixels, pic.width, pic.height, size, masked);
   sheet.planes = PlanesOfPicture(cache, pic, ordered).planes;
   return sheet;
 }
@@ -141,7 +142,7 @@ void MiscExporter::Export(Context& ctx, OutputFile& list, int chunk, std::span<c
   list.Append(ArchiveItemLine(chunk, name));
 }
 
-kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return kit::ReadFile(RequiredFile(ctx, name)); }
+kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return ReadNamedFile(RequiredFile(ctx, name)); }
 
 ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                     std::optional<std::size_t> slot) {
@@ -182,7 +183,7 @@ std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, cons
 }
 
 kit::Bytes MiscImporter::Import(Context& ctx, ConversionCache& cache, const std::string& name) {
-  kit::Bytes file = kit::ReadFile(RequiredFile(ctx, name));
+  kit::Bytes file = ReadNamedFile(RequiredFile(ctx, name));
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
     const auto slot = ClassSlot(SlotClass::Fullscreen, terminators_++);
     BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});

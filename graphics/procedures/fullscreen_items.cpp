@@ -1,5 +1,6 @@
 #include "graphics/procedures/fullscreen_items.h"
 
+#include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
@@ -29,7 +30,7 @@ void ExportFullscreen(Context& ctx, OutputFile& list, const std::string& fileLis
     const std::string path = ctx.settings.filesFolder + name;
     if (!FileExists(path)) continue;
     ctx.Print("...");
-    const kit::Bytes file = kit::ReadFile(path);
+    const kit::Bytes file = ReadNamedFile(path);
     const PlanarPicture picture = UnpackFullscreen(ctx.settings.episode, file, path);
     const std::string bmpName = ChunkFileName(ctx.settings.episode, "EXT", k, "BMP");
     WriteBmp(ctx, bmpName, PlanarPictureImage(picture, PaletteOfRun(ctx)));
@@ -43,7 +44,7 @@ void ExportFullscreen(Context& ctx, OutputFile& list, const std::string& fileLis
 void ExportMoxyPictures(Context& ctx) {
   const std::string path = ctx.settings.filesFolder + "EGAMOXY" + ctx.settings.extension;
   FileExists(path, /*optional=*/false);
-  const kit::Bytes file = kit::ReadFile(path);
+  const kit::Bytes file = ReadNamedFile(path);
   const std::size_t count = MoxyPictureCount(file, path);
   ctx.Print("Exporting graphics," + FormatNumber(static_cast<std::int64_t>(count)) + "entries...");
   const Palette palette = PaletteOfRun(ctx);
@@ -57,7 +58,7 @@ void ExportIntroPicture(Context& ctx) {
   const std::string path = ctx.settings.filesFolder + "INTRO.MX2";
   if (!FileExists(path)) return;
   ctx.Print("Extracting INTRO image...");
-  const PlanarPicture picture = IntroPicture(kit::ReadFile(path), path);
+  const PlanarPicture picture = IntroPicture(ReadNamedFile(path), path);
   WriteBmp(ctx, ChunkFileName(ctx.settings.episode, "MSC", 0, "BMP"), PlanarPictureImage(picture, PaletteOfRun(ctx)));
   ctx.PrintLine("done.");
 }

@@ -74,8 +74,8 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource) {
 
 // ---- Import
 
-OwnFilesImport::OwnFilesImport(Context& ctx, ConversionCache& c, std::string text)
-    : cache(c), listText(std::move(text)), listPath(ctx.settings.graphicsFolder + "LIST.TXT") {}
+OwnFilesImport::OwnFilesImport(Context& ctx, ConversionCache& c, std::string text, kit::FileSet& files)
+    : cache(c), listText(std::move(text)), listPath(ctx.settings.graphicsFolder + "LIST.TXT"), files_(files) {}
 
 void OwnFilesImport::PutU16(std::size_t at, std::uint32_t value) {
   if (header.size() < at + 2) header.resize(at + 2, 0);
@@ -93,13 +93,13 @@ void OwnFilesImport::Put(std::size_t at, std::span<const std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), header.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-OutputFile& OwnFilesImport::Open(Context& ctx, const std::string& name) {
-  outputs_.push_back(OpenForWrite(ctx, name));
+OutputFile& OwnFilesImport::Open(Context&, const std::string& name) {
+  outputs_.emplace_back(name);
   return outputs_.back();
 }
 
-void OwnFilesImport::Finish() {
-  for (OutputFile& f : outputs_) f.Close();
+void OwnFilesImport::Finish(Context& ctx) {
+  for (OutputFile& f : outputs_) AddOutput(ctx, files_, f.name(), f.bytes());
 }
 
 void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportParams& p, OutputFile* tileFile) {
@@ -111,7 +111,7 @@ void ImportTileSheet(Context& ctx, OwnFilesImport& in, const TileSheetImportPara
   if (ts == 8 && count > 256) ReportError(ctx, pic.path, MessageCode::TooManyFontTiles);
   ctx.Print("Importing " + p.description + Entries(count));
 
-  const kit::Bytes tiles = pic.cacheHit() ? kit::Bytes() : TileOrder(pic.pixels, pic.width, pic.height, ts, false);
+  const kit::Bytes tiles = TileOrder(pic.pixels, pic.width, pic.height, ts, false);
   in.PutU16(static_cast<std::size_t>(p.countOffset), static_cast<std::uint32_t>(count));
   if (p.locationOffset < 1) {
     const std::size_t to = static_cast<std::size_t>(p.countOffset) + 2;

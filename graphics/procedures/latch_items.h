@@ -50,7 +50,7 @@ void ExportMonoFont(Context& ctx, const std::string& fontSource);
 // What the importers of one episode share.
 class OwnFilesImport {
  public:
-  OwnFilesImport(Context& ctx, ConversionCache& cache, std::string listText);
+  OwnFilesImport(Context& ctx, ConversionCache& cache, std::string listText, kit::FileSet& files);
 
   ConversionCache& cache;
   const std::string listText;  // LIST.TXT after the line-end repair
@@ -65,13 +65,14 @@ class OwnFilesImport {
   void Put(std::size_t at, std::span<const std::uint8_t> bytes);
   std::size_t redLength() const { return planes.plane[2].size(); }
 
-  // A game file to be written. Every file of an import is written when the whole import has
-  // succeeded (Finish), so a failed import leaves the game as it was.
+  // A game file to be written. Every file of an import joins the import's files when the
+  // whole import has succeeded (Finish), so a failed import leaves the game as it was.
   OutputFile& Open(Context& ctx, const std::string& name);
-  void Finish();
+  void Finish(Context& ctx);
 
  private:
   std::list<OutputFile> outputs_;
+  kit::FileSet& files_;
 };
 
 struct TileSheetImportParams {

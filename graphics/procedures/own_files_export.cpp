@@ -5,6 +5,7 @@
 #include "graphics/archive/archive_files.h"
 #include "graphics/archive/game_files.h"
 #include "graphics/archive/lzw.h"
+#include "graphics/base/fileops.h"
 #include "graphics/procedures/fullscreen_items.h"
 #include "graphics/procedures/latch_items.h"
 #include "graphics/procedures/sprite_items.h"
@@ -23,7 +24,7 @@ struct LoadedFile {
 };
 LoadedFile Load(const std::string& path) {
   FileExists(path, /*optional=*/false);
-  return LoadedFile{path, kit::ReadFile(path)};
+  return LoadedFile{path, ReadNamedFile(path)};
 }
 
 std::size_t PlaneSizeOf(const LoadedFile& header) {
@@ -67,7 +68,7 @@ void ExportExtraTileSets(Context& ctx, ExportJob& job, const LoadedFile& header,
     RequirePlainFileName(slot.fileName, tilehead.path);
     const std::string path = ctx.settings.filesFolder + slot.fileName;
     if (!FileExists(path)) continue;
-    const LoadedFile set{path, kit::ReadFile(path)};
+    const LoadedFile set{path, ReadNamedFile(path)};
     const std::string bmpName = TileSetBmpName(slot.fileName);
     ExportTileSheet(ctx, header.data(), PlanarSource{set.data(), 0},
                     TileSheetParams{28, tiles::kOwnHeader, 16, 13, bmpName, bmpName});
@@ -88,7 +89,7 @@ kit::Bytes CutFromMx2Executable(Context& ctx, const std::string& name, std::size
 
 LoadedFile LoadOrCut(Context& ctx, const std::string& name, std::size_t offset, std::size_t size) {
   const std::string path = ctx.settings.filesFolder + name;
-  if (FileExists(path)) return LoadedFile{path, kit::ReadFile(path)};
+  if (FileExists(path)) return LoadedFile{path, ReadNamedFile(path)};
   return LoadedFile{path, CutFromMx2Executable(ctx, name, offset, size)};
 }
 

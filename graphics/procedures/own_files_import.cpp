@@ -1,6 +1,7 @@
 #include "graphics/procedures/own_files.h"
 
 #include "graphics/archive/game_files.h"
+#include "graphics/base/fileops.h"
 #include "graphics/images/list_sections.h"
 #include "graphics/procedures/fullscreen_items.h"
 #include "graphics/procedures/latch_items.h"
@@ -27,9 +28,9 @@ OutputFile& StartHeader(Context& ctx, OwnFilesImport& in, std::size_t fixedPart)
   return header;
 }
 
-void FinishImport(OwnFilesImport& in, OutputFile& header) {
+void FinishImport(Context& ctx, OwnFilesImport& in, OutputFile& header) {
   header.bytes() = in.header;
-  in.Finish();
+  in.Finish(ctx);
 }
 
 TileSheetImportParams FontSheet() { return {16, 18, 8, kFontSlot, true, "FON", "8x8 font"}; }
@@ -63,7 +64,7 @@ void UpdateTileHead(Context& ctx, OwnFilesImport& in) {
 
   std::uint32_t count = kDefaultTileCount;
   const std::string setPath = s.filesFolder + lastSet;
-  if (!lastSet.empty() && FileExists(setPath)) count = kit::ByteReader(kit::ReadFile(setPath), setPath).u16At(0);
+  if (!lastSet.empty() && FileExists(setPath)) count = kit::ByteReader(ReadNamedFile(setPath), setPath).u16At(0);
   in.PutU16(28, count);
   in.PutU32(30, static_cast<std::uint32_t>(in.redLength()));
 }
@@ -73,7 +74,7 @@ void UpdateTileHead(Context& ctx, OwnFilesImport& in) {
 void ImportLatchFiles(Context& ctx, ImportJob& job) {
   kit::dos::ListingCacheScope listings;
   const Settings& s = ctx.settings;
-  OwnFilesImport in(ctx, job.cache, job.listText);
+  OwnFilesImport in(ctx, job.cache, job.listText, job.files);
   OutputFile& header = StartHeader(ctx, in, latchheader::kFixedPartLatch);
   ImportTileSheet(ctx, in, FontSheet());
   ImportLatchImages(ctx, in, 34);
@@ -90,13 +91,13 @@ void ImportLatchFiles(Context& ctx, ImportJob& job) {
   if (s.episode == 10) pictures = "ENDEGA.QNT";
   if (s.episode == 1) pictures += "?" + s.firstPreviewName + "?" + s.secondPreviewName;
   ImportFullscreen(ctx, in, pictures);
-  FinishImport(in, header);
+  FinishImport(ctx, in, header);
 }
 
 void ImportMx2Files(Context& ctx, ImportJob& job) {
   kit::dos::ListingCacheScope listings;
   const Settings& s = ctx.settings;
-  OwnFilesImport in(ctx, job.cache, job.listText);
+  OwnFilesImport in(ctx, job.cache, job.listText, job.files);
   OutputFile& header = StartHeader(ctx, in, latchheader::kFixedPartOwn);
   ImportTileSheet(ctx, in, FontSheet());
   // The font has the first 248 bytes of every plane; the images follow.
@@ -121,13 +122,13 @@ void ImportMx2Files(Context& ctx, ImportJob& job) {
     throw VexiloError::WithNumbers(MessageCode::HeaderTooLarge, s.headerName + " should be 26192B", {static_cast<std::int64_t>(in.header.size())});
   ImportFullscreen(ctx, in, "PROGPIC.MX2?STARPIC.MX2?TITLE1.MX2?TITLE2.MX2");
   ImportIntroPicture(ctx, in);
-  FinishImport(in, header);
+  FinishImport(ctx, in, header);
 }
 
 void ImportOmbFiles(Context& ctx, ImportJob& job) {
   kit::dos::ListingCacheScope listings;
   const Settings& s = ctx.settings;
-  OwnFilesImport in(ctx, job.cache, job.listText);
+  OwnFilesImport in(ctx, job.cache, job.listText, job.files);
   OutputFile& header = StartHeader(ctx, in, latchheader::kFixedPartOwn);
   ImportTileSheet(ctx, in, FontSheet());
   WritePlaneFile(in, in.Open(ctx, s.filesFolder + "EGAPLANE.OMB"));
@@ -137,13 +138,13 @@ void ImportOmbFiles(Context& ctx, ImportJob& job) {
   ImportTileSheet(ctx, in, {28, 30, 16, kTileSheetSlot, true, "TIL", "16x16 tiles"}, &tiles);
   ImportSprites(ctx, in, SpriteTableOffsets{0, 12, 40, 42}, "S_NINJA.OMB");
   ImportFullscreen(ctx, in, "ENDPIC.OMB");
-  FinishImport(in, header);
+  FinishImport(ctx, in, header);
 }
 
 void ImportFndFiles(Context& ctx, ImportJob& job) {
   kit::dos::ListingCacheScope listings;
   const Settings& s = ctx.settings;
-  OwnFilesImport in(ctx, job.cache, job.listText);
+  OwnFilesImport in(ctx, job.cache, job.listText, job.files);
   OutputFile& header = StartHeader(ctx, in, latchheader::kFixedPartOwn);
   ImportTileSheet(ctx, in, FontSheet());
   ImportLatchImages(ctx, in, 40);
@@ -157,7 +158,7 @@ void ImportFndFiles(Context& ctx, ImportJob& job) {
   ImportTileSheet(ctx, in, {28, 30, 16, kMiscSheetSlot, true, "MSC", "QOR tiles"}, &tiles);
   ImportSprites(ctx, in, SpriteTableOffsets{0, 12, 46, 48}, "S_PLAY.FND");
   ImportFullscreen(ctx, in, "ENDPIC.FND?MENUPIC.FND?ROOMPIC.FND?SOFTPIC.FND?TITLEPIC.FND");
-  FinishImport(in, header);
+  FinishImport(ctx, in, header);
 }
 
 }  // namespace vexilo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/base/fileops.h"
 #include "graphics/base/messages.h"
 #include "graphics/images/bmp.h"
 #include "graphics/images/chunkname.h"
@@ -39,14 +40,10 @@ ImportedSpritePicture ReadSpritePicture(Context& ctx, OwnFilesImport& in, const 
       ctx, in.cache, item.bmpName,
       BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = ClassSlot(SlotClass::Sprite, index)});
   const std::size_t width = pic.width / 2;
-  if (pic.cacheHit()) {
-    out.box = HitBoxOfTrailer(pic.hit->trailer);
-  } else {
-    if (width > kWidestSprite) ReportError(ctx, pic.path, MessageCode::SpriteTooWide, MessageValues{item.bmpName, {}});
-    if (pic.width % 16 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
-    const std::array<std::int64_t, 4> box = DrawnHitBox(pic).value_or(item.box);
-    for (std::size_t k = 0; k < 4; ++k) out.box[k] = SpriteGameUnits(box[k], unit, in.listPath, line);
-  }
+  if (width > kWidestSprite) ReportError(ctx, pic.path, MessageCode::SpriteTooWide, MessageValues{item.bmpName, {}});
+  if (pic.width % 16 != 0) throw VexiloError(MessageCode::WidthNotEightPixels, pic.path);
+  const std::array<std::int64_t, 4> box = DrawnHitBox(pic).value_or(item.box);
+  for (std::size_t k = 0; k < 4; ++k) out.box[k] = SpriteGameUnits(box[k], unit, in.listPath, line);
   out.widthBytes = width / 8;
   out.height = pic.height;
   if (out.widthBytes > 0xFFFF || out.height > 0xFFFF) RefuseTooLarge(pic.path, "the sprite table holds sizes below 65536");
@@ -84,7 +81,7 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
       auto other = files.readFrom.find(listed);
       const std::string path = ctx.settings.filesFolder + (other != files.readFrom.end() ? other->second : listed);
       FileExists(path, /*optional=*/false);
-      file = kit::ReadFile(path);
+      file = ReadNamedFile(path);
       planes = UnpackSpriteFile(ctx.settings.episode, header, offsets, file, path, storage);
       lines += std::string(kLineEnd) + ":" + listed + std::string(kLineEnd);
     }

@@ -79,9 +79,12 @@ void ConvertTextScreen(Context& ctx, std::span<const std::uint8_t> screen) {
     return;
   }
   const LumbrixScreenCode made = MakeLumbrixScreenCode(screen);
-  // Both files are written before either limit is reported, so they always belong together.
-  WriteScreenFile(ctx, kPoolName, made.pool);
-  WriteScreenFile(ctx, kCodeName, made.code);
+  // Both files are written, together, before either limit is reported, so they always belong
+  // together.
+  kit::FileSet files(ctx.settings.filesFolder);
+  AddOutput(ctx, files, ctx.settings.filesFolder + std::string(kPoolName), made.pool);
+  AddOutput(ctx, files, ctx.settings.filesFolder + std::string(kCodeName), made.code);
+  files.Commit();
   if (made.pool.size() > kLumbrixPoolLimit)
     throw VexiloError(MessageCode::ScreenTextTooLong, ctx.settings.filesFolder + std::string(kPoolName));
   if (made.remaining < 0)

@@ -8,6 +8,8 @@
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "shared/dosname.h"
+#include "shared/folder_lock.h"
+#include "shared/shown_name.h"
 
 namespace qor5 {
 
@@ -81,10 +83,13 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
   if (args.size() != expected && !force) return Usage(console);
   auto ext = ProjectExtension(args[1]);
   if (!ext) {
-    console.WriteLine("qor5: '" + args[1] + "' is not a project extension (one to three letters or digits)");
+    console.WriteLine("qor5: '" + kit::ShownName(args[1]) + "' is not a project extension (one to three letters or digits)");
     return 1;
   }
   try {
+    // The project's folder is this run's alone, and whole again after a killed run, before
+    // anything in it is read.
+    kit::FolderClaim claim({""}, "QOR5", [&](const std::string& text) { console.WriteLine(text); });
     if (command == "--torvicize") {
       MapProject project(*ext);
       project.Open(false);
@@ -95,7 +100,7 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
     } else {
       auto slot = SlotNumber(args[2]);
       if (!slot) {
-        console.WriteLine("qor5: '" + args[2] + "' is not a map slot (0 to 99)");
+        console.WriteLine("qor5: '" + kit::ShownName(args[2]) + "' is not a map slot (0 to 99)");
         return 1;
       }
       console.Write(DumpMapText(*ext, *slot));

@@ -17,6 +17,7 @@
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/huffman.h"
+#include "shared/journal.h"
 
 namespace qor5 {
 
@@ -558,14 +559,17 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
 }
 
 void WriteGameImport(const GameImport& import) {
-  std::vector<std::string> written;
-  for (const ImportedFile& file : import.files) {
-    try {
-      kit::WriteFile(file.name, file.bytes);
-    } catch (const std::exception& e) {
-      throw ImportWriteFailed(e.what(), written);
-    }
-    written.push_back(file.name);
+  if (import.files.empty()) return;
+  // Every file is written first, then all are put in place in one commit.
+  kit::FileSet set(FolderOfName(import.files.front().name));
+  try {
+    for (const ImportedFile& file : import.files) set.Add(file.name, file.bytes);
+    set.Commit();
+  } catch (const std::exception& e) {
+    std::vector<std::string> written;
+    if (set.committed())
+      for (const ImportedFile& file : import.files) written.push_back(file.name);
+    throw ImportWriteFailed(e.what(), written);
   }
 }
 

@@ -70,8 +70,10 @@ class ImportWriteFailed : public std::runtime_error {
 // kit::FormatError naming the file; an existing project file without `force` ImportRefused.
 GameImport PrepareGameImport(const GameImportOptions& options);
 
-// Writes the prepared files one after the other, each replaced atomically. A failure is
-// ImportWriteFailed naming the files written before it.
+// Writes the prepared files and puts them in place together in one commit (shared/journal.h):
+// a failure or a kill leaves every old file, or, once the commit is made, every new one. A
+// failure is ImportWriteFailed naming the files written: none, or all of them when the
+// commit was made (what could not be put in place yet, the next run's recovery puts there).
 void WriteGameImport(const GameImport& import);
 
 // Prepares and writes; returns the text to print: "Wrote NAME: ..." for each file written,

@@ -5,6 +5,7 @@
 
 #include "mapedit/core/objmodule.h"
 #include "shared/files.h"
+#include "shared/journal.h"
 #include "shared/rlew.h"
 
 namespace qor5 {
@@ -91,13 +92,19 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
   CompressedMaps compressed = CompressMaps(project, temp, hooks);
   if (compressed.result.escaped) return compressed.result;
 
+  // The compressed maps, their header and its object module are put in place together.
   const std::string headerName = names.folder + kGameHeaderTempName;
-  kit::WriteFile(GameMapsName(names.ext, names.folder), compressed.gameMaps);
-  kit::WriteFile(headerName, compressed.gameHeader);
-  std::int16_t status =
-      WriteObjectModule(headerName, HeaderObjectName(names.ext, names.folder), "_maphead", 2, "MapHeader");
-  if (status != kObjectWritten)
+  const kit::Bytes module = BuildObjectModule(compressed.gameHeader, headerName, "_maphead", 2, "MapHeader");
+  if (module.empty()) {
+    const std::int16_t status =
+        compressed.gameHeader.size() > kMaxObjectData ? kObjectSourceTooLong : kObjectBadArgument;
     throw kit::FormatError(headerName, "cannot be turned into an object module (status " + std::to_string(status) + ")");
+  }
+  kit::FileSet set(names.folder);
+  set.Add(GameMapsName(names.ext, names.folder), compressed.gameMaps);
+  set.Add(headerName, compressed.gameHeader);
+  set.Add(HeaderObjectName(names.ext, names.folder), module);
+  set.Commit();
   return compressed.result;
 }
 

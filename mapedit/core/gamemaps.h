@@ -48,7 +48,8 @@ struct CompressedMaps {
 CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint8_t> mapTemp, TorvicizeHooks* hooks);
 
 // Reads every map from the MAPTEMP file (not the cache) and writes GAMEMAPS.ext, MTEMP.TMP
-// and the object module. After an escape nothing is written and the old files stay.
+// and the object module, the three in one commit. After an escape nothing is written and the
+// old files stay.
 TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks);
 
 // The table of compressed lengths, as printed (without the closing form feed).

@@ -79,14 +79,12 @@ MapFileNames MapFileNames::For(std::string_view ext, std::string_view folder) {
   n.folder = std::string(folder);
   n.mapthead = n.folder + "MAPTHEAD." + n.ext;
   n.maptemp = n.folder + "MAPTEMP." + n.ext;
-  n.maptemp1 = n.folder + "MAPTEMP1." + n.ext;
   n.maphead = n.folder + "MAPHEAD." + n.ext;
   n.headerFile = n.folder + HeaderFileName(ext);
   return n;
 }
 
-void MapFileSystem::Write(std::string_view name, std::span<const std::uint8_t> data) { kit::WriteFile(name, data); }
-void MapFileSystem::Rename(std::string_view from, std::string_view to) { kit::RenameFile(from, to); }
+void MapFileSystem::Commit(kit::FileSet& files) { files.Commit(); }
 
 std::string BackupName(std::string_view name) {
   std::size_t base = name.find_last_of("\\/");
@@ -96,10 +94,15 @@ std::string BackupName(std::string_view name) {
   return cut + ".BAK";
 }
 
-void MakeBackup(std::string_view name, MapFileSystem& files) {
+void AddBackup(std::string_view name, kit::FileSet& files) {
   auto data = kit::ReadFileIfExists(name);
   if (!data || data->empty()) return;
-  files.Write(BackupName(name), *data);
+  files.Add(BackupName(name), *data);
+}
+
+std::string FolderOfName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/");
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
 }
 
 void StoreInBlock(ExtendedMemory& xms, XmsHandle handle, std::span<const std::uint8_t> data) {
@@ -298,8 +301,12 @@ void MapProject::SaveMap() {
   if (currentSlot < 0) throw std::logic_error("no current map to save");
   const int slot = currentSlot;
   SaveScope scope(hooks(), "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.");
-  BackUpMapFiles();
-  if (!mapModified) return;
+  kit::FileSet set(names_.folder);
+  BackUpMapFiles(set);
+  if (!mapModified) {
+    files().Commit(set);
+    return;
+  }
 
   EditorHeader h = header;
   const kit::Bytes packedPlanes = PackTileInfo(h);
@@ -308,7 +315,7 @@ void MapProject::SaveMap() {
   kit::ByteWriter out = CopyOtherMaps(old, h, slot);
   AppendCurrentMap(out, h, slot);
   const kit::Bytes newTemp = out.take();
-  ReplaceMapFiles(old, newTemp, h, packedPlanes);
+  ReplaceMapFiles(set, old, newTemp, h, packedPlanes);
   header = h;
   map.record = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp),
                                       static_cast<std::size_t>(h.mapOffset[static_cast<std::size_t>(slot)]));
@@ -319,7 +326,8 @@ bool MapProject::DeleteMap(int slot) {
   CheckSlot(slot);
   if (slot == currentSlot || !header.SlotUsed(slot)) return false;
   SaveScope scope(hooks(), "Deleting Map, '" + MapTempSource(*this).Record(slot).Name() + "'.");
-  BackUpMapFiles();
+  kit::FileSet set(names_.folder);
+  BackUpMapFiles(set);
 
   EditorHeader h = header;
   h.mapOffset[static_cast<std::size_t>(slot)] = kEmptySlot;
@@ -327,7 +335,7 @@ bool MapProject::DeleteMap(int slot) {
   const kit::Bytes old = OldMapTemp();
   // The new MAPTEMP: every map left, in slot order.
   const kit::Bytes newTemp = CopyOtherMaps(old, h, slot).take();
-  ReplaceMapFiles(old, newTemp, h, packedPlanes);
+  ReplaceMapFiles(set, old, newTemp, h, packedPlanes);
   header = h;
   return true;
 }
@@ -340,7 +348,8 @@ void MapProject::SaveMaps(std::span<const SlotMap> maps, std::string_view messag
         throw std::invalid_argument("map slot " + std::to_string(maps[i].slot) + " is to be written twice");
   }
   SaveScope scope(hooks(), message);
-  BackUpMapFiles();
+  kit::FileSet set(names_.folder);
+  BackUpMapFiles(set);
 
   EditorHeader h = header;
   const kit::Bytes packedPlanes = PackTileInfo(h);
@@ -350,7 +359,7 @@ void MapProject::SaveMaps(std::span<const SlotMap> maps, std::string_view messag
   kit::ByteWriter out = CopyOtherMaps(old, h, -1);
   for (const SlotMap& m : maps) AppendMap(out, h, m.slot, m.data);
   const kit::Bytes newTemp = out.take();
-  ReplaceMapFiles(old, newTemp, h, packedPlanes);
+  ReplaceMapFiles(set, old, newTemp, h, packedPlanes);
   header = h;
 }
 
@@ -360,9 +369,11 @@ kit::Bytes MapProject::OldMapTemp() const {
   return file ? std::move(*file) : kit::Bytes{};
 }
 
-void MapProject::BackUpMapFiles() {
-  MakeBackup(names_.mapthead, files());
-  MakeBackup(names_.maptemp, files());
+// The backups of the files before this change join its set: a change interrupted anywhere
+// leaves the old backups too.
+void MapProject::BackUpMapFiles(kit::FileSet& set) const {
+  AddBackup(names_.mapthead, set);
+  AddBackup(names_.maptemp, set);
 }
 
 kit::Bytes MapProject::PackTileInfo(EditorHeader& h) const {
@@ -450,11 +461,11 @@ void MapProject::AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, cons
   out.appendString(kMapMarker);
 }
 
-// Puts the new MAPTEMP and MAPTHEAD in place of the old: in a new cache block when memory
-// allows, else by the file route for this save and the rest of the run. A failure leaves the
-// offsets in memory following the header on disk.
-void MapProject::ReplaceMapFiles(const kit::Bytes& old, const kit::Bytes& newTemp, const EditorHeader& h,
-                                 const kit::Bytes& packedPlanes) {
+// Puts the new MAPTEMP and MAPTHEAD in place of the old, together with the backups in `set`:
+// the map cache moves to a new block when memory allows, else this and later saves read the
+// file. A failure leaves the offsets in memory following the header on disk.
+void MapProject::ReplaceMapFiles(kit::FileSet& set, const kit::Bytes& old, const kit::Bytes& newTemp,
+                                 const EditorHeader& h, const kit::Bytes& packedPlanes) {
   std::optional<XmsHandle> newBlock;
   if (cache_) {
     std::size_t needed = std::max(old.size() + std::size_t(h.PlaneCount()) * map.record.Cells() * 2, newTemp.size());
@@ -466,7 +477,11 @@ void MapProject::ReplaceMapFiles(const kit::Bytes& old, const kit::Bytes& newTem
   }
   try {
     if (newBlock) StoreInBlock(*xms_, *newBlock, newTemp);
-    CommitMapFiles(old, newTemp, h, packedPlanes, newBlock);
+    kit::Bytes headerFile = h.Serialize();
+    headerFile.insert(headerFile.end(), packedPlanes.begin(), packedPlanes.end());
+    set.Add(names_.maptemp, newTemp);
+    set.Add(names_.mapthead, headerFile);
+    files().Commit(set);
   } catch (...) {
     if (newBlock) xms_->Free(*newBlock);
     AdoptHeaderOnDisk();
@@ -478,53 +493,8 @@ void MapProject::ReplaceMapFiles(const kit::Bytes& old, const kit::Bytes& newTem
   }
 }
 
-// Replaces MAPTEMP and MAPTHEAD so that the header on disk always points at data on disk:
-//   1. MAPTEMP  = old contents, then the new file relocated behind them (old header valid);
-//   2. MAPTHEAD = header pointing at the relocated copy;
-//   3. MAPTEMP  = new file, then the relocated copy (both headers valid);
-//   4. MAPTHEAD = the final header;
-//   5. MAPTEMP  = the new file alone (from MAPTEMP1 on the file route, else from memory).
-// Each step is one atomic replacement, so an interruption anywhere leaves a readable pair
-// holding either every map from before the save or every map from after it.
-void MapProject::CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
-                                const kit::Bytes& packedPlanes, std::optional<XmsHandle> newBlock) {
-  if (!newBlock) files().Write(names_.maptemp1, newTemp);
-
-  const std::size_t shift = std::max(oldTemp.size(), newTemp.size());
-  EditorHeader movedHeader = newHeader;
-  kit::Bytes moved = newTemp;
-  for (int s = 0; s < kMapSlots; ++s) {
-    std::size_t si = static_cast<std::size_t>(s);
-    if (!newHeader.SlotUsed(s)) continue;
-    std::size_t at = static_cast<std::size_t>(newHeader.mapOffset[si]);
-    MapHeaderRecord rec = MapHeaderRecord::Parse(kit::ByteReader(newTemp, names_.maptemp), at);
-    for (auto& start : rec.planeStart) start = static_cast<std::int32_t>(start + static_cast<std::int64_t>(shift));
-    rec.WriteAt(moved, at);
-    movedHeader.mapOffset[si] = static_cast<std::int32_t>(at + shift);
-  }
-  auto headerFile = [&](const EditorHeader& h) {
-    kit::Bytes bytes = h.Serialize();
-    bytes.insert(bytes.end(), packedPlanes.begin(), packedPlanes.end());
-    return bytes;
-  };
-  auto behind = [&](const kit::Bytes& front) {
-    kit::Bytes bytes = front;
-    bytes.resize(shift, 0);
-    bytes.insert(bytes.end(), moved.begin(), moved.end());
-    return bytes;
-  };
-
-  files().Write(names_.maptemp, behind(oldTemp));
-  files().Write(names_.mapthead, headerFile(movedHeader));
-  files().Write(names_.maptemp, behind(newTemp));
-  files().Write(names_.mapthead, headerFile(newHeader));
-  if (newBlock)
-    files().Write(names_.maptemp, newTemp);
-  else
-    files().Rename(names_.maptemp1, names_.maptemp);
-}
-
-// After a failed save the files on disk hold either the state before or after it; the map
+// After a failed save the files on disk hold either the state before or after it (a commit
+// that failed after its journal was placed has been completed when its set ended); the map
 // offsets in memory follow the header on disk so that later reads find their data.
 void MapProject::AdoptHeaderOnDisk() {
   ReleaseMapCache();
@@ -539,13 +509,15 @@ void MapProject::AdoptHeaderOnDisk() {
 }
 
 void MapProject::SaveGameHeader() {
-  hooks().ShowMessage("Saving header...");
+  // MAPHEAD, its backup and the header file for the game's source change together.
+  kit::FileSet set(names_.folder);
   {
+    hooks().ShowMessage("Saving header...");
     struct Close {
       MapFileHooks& h;
       ~Close() { h.CloseMessage(); }
     } close{hooks()};
-    MakeBackup(names_.maphead, files());
+    AddBackup(names_.maphead, set);
     GameHeader g;
     g.rlewTag = header.rlewTag;
     g.mapOffset = header.mapOffset;
@@ -557,16 +529,20 @@ void MapProject::SaveGameHeader() {
       p.resize(maskedTileCount, 0);
       g.tileInfoM.push_back(std::move(p));
     }
-    files().Write(names_.maphead, g.Serialize());
+    set.Add(names_.maphead, g.Serialize());
   }
-  if (!headerChanged) return;
-  hooks().ShowMessage("Saving .h file...");
-  struct Close {
-    MapFileHooks& h;
-    ~Close() { h.CloseMessage(); }
-  } close{hooks()};
-  files().Write(names_.headerFile, kit::ToBytes(HeaderFileText(header, mapNames, names_.ext)));
-  headerChanged = false;
+  if (headerChanged) {
+    hooks().ShowMessage("Saving .h file...");
+    struct Close {
+      MapFileHooks& h;
+      ~Close() { h.CloseMessage(); }
+    } close{hooks()};
+    set.Add(names_.headerFile, HeaderFileText(header, mapNames, names_.ext));
+    files().Commit(set);
+    headerChanged = false;
+    return;
+  }
+  files().Commit(set);
 }
 
 void MapProject::CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height) {

@@ -4,9 +4,11 @@
 // MapProject holds what the editor keeps in memory for a project and does all the file work
 // on it: reading the names and one map, saving and deleting maps, writing the game header.
 //
-// A save never leaves the pair MAPTHEAD/MAPTEMP out of step: every file is replaced
-// atomically, and the new map file is first put behind the old contents, so that at every
-// moment the header on disk points at data that is on disk.
+// A save never leaves the pair MAPTHEAD/MAPTEMP out of step: the new files and the backups
+// of the old ones are written first and then put in place together in one commit (a journal
+// in the project's folder, shared/journal.h), so that an interruption at any moment leaves
+// every file as before the save or every file as after it once the next run has recovered the
+// folder.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "mapedit/core/records.h"
 #include "mapedit/platform/xms.h"
 #include "shared/bytes.h"
+#include "shared/journal.h"
 
 namespace qor5 {
 
@@ -27,16 +30,16 @@ namespace qor5 {
 struct MapFileNames {
   std::string ext;
   std::string folder;
-  std::string mapthead, maptemp, maptemp1, maphead, headerFile;
+  std::string mapthead, maptemp, maphead, headerFile;
   static MapFileNames For(std::string_view ext, std::string_view folder = {});
 };
 
-// The writes a save makes, so that a test can interrupt the save at any of them.
+// Where the files of a save are put in place: by default the set's own commit. A test can
+// watch the sets (each commit's steps are the journal's, shared/journal.h).
 class MapFileSystem {
  public:
   virtual ~MapFileSystem() = default;
-  virtual void Write(std::string_view name, std::span<const std::uint8_t> data);  // atomic
-  virtual void Rename(std::string_view from, std::string_view to);                // replaces `to`
+  virtual void Commit(kit::FileSet& files);
 };
 
 // What the screen does during file work: a message box without button, and the undo copies
@@ -52,8 +55,10 @@ class MapFileHooks {
 
 // The backup name: the name cut after the first "." of its last component, plus "BAK".
 std::string BackupName(std::string_view name);
-// Copies a present, non-empty file to its backup name.
-void MakeBackup(std::string_view name, MapFileSystem& files);
+// Adds a copy of a present, non-empty file under its backup name to a set of files.
+void AddBackup(std::string_view name, kit::FileSet& files);
+// The folder part of a file name (up to its last "\" or "/"), where its set's journal goes.
+std::string FolderOfName(std::string_view name);
 
 // The part of MAPTHEAD after its header: every TILEINFO plane, then every TILEINFOM plane, each
 // cut or filled with zeros to its tile count and packed with the byte RLE (tag: the low byte
@@ -171,15 +176,13 @@ class MapProject {
   kit::Bytes OldMapTemp() const;
   MapData ReadMapFrom(const MapTempSource& source, int slot) const;
   // The steps a save and a delete share.
-  void BackUpMapFiles();
   kit::Bytes PackTileInfo(EditorHeader& h) const;
+  void BackUpMapFiles(kit::FileSet& files) const;
   kit::ByteWriter CopyOtherMaps(const kit::Bytes& oldTemp, EditorHeader& h, int skippedSlot) const;
   void AppendCurrentMap(kit::ByteWriter& out, EditorHeader& h, int slot) const;
   void AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, const MapData& m) const;
-  void ReplaceMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
-                       const kit::Bytes& packedPlanes);
-  void CommitMapFiles(const kit::Bytes& oldTemp, const kit::Bytes& newTemp, const EditorHeader& newHeader,
-                      const kit::Bytes& packedPlanes, std::optional<XmsHandle> newBlock);
+  void ReplaceMapFiles(kit::FileSet& files, const kit::Bytes& oldTemp, const kit::Bytes& newTemp,
+                       const EditorHeader& newHeader, const kit::Bytes& packedPlanes);
   void AdoptHeaderOnDisk();
   std::vector<kit::Bytes>& Group(bool masked) { return masked ? tileInfoM : tileInfo; }
   TileInfoDirectory& Directory(bool masked) { return masked ? header.tileInfoM : header.tileInfo; }

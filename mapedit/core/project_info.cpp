@@ -143,8 +143,10 @@ ProjectInfo LoadProjectInfoFile(const std::string& name) {
 }
 
 void SaveProjectInfoFile(const std::string& name, const ProjectInfo& info, MapFileSystem& files) {
-  MakeBackup(name, files);
-  files.Write(name, info.Serialize());
+  kit::FileSet set(FolderOfName(name));
+  AddBackup(name, set);
+  set.Add(name, info.Serialize());
+  files.Commit(set);
 }
 
 GfxInfo LoadGfxInfo(const std::string& name) {

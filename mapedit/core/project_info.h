@@ -122,7 +122,7 @@ struct ProjectFileNames {
 // QORINFO.ext, or the settings of a new project when the file does not exist. A short or
 // damaged file is a FormatError naming it.
 ProjectInfo LoadProjectInfoFile(const std::string& name);
-// Writes the 183 bytes after a backup of the old file (QORINFO.BAK).
+// Writes the 183 bytes and a backup of the old file (QORINFO.BAK), both in one commit.
 void SaveProjectInfoFile(const std::string& name, const ProjectInfo& info, MapFileSystem& files);
 
 // GFXINFO?.ext. A missing file is a kit::FileError (the editor quits with LoadErrorText), a

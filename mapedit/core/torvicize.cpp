@@ -15,6 +15,10 @@ constexpr std::size_t kMaxCopy = 255;
 constexpr std::size_t kMaxNear = 255;
 constexpr std::size_t kMaxWords = 65535;
 
+// Both conditions, evaluated without a branch: the hot loops test several comparisons whose
+// outcome no predictor learns, and a jump per test costs more than computing them all.
+constexpr bool Both(bool a, bool b) { return static_cast<unsigned>(a) & static_cast<unsigned>(b); }
+
 void AppendWord(kit::Bytes& out, std::uint32_t w) {
   out.push_back(static_cast<std::uint8_t>(w));
   out.push_back(static_cast<std::uint8_t>(w >> 8));
@@ -48,7 +52,8 @@ class MatchFinder {
     // Runs, and runs of more than one word (their second word follows a different one).
     std::size_t runs = size > 0, longRuns = size > 1 && w[1] == w[0];
     for (std::size_t i = 1; i < size; ++i) runs += w[i] != w[i - 1];
-    for (std::size_t i = 2; i < size; ++i) longRuns += (w[i] == w[i - 1]) & (w[i - 1] != w[i - 2]);
+    // Both tests are made on every word: the comparisons are combined without a branch.
+    for (std::size_t i = 2; i < size; ++i) longRuns += Both(w[i] == w[i - 1], w[i - 1] != w[i - 2]);
     const unsigned pairBits = TableBits(runs), lengthBits = TableBits(longRuns);
     const std::size_t pairTable = std::size_t{2} << pairBits, lengthTable = std::size_t{2} << lengthBits;
 
@@ -218,7 +223,7 @@ class MatchFinder {
       // A candidate no further than the best is limited to it by the distance. A longer
       // match has the same word after the best, and the same first run (of v, ending rc
       // words on); every word read here lies before p + bestLen < size.
-      if ((dist > bestLen) & (w_[p + bestLen] == after) & (w_[p] == first) & (w_[p + rc] == runEnd)) {
+      if (Both(Both(dist > bestLen, w_[p + bestLen] == after), Both(w_[p] == first, w_[p + rc] == runEnd))) {
         const std::size_t m = CommonLength(p, c, std::min(dist, cap));
         if (m > bestLen) {
           bestLen = m;

@@ -1,6 +1,7 @@
 #include "shared/archive/graphics_archive.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shared/console.h"
 
@@ -78,8 +79,9 @@ std::span<const std::uint8_t> CutChunkBetween(std::span<const std::uint8_t> arch
 }
 
 // Class discovery on one decoded chunk: only the first boundary still missing is looked for.
-void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vector<Bytes>& chunks, int i) {
-  std::span<const std::uint8_t> decoded = chunks[static_cast<std::size_t>(i)];
+// `tableBytes` are the decoded lengths of chunks 0, 1 and 2, the picture tables.
+void DiscoverClass(const ProgressText& progress, ChunkClasses& c, std::span<const std::uint8_t> decoded,
+                   const std::array<std::size_t, 3>& tableBytes, int i) {
   if (c.fontsStart == 0) {
     if (!IsFontChunk(decoded)) return;
     c.fontsStart = i;
@@ -88,7 +90,7 @@ void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vec
     if (HasFontGlyphOffset(decoded)) return;
     // The picture tables give the sizes of the classes that follow the bitmaps.
     auto entries = [&](int table, std::size_t entryBytes) {
-      return static_cast<std::int64_t>(chunks[static_cast<std::size_t>(table)].size() / entryBytes);
+      return static_cast<std::int64_t>(tableBytes[static_cast<std::size_t>(table)] / entryBytes);
     };
     std::int64_t masked = i + entries(0, kPictureEntryBytes);
     std::int64_t sprites = masked, tile8 = 0;
@@ -114,6 +116,44 @@ void DiscoverClass(const ProgressText& progress, ChunkClasses& c, const std::vec
     }
   }
 }
+
+// The discovery of DecodeArchive, chunk by chunk in order: which chunks are decoded as tiles
+// (without a stated length), where the misc files begin, and the boundaries DiscoverClass
+// finds in the decoded chunks.
+class ClassScan {
+ public:
+  ClassScan(int last, const ProgressText& progress) : progress_(progress) { c_.last = last; }
+
+  // Before chunk i is decoded, with the length its first 4 bytes state: true for a tile chunk.
+  bool TileChunk(int i, std::uint32_t stated) {
+    if (stage_ == Stage::BeforeTiles && c_.tile8Start > 0 && i >= c_.tile8Start) stage_ = Stage::Tiles;
+    if (stage_ == Stage::Tiles && (i - c_.masked16Start) % kMiscTileStep == 0 && i > c_.last - kMiscWindow &&
+        stated > kMiscMinLength && stated < kMiscMaxLength) {
+      progress_(Found("Misc files start at", i));
+      c_.miscStart = i;
+      stage_ = Stage::Misc;
+    }
+    return stage_ == Stage::Tiles;
+  }
+  // After chunk i is decoded into `decoded`.
+  void Decoded(std::span<const std::uint8_t> decoded, int i) {
+    if (i >= 0 && i < 3) tableBytes_[static_cast<std::size_t>(i)] = decoded.size();
+    DiscoverClass(progress_, c_, decoded, tableBytes_, i);
+  }
+
+  // The boundaries found; without misc files their class starts at the end.
+  ChunkClasses Finish() {
+    if (stage_ != Stage::Misc) c_.miscStart = c_.last;
+    return c_;
+  }
+
+ private:
+  enum class Stage { BeforeTiles, Tiles, Misc };
+  const ProgressText& progress_;
+  ChunkClasses c_;
+  Stage stage_ = Stage::BeforeTiles;
+  std::array<std::size_t, 3> tableBytes_{};
+};
 
 // The boundaries must describe classes that lie inside the archive, in order.
 void CheckClasses(ChunkClasses& c, const std::string& archiveFile) {
@@ -157,29 +197,19 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                                            " chunks, more than the 8001 an archive can hold");
   GraphicsArchive result;
   result.archiveFile = archiveFile;
-  ChunkClasses& c = result.classes;
   const int last = static_cast<int>(entries.size() - 1);
-  c.last = last;
   result.chunks.resize(entries.size());
   const std::vector<std::uint64_t> ends = ChunkEnds(entries, archive.size());
 
   progress("Decompressing...");
-  enum class Stage { BeforeTiles, Tiles, Misc } stage = Stage::BeforeTiles;
+  ClassScan scan(last, progress);
   for (int i = 0; i <= last; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     if (entries[at] == kEmptyChunkOffset) continue;
     std::span<const std::uint8_t> stored = CutChunkBetween(archive, entries[at], ends[at], at, archiveFile);
     const std::uint32_t stated = StatedLength(stored);
 
-    if (stage == Stage::BeforeTiles && c.tile8Start > 0 && i >= c.tile8Start) stage = Stage::Tiles;
-    if (stage == Stage::Tiles && (i - c.masked16Start) % kMiscTileStep == 0 && i > last - kMiscWindow &&
-        stated > kMiscMinLength && stated < kMiscMaxLength) {
-      progress(Found("Misc files start at", i));
-      c.miscStart = i;
-      stage = Stage::Misc;
-    }
-
-    if (stage == Stage::Tiles) {
+    if (scan.TileChunk(i, stated)) {
       result.chunks[at] = HuffmanExpand(dictionary, stored, 0, archive::kImplicitCount);
     } else {
       // No code is shorter than one bit: more than 8 bytes per coded byte cannot be there.
@@ -190,12 +220,35 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                                                 std::to_string(coded) + " coded bytes can hold");
       result.chunks[at] = HuffmanExpand(dictionary, stored, 4, stated);
     }
-    DiscoverClass(progress, c, result.chunks, i);
+    scan.Decoded(result.chunks[at], i);
   }
-  if (stage != Stage::Misc) c.miscStart = last;
+  result.classes = scan.Finish();
   progress("Total number of chunks is" + FormatNumber(last) + "\n");
-  CheckClasses(c, archiveFile);
+  CheckClasses(result.classes, archiveFile);
   return result;
+}
+
+ChunkClasses FindClassesOfStoredChunks(const std::vector<Bytes>& stored) {
+  // The header's last entry, the archive's length, is a chunk of its own to the scan.
+  const int last = static_cast<int>(stored.size());
+  const ProgressText quiet = [](std::string_view) {};
+  ClassScan scan(last, quiet);
+  for (int i = 0; i < last; ++i) {
+    const std::span<const std::uint8_t> chunk = stored[static_cast<std::size_t>(i)];
+    const std::uint32_t stated = StatedLength(chunk);
+    // Under the identity dictionary a chunk decodes to its stored bytes.
+    if (scan.TileChunk(i, stated))
+      scan.Decoded(chunk.first(std::min(chunk.size(), archive::kImplicitCount)), i);
+    else
+      scan.Decoded(chunk.size() > 4 ? chunk.subspan(4, std::min<std::size_t>(stated, chunk.size() - 4))
+                                    : std::span<const std::uint8_t>(),
+                   i);
+  }
+  scan.TileChunk(last, 0);
+  scan.Decoded({}, last);
+  ChunkClasses c = scan.Finish();
+  if (c.masked16Start == 0 || c.masked16Start > c.miscStart) c.masked16Start = c.miscStart;
+  return c;
 }
 
 }  // namespace kit

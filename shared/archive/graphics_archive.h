@@ -71,4 +71,9 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                               const HuffmanDictionary& dictionary, const std::string& archiveFile,
                               const std::string& headerFile, const ProgressText& progress);
 
+// The boundaries an export finds in the chunks an import stores under the identity dictionary
+// (chunks 0..M as the archive's writer takes them: explicit ones behind their u32 length,
+// tiles bare): DecodeArchive's discovery, without its checks; a boundary it cannot find stays 0.
+ChunkClasses FindClassesOfStoredChunks(const std::vector<Bytes>& stored);
+
 }  // namespace kit

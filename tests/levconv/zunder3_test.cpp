@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 
 #include "levconv/convert.h"
 #include "levconv/mapdirectory.h"
 #include "mapedit/core/mapfiles.h"
 #include "shared/huffman.h"
+#include "shared/folder_lock.h"
 #include "tests/levconv/moxfixture.h"
 #include "tests/support/testsupport.h"
 
@@ -452,6 +454,63 @@ TEST_F(Zunder3Test, MissingOrDamagedInputsChangeNothing) {
     EXPECT_NE(console.output().find("No files were changed.\n"), std::string::npos) << c.name;
     EXPECT_EQ(Snapshot(), before) << c.name;
   }
+}
+
+// A run killed at any step of its commit, or at any moment, leaves every output old or every
+// output new once the next run has recovered the folder; the next run of ZUNDER3 recovers it
+// before it chooses its direction.
+TEST_F(Zunder3Test, AKilledRunLeavesEveryFileOldOrNewForTheNextRun) {
+  const MoxGame game = MakeMoxGame(MakeLevels({0, 3, 5}));
+  const std::map<std::string, kit::Bytes> gameOnly = {{"MOXY.EXE", game.executable}, {"GAMEMAPS.MOX", game.gameMaps}};
+  PutGame(game);
+  for (const char* name : {"EGADICT.MOX", "EGAHEAD.MOX", "GFXINFOE.MOX", "MAPTEMP.MOX", "MAPHEAD.MOX", "MAPDICT.MOX"})
+    Put(name, kit::ToBytes(std::string("old ") + name));
+  [[maybe_unused]] std::mt19937 random(21);
+  for (const char* direction : {"extraction", "building"}) {
+    SCOPED_TRACE(direction);
+    const auto before = kit::test::FilesBelow(dir.path());
+    const std::vector<std::string> steps = kit::test::JournalSteps("zunder3", {}, dir.path());
+    const auto after = kit::test::FilesBelow(dir.path());
+    ASSERT_NE(before, after);
+    ASSERT_GE(steps.size(), 5u);
+    auto check = [&](const std::string& when) {
+      // What the next run of any of the programs does first (the lock file a killed run left
+      // goes with the lock).
+      { kit::FolderClaim next({Folder()}, "TEST"); }
+      const auto now = kit::test::FilesBelow(dir.path());
+      EXPECT_TRUE(now == before || now == after) << "killed " << when;
+    };
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+      kit::test::PutFilesBelow(dir.path(), before);
+      EXPECT_EQ(kit::test::RunKilledAtStep("zunder3", {}, dir.path(), static_cast<int>(step)).status, 128 + 9);
+      check("before step " + std::to_string(step) + ", " + steps[step - 1]);
+    }
+#ifndef _WIN32
+    // A few kills at moments of the system's choosing.
+    for (int i = 0; i < 12; ++i) {
+      kit::test::PutFilesBelow(dir.path(), before);
+      const long delay = std::uniform_int_distribution<long>(0, 40000)(random);
+      kit::test::RunKilledAfter("zunder3", {}, dir.path(), delay);
+      check("after " + std::to_string(delay) + " microseconds");
+    }
+#endif
+    kit::test::PutFilesBelow(dir.path(), after);
+  }
+  // Killed while putting the extracted files in place: the next run completes the extraction
+  // first, so it finds MAPTHEAD.MOX and builds.
+  kit::test::PutFilesBelow(dir.path(), gameOnly);
+  const auto steps = kit::test::JournalSteps("zunder3", {}, dir.path());
+  const kit::Bytes extracted = Get("MAPTEMP.MOX");
+  const std::size_t lastReplace = std::distance(
+      steps.begin(), std::find_if(steps.rbegin(), steps.rend(), [](const std::string& s) { return s.starts_with("replace"); }).base());
+  kit::test::PutFilesBelow(dir.path(), gameOnly);
+  ASSERT_EQ(kit::test::RunKilledAtStep("zunder3", {}, dir.path(), static_cast<int>(lastReplace)).status, 128 + 9);
+  auto run = kit::test::RunProgram("zunder3", {}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, 10), "Converting") << run.output;
+  EXPECT_EQ(Get("MAPTEMP.MOX"), extracted);
+  EXPECT_TRUE(fs::exists(dir / "MAPDICT.MOX"));
+  for (const auto& [name, bytes] : kit::test::FilesBelow(dir.path())) EXPECT_FALSE(name.starts_with(".kit-")) << name;
 }
 
 TEST_F(Zunder3Test, ProgramConvertsInItsFolderAndFailsWithAStatus) {

@@ -61,6 +61,15 @@ TEST(ScriptNumbers, PatchDataValues) {
       {"1R", {}},
       {"-1", {0xFF}},
       {"-1W", {0xFF, 0xFF}},  // negative values are written in full two's complement
+      // A negative value must fit its field as a signed number.
+      {"-128", {0x80}},
+      {"-129", {}},
+      {"-1000", {}},
+      {"-32768W", {0x00, 0x80}},
+      {"-32769W", {}},
+      {"-70000W", {}},
+      {"-2147483648L", {0x00, 0x00, 0x00, 0x80}},
+      {"-1RW", {0xFF, 0x0F}},  // relocated: -1 + 0x1000
       {"-2L", {0xFE, 0xFF, 0xFF, 0xFF}},
       {"65535w", {0xFF, 0xFF}},
       {"65536W", {}},

@@ -101,6 +101,12 @@ TEST_F(ScriptTest, ErrorReportsShowLineColumnTextAndCaret) {
        e + "2:12: File data does not fit in the game image\n%patchfile 8190 data.bin\n           ^\n"},
       {"missing source file, reported where reading stopped", "%ext MX3\n%patchfile 0 missing.bin\n%end\n",
        e + "3:1: File not found\n%end\n^\n"},
+      {"negative byte beyond the field", "%ext MX3\n%patch 0 -1000\n%end\n",
+       e + "2:10: Invalid numeric format\n%patch 0 -1000\n         ^\n"},
+      {"negative word beyond the field", "%ext MX3\n%patch 0 1 -70000W\n%end\n",
+       e + "2:12: Invalid numeric format\n%patch 0 1 -70000W\n           ^\n"},
+      {"negative file offset, reported at the offset", "%ext MX3\n%patchfile 0 data.bin -1\n%end\n",
+       e + "2:23: Disk error while reading file\n%patchfile 0 data.bin -1\n                      ^\n"},
       {"dump into a missing folder", "%ext MX3\n%dump nowhere\\out.bin 0 1\n%end\n",
        e + "2:25: File creation error\n%dump nowhere\\out.bin 0 1\n                        ^\n"},
       {"dump to a name no file can have", "%ext MX3\n%dump \"a\\0b\" 0 1\n%end\n",
@@ -179,6 +185,40 @@ TEST_F(ScriptTest, PatchFileCopiesWithDefaultsAndClampsToTheFile) {
   EXPECT_EQ(kit::ToString(Image(0x20, 4)), "CDE\xEE");
   EXPECT_EQ(kit::ToString(Image(0x30, 4)), "FGH\xEE");
   EXPECT_EQ(kit::ToString(Image(0x40, 1)), "\xEE");
+}
+
+// A script from a mod pack could name a link to a private file of the user's: such a file is
+// never copied into the game.
+TEST_F(ScriptTest, APatchFileThatIsALinkOutOfItsFolderIsRefused) {
+  std::filesystem::create_directory(dir_.path() / "MODS");
+  kit::test::WriteText(dir_.path() / "secret.txt", "private");
+  kit::test::WriteText(dir_.path() / "MODS" / "inside.bin", "fine");
+  std::error_code ec;
+  std::filesystem::create_symlink(dir_.path() / "secret.txt", dir_.path() / "MODS" / "data.bin", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::filesystem::create_symlink("inside.bin", dir_.path() / "MODS" / "ok.bin");
+  EXPECT_EQ(Run("%ext MX3\n%patchfile 0 data.bin\n%end\n", "MODS/P.PAT", "MODS/"),
+            "Error: MODS/P.PAT:3:1: File is a link that leads out of its folder\n%end\n^\n");
+  EXPECT_NE(kit::ToString(Image(0, 7)), "private");
+  EXPECT_EQ(Run("%ext MX3\n%patchfile 0 ok.bin\n%end\n", "MODS/P.PAT", "MODS/"), "");
+  EXPECT_EQ(kit::ToString(Image(0, 4)), "fine");
+}
+
+TEST_F(ScriptTest, ADumpOverAReadOnlyFileIsRefusedAndANewOneKeepsTheOldMode) {
+  kit::test::WriteText(dir_.path() / "OUT.BIN", "keep");
+  std::filesystem::permissions(dir_.path() / "OUT.BIN",
+                               std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(Run("%ext MX3\n%dump out.bin 0 4\n%end\n"),
+            "Error: PATCH.PAT:2:17: Cannot write: permission denied\n%dump out.bin 0 4\n                ^\n");
+  EXPECT_EQ(kit::test::ReadText(dir_.path() / "OUT.BIN"), "keep");
+  std::filesystem::permissions(dir_.path() / "OUT.BIN", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  const auto mode = std::filesystem::status(dir_.path() / "OUT.BIN").permissions();
+  EXPECT_EQ(Run("%ext MX3\n%dump out.bin 0 4\n%end\n"), "");
+  EXPECT_EQ(std::filesystem::status(dir_.path() / "OUT.BIN").permissions(), mode);
+  EXPECT_EQ(kit::test::ReadBytes(dir_.path() / "OUT.BIN"), Image(0, 4));
 }
 
 TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {

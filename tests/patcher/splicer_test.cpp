@@ -9,6 +9,7 @@
 #include "shared/console.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/tempfile.h"
 #include "tests/patcher/exe_builder.h"
 #include "tests/support/testsupport.h"
 
@@ -72,6 +73,9 @@ TEST(SplicerStartup, Messages) {
       {"no script", {"nothere.pat"}, [](const std::filesystem::path&) {},
        "Error: Can't find script file nothere.pat\n"},
       {"empty script argument", {""}, [](const std::filesystem::path&) {}, "Error: Can't find script file \n"},
+      {"a name shown cut and escaped", {std::string("A\x1B[2J") + std::string(100000, 'x') + ".PAT"},
+       [](const std::filesystem::path&) {},
+       "Error: Can't find script file A\\x1B[2J" + std::string(72, 'x') + "..." + std::string(33, 'x') + ".PAT\n"},
       {"folder without PATCH.PAT", {"mods"}, [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "mods"); },
        "Error: Can't find script file mods\\PATCH.PAT\n"},
       {"no game", {"patch.pat"}, script, "Error: Game executable matching MOXY.EXE not found\n"},
@@ -322,6 +326,32 @@ TEST(SplicerProgram, ExitStatusAndReportFromTheBuiltProgram) {
   EXPECT_EQ(error.status, 1);
   EXPECT_EQ(error.output,
             "Error: patch.pat:2:8: Patch data does not fit in the game image\n%patch 0x7FFFFFFF 1\n       ^\n");
+}
+
+}  // namespace
+}  // namespace splicer
+
+namespace splicer {
+namespace {
+
+// The run folder of a SPLICER killed while its game ran is left in the temporary folder; the
+// next run takes it away (the folders of live runs, and folders not the kit's, stay).
+TEST(SplicerStartup, TheRunFoldersOfKilledRunsAreRemoved) {
+  kit::test::TempDir temporary, game;
+#ifdef _WIN32
+  kit::test::ScopedEnvironment tmpdir("TMP", temporary.path().string());
+#else
+  kit::test::ScopedEnvironment tmpdir("TMPDIR", temporary.path().string());
+#endif
+  std::filesystem::create_directory(temporary / "splicer-killed");
+  kit::test::WriteText(temporary / "splicer-killed" / ".kit-held", "");
+  kit::test::WriteText(temporary / "splicer-killed" / "MOXY.EXE", "a copy of the game");
+  std::filesystem::create_directory(temporary / "splicer-other");
+  const kit::HeldFolder live = kit::HeldFolder::Create(temporary.path(), "splicer-");
+  RunIn(game.path(), {});
+  EXPECT_FALSE(std::filesystem::exists(temporary / "splicer-killed"));
+  EXPECT_TRUE(std::filesystem::exists(temporary / "splicer-other"));
+  EXPECT_TRUE(std::filesystem::exists(live.path()));
 }
 
 }  // namespace

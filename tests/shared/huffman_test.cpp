@@ -27,6 +27,16 @@ TEST(Huffman, IdentityDecodingReturnsTheInputAndStopsAtCount) {
   EXPECT_EQ(HuffmanExpand(id, data, 0, 10000), data);
   EXPECT_EQ(HuffmanExpand(id, data, 5, 3), Bytes(data.begin() + 5, data.begin() + 8));
   EXPECT_TRUE(HuffmanExpand(id, data, 300, 5).empty());
+  // The identity dictionary loaded from a file decodes as a copy too; one node changed makes
+  // it another code, which is walked bit by bit.
+  const HuffmanDictionary loaded = HuffmanDictionary::Load(IdentityDictionaryBytes(), "EGADICT");
+  EXPECT_TRUE(loaded.IsIdentity());
+  EXPECT_EQ(HuffmanExpand(loaded, data, 0, 10000), data);
+  Bytes changed = IdentityDictionaryBytes();
+  std::swap(changed[0], changed[2]);
+  const HuffmanDictionary other = HuffmanDictionary::Load(changed, "EGADICT");
+  EXPECT_FALSE(other.IsIdentity());
+  EXPECT_NE(HuffmanExpand(other, data, 0, 10000), data);
 }
 
 // A small non-identity code: 'A' = 0, 'B' = 10, 'C' = 11 (first bit taken first).

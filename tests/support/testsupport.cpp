@@ -4,16 +4,22 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "shared/dosname.h"
+#include "shared/journal.h"
 #include "shared/process.h"
 
 #ifndef KIT_BIN_DIR
@@ -110,6 +116,139 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 fs::path TestProgram(const std::string& name) { return ProgramFile(TestsFolder(), name); }
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+#ifdef _WIN32
+  ::_putenv_s(name_.c_str(), value.c_str());
+#else
+  ::setenv(name_.c_str(), value.c_str(), 1);
+#endif
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+#ifdef _WIN32
+  ::_putenv_s(name_.c_str(), old_ ? old_->c_str() : "");
+#else
+  if (old_)
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+#endif
+}
+
+std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::path& output, int timeoutSeconds) {
+  auto run = std::async(std::launch::async, [=] {
+    process::Options options;
+    options.output = output;
+    options.timeoutSeconds = timeoutSeconds;
+    return process::Run({dos::ToName(TestProgram("kit_lock_probe")), dos::ToName(folder), std::to_string(ms)}, options);
+  });
+  for (int i = 0; i < 1000; ++i) {
+    std::error_code ec;
+    if (fs::exists(output, ec)) {
+      const std::string text = ReadText(output);
+      if (text.find("held") != std::string::npos || text.find("waiting: ") != std::string::npos) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return run;
+}
+
+std::vector<std::string> JournalSteps(const std::string& program, const std::vector<std::string>& args,
+                                      const fs::path& cwd, const std::string& input) {
+  TempDir scratch;
+  const fs::path log = scratch / "steps.txt";
+  WriteText(log, "");
+  {
+    ScopedEnvironment env("KIT_STEP_LOG", dos::ToName(log));
+    RunProgram(program, args, cwd, input);
+  }
+  std::vector<std::string> steps;
+  std::istringstream in(ReadText(log));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t blank = line.find(' ');
+    steps.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
+  }
+  return steps;
+}
+
+RunResult RunKilledAtStep(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                          int step, const std::string& input) {
+  ScopedEnvironment env("KIT_STOP_AT_STEP", std::to_string(step));
+  return RunProgram(program, args, cwd, input);
+}
+
+#ifndef _WIN32
+bool RunInChildKilledAtStep(int step, const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int base = journal_steps::Count();
+    journal_steps::SetHook([&](int now, std::string_view) {
+      if (now - base == step) ::kill(::getpid(), SIGKILL);
+    });
+    try {
+      work();
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    throw std::runtime_error("the work failed in the child killed at step " + std::to_string(step));
+  return killed;
+}
+
+int JournalStepsOf(const std::function<void()>& work) {
+  const int before = journal_steps::Count();
+  work();
+  return journal_steps::Count() - before;
+}
+
+int RunKilledAfter(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                   long microseconds) {
+  const char* binDir = std::getenv("KIT_BIN_DIR");
+  const std::string exe = (binDir && *binDir ? fs::path(binDir) : DefaultBinFolder()) / program;
+  std::vector<std::string> copies{exe};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string folder = cwd.string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(folder.c_str()) == 0) ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::usleep(static_cast<useconds_t>(microseconds));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
+
+std::map<std::string, Bytes> FilesBelow(const fs::path& root) {
+  std::map<std::string, Bytes> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadBytes(e.path());
+  return out;
+}
+
+void PutFilesBelow(const fs::path& root, const std::map<std::string, Bytes>& files) {
+  for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+  for (const auto& [name, content] : files) {
+    fs::create_directories((root / name).parent_path());
+    WriteBytes(root / name, content);
+  }
+}
 
 void WriteBytes(const fs::path& path, const Bytes& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

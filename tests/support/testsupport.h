@@ -3,6 +3,10 @@
 // input, and small file helpers.
 
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,53 @@ struct RunResult {
 // Output is compared with "\n" line ends on every system.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::string& input = {}, int timeoutSeconds = 0);
+
+// An environment variable set for the lifetime of the object; programs started meanwhile
+// inherit it. The old value (or its absence) comes back at the end.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Starts the test program kit_lock_probe holding the lock of `folder` (shared/folder_lock.h)
+// as the program PROBE for `ms` milliseconds (killed after `timeoutSeconds` when not 0), its
+// output going to `output`, and returns once it holds the lock or waits for it. The future
+// gives its exit status.
+std::future<int> HoldFolderWithProbe(const std::filesystem::path& folder, int ms, const std::filesystem::path& output,
+                                     int timeoutSeconds = 0);
+
+// The steps of the journal (shared/journal.h) a whole run of `program` takes, in order, as
+// "what" texts; the run itself goes as RunProgram's.
+std::vector<std::string> JournalSteps(const std::string& program, const std::vector<std::string>& args,
+                                      const std::filesystem::path& cwd, const std::string& input = {});
+// A run of `program` that kills itself, as kill -9 would, before its journal step `step`.
+RunResult RunKilledAtStep(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, int step, const std::string& input = {});
+#ifndef _WIN32
+// Runs `work` in a child process (a fork of this one) that is killed with SIGKILL, as kill -9
+// would, before the journal step `step` counted from the child's start. Returns true when it
+// was killed, false when `work` ended first; a failure of `work` is a test failure.
+bool RunInChildKilledAtStep(int step, const std::function<void()>& work);
+// The journal steps `work` takes in this process.
+int JournalStepsOf(const std::function<void()>& work);
+
+// A run of `program` killed with SIGKILL `microseconds` after its start (or ending first);
+// returns its status (128 + 9 when the kill came first). Output goes nowhere.
+int RunKilledAfter(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& cwd, long microseconds);
+#endif
+
+// The files below `root`, by their paths relative to it ("/" separated), with their bytes.
+std::map<std::string, Bytes> FilesBelow(const std::filesystem::path& root);
+// Makes `root` hold exactly these files (the folder itself stays).
+void PutFilesBelow(const std::filesystem::path& root, const std::map<std::string, Bytes>& files);
 
 // The file of a helper program built with the tests into their own folder (name without
 // ".exe", e.g. "kit_process_probe").

@@ -1,6 +1,6 @@
-// Re-importing a large graphics archive (the export benchmark's synthetic episode: about 4000
-// chunks, 1 MB decoded) from its exported BMP files, with the conversion cache of an earlier
-// import (warm) and without one (cold).
+// Importing a large graphics archive (the export benchmark's synthetic episode: about 4000
+// chunks, 1 MB decoded) from its exported BMP files: every picture converted, the archive,
+// header, dictionary and DATA.BAK written and put in place in one commit.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,16 +37,16 @@ class BenchGame {
     fs::remove_all(path_, ec);
   }
 
-  // One import; returns how its cache lookups went.
-  vexilo::CacheStats Import() {
-    vexilo::CacheStats stats;
+  // One import; returns the number of pictures it converted.
+  std::size_t Import() {
+    std::size_t converted = 0;
     vexilo::Procedures p = vexilo::StandardProcedures();
-    p.importGraphicsArchive = [&stats](vexilo::Context& ctx, vexilo::ImportJob& job) {
+    p.importGraphicsArchive = [&converted](vexilo::Context& ctx, vexilo::ImportJob& job) {
       vexilo::ImportGraphicsArchive(ctx, job);
-      stats = job.cache.stats();
+      converted = job.cache.conversions();
     };
     Run({"-IMPORT", "-EPISODE=04", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"}, p);
-    return stats;
+    return converted;
   }
 
  private:
@@ -57,39 +57,19 @@ class BenchGame {
   fs::path old_, path_;
 };
 
-void Report(benchmark::State& state, const vexilo::CacheStats& s) {
-  state.counters["cache_hits"] = static_cast<double>(s.hits);
-  state.counters["conversions"] = static_cast<double>(s.misses);
+// Every picture of the export converted back: there is no cache to take planes from.
+void BM_ArchiveImportConvertingEveryPicture(benchmark::State& state) {
+  BenchGame game;
+  std::size_t converted = 0;
+  for (auto _ : state) converted = game.Import();
+  state.counters["conversions"] = static_cast<double>(converted);
   std::uintmax_t bytes = 0;
   for (const auto& e : fs::directory_iterator("GFX"))
     if (e.path().filename() != "DATA.BAK") bytes += e.file_size();
   state.counters["input_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["databak_MB"] = static_cast<double>(fs::file_size("GFX/DATA.BAK")) / 1e6;
 }
-
-// DATA.BAK of the previous import in place: unchanged pictures are copied from it.
-void BM_ArchiveReimportWarmCache(benchmark::State& state) {
-  BenchGame game;
-  game.Import();
-  vexilo::CacheStats stats;
-  for (auto _ : state) stats = game.Import();
-  Report(state, stats);
-}
-BENCHMARK(BM_ArchiveReimportWarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// No DATA.BAK: every picture is converted.
-void BM_ArchiveReimportColdCache(benchmark::State& state) {
-  BenchGame game;
-  vexilo::CacheStats stats;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove("GFX/DATA.BAK");
-    state.ResumeTiming();
-    stats = game.Import();
-  }
-  Report(state, stats);
-}
-BENCHMARK(BM_ArchiveReimportColdCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ArchiveImportConvertingEveryPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

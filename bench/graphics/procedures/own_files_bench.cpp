@@ -1,12 +1,13 @@
 // The codecs and the export and import of the episodes without a graphics archive: LZW
 // decoding of a 1 MB latch file, both run-length packers on a fullscreen picture's planes,
-// and a whole export and import of an FND game (fonts, images, two tile files, sprites, five
-// pictures).
+// and the export of an FND game (fonts, images, two tile files, sprites, five pictures) and
+// the import of that export, every picture converted.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "graphics/archive/lzw.h"
 #include "graphics/frontend/vexilo.h"
@@ -78,16 +79,26 @@ int Run(const std::vector<std::string>& args) {
   return vexilo::RunVexilo(args, console, vexilo::StandardProcedures());
 }
 
-void BM_FndExportAndImport(benchmark::State& state) {
+const std::vector<std::string> kExportArgs = {"-EPISODE=13", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"};
+const std::vector<std::string> kImportArgs = {"-EPISODE=13", "-FILEPATH='GAME\\'", "-BMPATH='GFX'", "-IMPORT"};
+
+void BM_FndExport(benchmark::State& state) {
   BenchGame game;
-  const std::vector<std::string> exportArgs = {"-EPISODE=13", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"};
-  std::vector<std::string> importArgs = exportArgs;
-  importArgs.push_back("-IMPORT");
   for (auto _ : state) {
-    if (Run(exportArgs) != 0 || Run(importArgs) != 0) state.SkipWithError("the export or import failed");
+    if (Run(kExportArgs) != 0) state.SkipWithError("the export failed");
   }
 }
-BENCHMARK(BM_FndExportAndImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FndExport)->Unit(benchmark::kMillisecond);
+
+// The import of the export: every picture converted, the game's files and DATA.BAK committed.
+void BM_FndImportConvertingEveryPicture(benchmark::State& state) {
+  BenchGame game;
+  if (Run(kExportArgs) != 0) state.SkipWithError("the export failed");
+  for (auto _ : state) {
+    if (Run(kImportArgs) != 0) state.SkipWithError("the import failed");
+  }
+}
+BENCHMARK(BM_FndImportConvertingEveryPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -12,7 +12,7 @@ using kit::test::ReadText;
 using kit::test::TempDir;
 using kit::test::WriteText;
 
-TEST(FileOps, FileExistsCountsEmptyFilesAsMissingAndDeletesThem) {
+TEST(FileOps, FileExistsCountsEmptyFilesAsMissingAndNeverDeletesThem) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
   WriteText(dir / "full.dat", "x");
@@ -20,7 +20,7 @@ TEST(FileOps, FileExistsCountsEmptyFilesAsMissingAndDeletesThem) {
   fs::create_directory(dir / "FOLDER.DAT");
   EXPECT_TRUE(FileExists("FULL.DAT"));
   EXPECT_FALSE(FileExists("EMPTY.DAT"));
-  EXPECT_FALSE(fs::exists(dir / "empty.dat"));
+  EXPECT_TRUE(fs::exists(dir / "empty.dat")) << "a user's empty file is left alone";
   EXPECT_FALSE(FileExists("MISSING.DAT"));
   EXPECT_FALSE(fs::exists(dir / "MISSING.DAT")) << "testing creates nothing";
   EXPECT_FALSE(FileExists("FOLDER.DAT"));

@@ -74,12 +74,13 @@ TEST(Messages, TableTextsWithTheirValues) {
                {PalettePatchUnreadable, 16}, {ExecutableDataMissing, 18}, {ListNamesUsedUp, 25},
                {UnknownEpisode, 26}, {ScreenTextTooLong, 27}, {ScreenNotInExecutable, 29},
                {TerminatorNotBlackAtLeft, 31}, {ListNameRefused, 32}, {ImageTooLargeForGame, 34},
-               {MaskedBitmapsWithoutTable, 36}, {TooManyFontTiles, 102}, {HeaderLengthNotArchiveSize, 104}};
+               {MaskedBitmapsWithoutTable, 36}, {ClassNotFoundAgain, 38}, {TooManyFontTiles, 102},
+               {HeaderLengthNotArchiveSize, 104}};
   for (const auto& n : named) {
     EXPECT_FALSE(MessageLines(n.code).empty()) << n.number;
     EXPECT_EQ(NumberOf(n.code), n.number);
   }
-  for (int number : {0, 19, 21, 24, 38, 100, 105, 107})
+  for (int number : {0, 19, 21, 24, 39, 100, 105, 107})
     EXPECT_TRUE(MessageLines(static_cast<MessageCode>(number)).empty()) << number;
   EXPECT_FALSE(IsWarning(MaskedBitmapsWithoutTable));
   EXPECT_TRUE(IsWarning(ImageTooComplex));
@@ -116,6 +117,32 @@ TEST(Messages, FatalCodesAreThrownWithTheirValues) {
     EXPECT_EQ(e.values().numbers, (std::vector<std::int64_t>{100, 50}));
   }
   EXPECT_EQ(console.output(), "") << "inner code prints nothing";
+}
+
+}  // namespace
+}  // namespace vexilo
+
+namespace vexilo {
+namespace {
+
+// A name from a command line, a list or a script can be anything: a frame shows it cut to a
+// readable length, with its control characters escaped, and so do the message lines that
+// quote a list line or a name.
+TEST(Messages, NamesAreShownCutAndWithControlCharactersEscaped) {
+  const std::string huge = "GFX\\" + std::string(50u << 20, 'A') + ".BMP";
+  const std::string head = FatalFrameHead(huge);
+  EXPECT_LT(head.size(), 300u);
+  EXPECT_NE(head.find(".BMP\n"), std::string::npos);
+  const std::string raw = std::string("BAD\0NAME\x1B[2J.BMP", 16);
+  EXPECT_NE(WarningFrameHead(raw).find("BAD\\0NAME\\x1B[2J.BMP"), std::string::npos) << WarningFrameHead(raw);
+  for (MessageCode code : {MessageCode::ListNameRefused, MessageCode::UnknownListSection, MessageCode::SpriteTooWide,
+                           MessageCode::ImageTooLargeForGame, MessageCode::NotAFendoScreen}) {
+    for (const std::string& line : MessageLines(code, MessageValues{raw + huge, {0, 1}})) {
+      EXPECT_LT(line.size(), 400u) << NumberOf(code);
+      EXPECT_EQ(line.find('\0'), std::string::npos) << NumberOf(code);
+      EXPECT_EQ(line.find('\x1B'), std::string::npos) << NumberOf(code);
+    }
+  }
 }
 
 }  // namespace

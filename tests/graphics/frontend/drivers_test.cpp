@@ -114,6 +114,19 @@ TEST(Drivers, ProceduresNotBuiltYetStopBeforeTouchingAnyFile) {
   EXPECT_EQ(run.output, "Exporting:\nExporting episode 10 (latch files) is not available in this version of Vexilo.\n");
 }
 
+TEST(Drivers, TheExportOfAnEpisodeWithNothingToConvertImportsAgain) {
+  for (const char* ep : {"08", "18", "19", "20"}) {
+    TempDir dir;
+    kit::test::ScopedChdir cd(dir.path());
+    ASSERT_EQ(test::RunIn({std::string("-EPISODE=") + ep}).status, 0) << ep;
+    test::Run run = test::RunIn({std::string("-EPISODE=") + ep, "-IMPORT"});
+    EXPECT_EQ(run.status, 0) << ep << ": " << run.output;
+    EXPECT_EQ(run.output, "Importing:\n") << ep;
+    EXPECT_EQ(ReadText(dir / "LIST.TXT"), "") << ep;
+    EXPECT_TRUE(fs::exists(dir / "DATA.BAK")) << ep;
+  }
+}
+
 TEST(Drivers, ExportWithNothingToDoLeavesAnEmptyList) {
   TempDir dir;
   kit::test::ScopedChdir cd(dir.path());

@@ -153,7 +153,6 @@ TEST(PatchFile, OnlyTheTextBeforeTheFirstEndCounts) {
   } cases[] = {
       {"MY.PAT", ".VN7", "MYHEAD"},
       {"NOEND.PAT", "", "EGAHEAD"},
-      {"MISSING.PAT", "", "EGAHEAD"},
       {"BINARY.PAT", ".\x80", "EGAHEAD"},
   };
   for (const auto& c : cases) {
@@ -165,6 +164,28 @@ TEST(PatchFile, OnlyTheTextBeforeTheFirstEndCounts) {
     EXPECT_EQ(ctx.settings.extension, c.extension) << c.name;
     EXPECT_EQ(ctx.settings.headerName, c.header) << c.name;
     EXPECT_EQ(ctx.settings.quoteCharacter, '\'') << c.name;
+  }
+}
+
+// A patch file the user named and that is missing (or empty) is an error naming it: a run
+// without the palette and names the user asked for would write the wrong files.
+TEST(PatchFile, AMissingPatchFileIsAnErrorNamingIt) {
+  TempDir dir;
+  kit::test::ScopedChdir cd(dir.path());
+  std::filesystem::create_directory(dir / "games");
+  WriteText(dir / "games" / "empty.pat", "");
+  for (const char* name : {"MISSING.PAT", "EMPTY.PAT"}) {
+    kit::CaptureConsole console;
+    Context ctx(console);
+    ctx.settings.filesFolder = "GAMES\\";
+    ctx.settings.patchFileName = name;
+    try {
+      ApplyPatchFile(ctx);
+      ADD_FAILURE() << name << ": no error";
+    } catch (const VexiloError& e) {
+      EXPECT_EQ(e.message(), MessageCode::FileNotFound);
+      EXPECT_EQ(e.fileName(), std::string("GAMES\\") + name);
+    }
   }
 }
 

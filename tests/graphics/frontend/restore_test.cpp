@@ -118,9 +118,8 @@ TEST(Restore, OverlappingRecordsStopWithAMessage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("ERROR WITH FILE DATA.BAK\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("its records overlap"), std::string::npos) << run.output;
-  std::size_t files = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "BACKUP")) ++files;
-  EXPECT_LE(files * 3000, file.size());
+  // The backup is checked whole before anything is restored.
+  EXPECT_FALSE(fs::exists(dir / "BACKUP"));
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ TEST(Detection, FirstRowWhoseExecutableExistsWins) {
   EXPECT_EQ(d.episode, 8);
   EXPECT_EQ(d.executable, "MOXY");
 
-  WriteText(dir / "games" / "VORN2.EXE", "");  // zero length: missing, and deleted by the test
+  WriteText(dir / "games" / "VORN2.EXE", "");  // zero length: missing, and left as it is
   d = Detect(dir.path(), "GAMES\\");
   EXPECT_EQ(d.episode, 8);
-  EXPECT_FALSE(fs::exists(dir / "games" / "VORN2.EXE"));
+  EXPECT_TRUE(fs::exists(dir / "games" / "VORN2.EXE"));
 
   EXPECT_EQ(Detect(dir.path(), "").error, 26) << "nothing in the current folder";
 }

@@ -120,7 +120,7 @@ TEST(ReadBmp, ReadsBackWhatTheExportWrote) {
       EXPECT_EQ(x < 4 ? split.pixels[y * 4 + x] : split.rightHalf[y * 4 + x - 4], Pattern(x, y));
     }
   EXPECT_TRUE(full.rightHalf.empty());
-  EXPECT_EQ(cache.stats().misses, 3u);
+  EXPECT_EQ(cache.conversions(), 3u);
 
   // Two colours are left to the caller.
   const kit::Bytes term = g.Write("T.BMP", 2, 40, 200, [](std::size_t x, std::size_t) { return x > 3 ? 1 : 0; });
@@ -227,7 +227,7 @@ TEST(ReadBmp, BytesInMemoryAreCheckedAndUnpackedWithoutAFile) {
   }
 }
 
-TEST(ConversionCache, AnUnchangedPictureIsAHitWithTheStoredPlanesAndTrailer) {
+TEST(ConversionCache, EveryPictureIsConvertedAndItsRecordHoldsTheBmpPlanesAndTrailer) {
   Gfx g;
   g.Write("S.BMP", 256, 16, 4, Pattern);
   const std::size_t slot = *ClassSlot(SlotClass::Sprite, 3);
@@ -236,70 +236,35 @@ TEST(ConversionCache, AnUnchangedPictureIsAHitWithTheStoredPlanesAndTrailer) {
 
   ConversionCache first;
   first.StartBody("~LIST\r\n");
-  BmpPicture miss = ReadBmp(g.ctx, first, "S.BMP", Expect(0, 0, 256, BmpRows::SplitHalves, slot));
-  ASSERT_FALSE(miss.cacheHit());
-  const CacheRecord converted = PlanesOfPicture(first, miss, miss.pixels, box);
+  BmpPicture pic = ReadBmp(g.ctx, first, "S.BMP", Expect(0, 0, 256, BmpRows::SplitHalves, slot));
+  EXPECT_FALSE(pic.pixels.empty());
+  const CacheRecord converted = PlanesOfPicture(first, pic, pic.pixels, box);
   EXPECT_EQ(converted.planes.count, 5);
   EXPECT_EQ(converted.planes.length(), 4u);
+  EXPECT_EQ(converted.planes.MaskLast(), PixelsToPlanes(5, pic.pixels).MaskLast());
+  EXPECT_EQ(first.conversions(), 1u);
   const kit::Bytes bak = first.Serialize(4);
   // The record: the BMP, the plane length, five planes, the trailer.
   kit::ByteReader r(bak, "DATA.BAK");
   const std::uint32_t at = r.u32At(slot * 4);
   EXPECT_EQ(at, 8000u + 6 + 7);
-  EXPECT_EQ(bak.size(), at + miss.file.size() + 4 + 5 * 4 + 8);
-  EXPECT_EQ(r.u32At(at + miss.file.size()), 4u);
-
-  ConversionCache second(bak);
-  second.StartBody("~LIST\r\n");
-  BmpPicture hit = ReadBmp(g.ctx, second, "S.BMP", Expect(0, 0, 256, BmpRows::SplitHalves, slot));
-  ASSERT_TRUE(hit.cacheHit());
-  EXPECT_TRUE(hit.pixels.empty());
-  const CacheRecord copied = PlanesOfPicture(second, hit, hit.pixels);
-  EXPECT_EQ(copied.planes.MaskLast(), converted.planes.MaskLast());
-  EXPECT_EQ(copied.trailer, box);
-  EXPECT_EQ(second.Serialize(4), bak) << "a hit stores the same record again";
-  EXPECT_EQ(second.stats().hits, 1u);
-
-  // One changed pixel is a miss.
-  g.Write("S.BMP", 256, 16, 4, [](std::size_t x, std::size_t y) { return x == 0 && y == 0 ? 9 : Pattern(x, y); });
-  ConversionCache third(bak);
-  EXPECT_FALSE(ReadBmp(g.ctx, third, "S.BMP", Expect(0, 0, 256, BmpRows::SplitHalves, slot)).cacheHit());
-  EXPECT_EQ(third.stats().misses, 1u);
+  EXPECT_EQ(bak.size(), at + pic.file.size() + 4 + 5 * 4 + 8);
+  EXPECT_EQ(r.u32At(at + pic.file.size()), 4u);
+  EXPECT_EQ(kit::Bytes(bak.begin() + at, bak.begin() + at + static_cast<std::ptrdiff_t>(pic.file.size())), pic.file);
+  EXPECT_EQ(kit::Bytes(bak.end() - 8, bak.end()), kit::Bytes(box.begin(), box.end()));
 }
 
-TEST(ConversionCache, DamagedOrForeignRecordsAreMisses) {
+TEST(ConversionCache, APictureWithoutASlotIsConvertedButNotStored) {
   Gfx g;
   const kit::Bytes file = g.Write("B.BMP", 16, 8, 2, Pattern);
-  const std::size_t slot = *ClassSlot(SlotClass::Bitmap, 0);
-  ConversionCache build;
-  build.StartBody("~\r\n");
-  BmpPicture pic = ReadBmp(g.ctx, build, "B.BMP", Expect(0, 0, 16, BmpRows::SplitHalves, slot));
-  PlanesOfPicture(build, pic, pic.pixels);
-  const kit::Bytes bak = build.Serialize(4);
-
-  auto hits = [&](kit::Bytes old, std::optional<std::size_t> at, int planes = 4, std::size_t length = 2) {
-    ConversionCache c(std::move(old));
-    return c.Lookup(at, pic.file, planes, length).has_value();
-  };
-  EXPECT_TRUE(hits(bak, slot));
-  EXPECT_FALSE(hits(bak, std::nullopt)) << "no slot";
-  EXPECT_FALSE(hits(bak, slot + 1)) << "another slot";
-  EXPECT_FALSE(hits(bak, slot, 4, 3)) << "other plane length";
-  EXPECT_FALSE(hits(kit::Bytes(bak.begin(), bak.end() - 1), slot)) << "record cut short";
-  kit::Bytes unsigned_ = bak;
-  unsigned_[7992] = 'X';
-  EXPECT_FALSE(hits(unsigned_, slot)) << "no DATA.BAK signature";
-  kit::Bytes pointsPast = bak;
-  pointsPast[slot * 4 + 3] = 0x7F;
-  EXPECT_FALSE(hits(pointsPast, slot)) << "slot pointing past the end";
-
-  // A picture without a slot is converted but not stored.
   ConversionCache none;
   none.StartBody("~\r\n");
   BmpPicture loose = ReadBmp(g.ctx, none, "B.BMP", Expect(0, 0, 16, BmpRows::SplitHalves, std::nullopt));
-  PlanesOfPicture(none, loose, loose.pixels);
+  const CacheRecord record = PlanesOfPicture(none, loose, loose.pixels);
+  EXPECT_EQ(record.planes.count, 4);
+  EXPECT_EQ(none.conversions(), 1u);
   EXPECT_EQ(none.body().size(), 6u + 3);
-  EXPECT_EQ(file.size(), pic.file.size());
+  EXPECT_EQ(file.size(), loose.file.size());
 }
 
 TEST(ConversionCache, ClassSlotsStayInTheirRanges) {

@@ -59,7 +59,7 @@ TEST(ListFile, PrepareFailsOnMissingEmptyOrOldLists) {
   EXPECT_EQ(codeOf(""), std::make_pair(2, std::string("LIST.TXT")));
   WriteText(dir / "LIST.TXT", "");
   EXPECT_EQ(codeOf(""), std::make_pair(2, std::string("LIST.TXT")));
-  EXPECT_FALSE(fs::exists(dir / "LIST.TXT")) << "a zero-length list counts as missing and is deleted";
+  EXPECT_TRUE(fs::exists(dir / "LIST.TXT")) << "a zero-length list counts as missing and is left alone";
   WriteText(dir / "LIST.TXT", "   1: 4FON0001.BMP\n");
   EXPECT_EQ(codeOf(""), std::make_pair(17, std::string("LIST.TXT")));
   EXPECT_EQ(ReadText(dir / "LIST.TXT"), "   1: 4FON0001.BMP\n") << "an old list is left as it was";
@@ -150,17 +150,6 @@ TEST(ConversionCache, SerializesSlotsSignatureEpisodeAndBody) {
   EXPECT_EQ(r.stringAt(8000, 2), "BM");
   EXPECT_EQ(r.u32At(8002), 10u);
   EXPECT_EQ(r.stringAt(8006, 4), "~X\r\n");
-}
-
-TEST(ConversionCache, OldSlotsOfAShortOrMissingFileReadEmpty) {
-  kit::ByteWriter w;
-  w.appendU32(9000);
-  w.appendU32(8123);
-  ConversionCache cache(w.take());
-  EXPECT_EQ(cache.OldSlot(0), 9000u);
-  EXPECT_EQ(cache.OldSlot(1), 8123u);
-  EXPECT_EQ(cache.OldSlot(2), 0u);
-  EXPECT_EQ(ConversionCache().OldSlot(1996), 0u);
 }
 
 TEST(ConversionCache, SlotCategoriesByRange) {

@@ -418,7 +418,9 @@ TEST(ArchiveExport, DamagedFilesEndWithAnErrorNamingTheFile) {
     const char* message;  // a piece of the message under the frame
   } cases[] = {
       {"no archive", [](BuiltArchive& a) { a.graph.clear(); }, "GAME\\EGAGRAPH.VN4", "File not found!"},
-      {"truncated archive", [](BuiltArchive& a) { a.graph.resize(a.graph.size() - 70000); }, "GAME\\EGAGRAPH.VN4",
+      {"truncated archive",
+       [](BuiltArchive& a) { a.graph.erase(a.graph.end() - std::min<std::ptrdiff_t>(70000, std::ssize(a.graph)), a.graph.end()); },
+       "GAME\\EGAGRAPH.VN4",
        "past the end of the archive"},
       {"offset past the end", [&](BuiltArchive& a) { setU24(a.header, 3 * 40, 0x7FFFF0); }, "GAME\\EGAGRAPH.VN4",
        "chunk 39 ends at offset 8388592, past the end of the archive"},

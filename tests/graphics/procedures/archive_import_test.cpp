@@ -51,12 +51,13 @@ std::vector<std::string> Args(const std::string& gfx, bool import, const std::st
   return args;
 }
 
-// Runs Vexilo with the standard procedures; the archive import also reports its cache use.
-test::Run Vexilo(const std::vector<std::string>& args, CacheStats* stats = nullptr) {
+// Runs Vexilo with the standard procedures; the archive import also reports how many pictures
+// it converted.
+test::Run Vexilo(const std::vector<std::string>& args, std::size_t* converted = nullptr) {
   Procedures p = StandardProcedures();
-  p.importGraphicsArchive = [stats](Context& ctx, ImportJob& job) {
+  p.importGraphicsArchive = [converted](Context& ctx, ImportJob& job) {
     ImportGraphicsArchive(ctx, job);
-    if (stats) *stats = job.cache.stats();
+    if (converted) *converted = job.cache.conversions();
   };
   return test::RunIn(args, p);
 }
@@ -220,28 +221,26 @@ TEST(ArchiveImport, TheRestoreOfItsDataBakGivesBackTheImportedFiles) {
   EXPECT_EQ(restored, expected);
 }
 
-TEST(ArchiveImport, AnUnchangedEpisodeIsAllCacheHitsAndOneChangedPictureTheOnlyMiss) {
+TEST(ArchiveImport, AnUnchangedEpisodeImportsAlikeAndOneChangedPictureChangesItsChunkAlone) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
   ExportAndImport(g, e, false);
   const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
   const kit::Bytes bak = ReadBytes(g.dir / "GFX" / "DATA.BAK");
 
-  CacheStats stats;
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.hits, 3u + 2 + 3 + 4 + 1);  // bitmaps, masked bitmaps, sprites, tile sheets, terminator
-  EXPECT_EQ(stats.misses, 0u);
+  std::size_t converted = 0;
+  ASSERT_EQ(Vexilo(Args("GFX", true), &converted).status, 0);
+  EXPECT_EQ(converted, 3u + 2 + 3 + 4 + 1);  // bitmaps, masked bitmaps, sprites, tile sheets, terminator
   EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
   EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
   EXPECT_EQ(ReadBytes(g.dir / "GFX" / "DATA.BAK"), bak);
 
-  // One pixel of bitmap 6 changed: that picture alone is converted again.
+  // One pixel of bitmap 6 changed: that chunk alone changes.
   kit::Bytes bitmap = ReadBytes(g.dir / "GFX" / "4BMP0006.BMP");
   bitmap.back() ^= 0x11;
   WriteBytes(g.dir / "GFX" / "4BMP0006.BMP", bitmap);
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.hits, 12u);
-  EXPECT_EQ(stats.misses, 1u);
+  ASSERT_EQ(Vexilo(Args("GFX", true), &converted).status, 0);
+  EXPECT_EQ(converted, 13u);
   const std::vector<kit::Bytes> chunks = DecodedChunks(g);
   const std::vector<kit::Bytes> expected = ExpectedChunks(e, true);
   for (std::size_t i = 0; i < expected.size(); ++i)
@@ -254,6 +253,99 @@ TEST(ArchiveImport, AnUnchangedEpisodeIsAllCacheHitsAndOneChangedPictureTheOnlyM
   EXPECT_EQ(chunks[6], changed);
 }
 
+// DATA.BAK is the backup of the imported pictures, not a source of planes: bytes changed in its
+// stored records never reach the game's files, and the next DATA.BAK holds the pictures'
+// planes as converted.
+TEST(ArchiveImport, ChangedRecordsInDataBakNeverReachTheGameFiles) {
+  Game g;
+  const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
+  ExportAndImport(g, e, false);
+  const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
+  const kit::Bytes bak = ReadBytes(g.dir / "GFX" / "DATA.BAK");
+  // 64 bytes flipped in the planes stored after bitmap 5's BMP file.
+  kit::ByteReader r(bak, "DATA.BAK");
+  const std::size_t record = r.u32At(*ClassSlot(SlotClass::Bitmap, 0) * 4);
+  const std::size_t planes = record + r.u32At(record + 2) + 4;
+  kit::Bytes damaged = bak;
+  for (std::size_t i = 0; i < 64 && planes + i < damaged.size(); ++i) damaged[planes + i] ^= 0xFF;
+  WriteBytes(g.dir / "GFX" / "DATA.BAK", damaged);
+
+  ASSERT_EQ(Vexilo(Args("GFX", true)).status, 0);
+  EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
+  EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
+  EXPECT_EQ(ReadBytes(g.dir / "GFX" / "DATA.BAK"), bak) << "the damage is not stored again";
+}
+
+// The export finds each class of chunk by what its chunks hold, not by LIST.TXT. An import whose
+// chunks the export would read otherwise (and lose pictures and misc files on the way back) is
+// refused with the file at fault and what it must be, and the game's files stay as they were.
+TEST(ArchiveImport, ChunksTheExportWouldNotFindAgainAreRefused) {
+  Game g;
+  const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
+  ExportAndImport(g, e, false);
+  const Files exported = FilesIn(g.dir / "GFX");
+  const kit::Bytes graph = g.Get("EGAGRAPH.VN4"), header = g.Get("EGAHEAD.VN4");
+  const std::string list = ReadText(g.dir / "GFX" / "LIST.TXT");
+  // The masked tile sheet: 256 colours, 18 tiles a row, rows bottom first.
+  const kit::Bytes sheet = exported.at("4TIL-16-MASKED.BMP");
+  const std::size_t width = 18 * 16;
+  auto sheetWithTopLeft = [&](std::uint8_t colour) {
+    kit::Bytes b = sheet;
+    b[b.size() - width] = colour;  // the top row comes last
+    return b;
+  };
+  auto sheetOfRows = [&](std::size_t rows) {
+    const std::size_t height = rows * 16;
+    kit::ByteWriter w(kit::Bytes(sheet.begin(), sheet.begin() + 54 + 1024));
+    w.putU32At(2, static_cast<std::uint32_t>(54 + 1024 + width * height));
+    w.putU32At(22, static_cast<std::uint32_t>(height));
+    // Opaque tiles, the first one blank.
+    for (std::size_t y = 0; y < height; ++y)
+      for (std::size_t x = 0; x < width; ++x) w.appendU8(y == height - 1 && x < 16 ? 16 : 1 + x % 7);
+    return w.take();
+  };
+  auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::map<std::string, kit::Bytes> files;  // replacing the exported ones
+    std::string list;
+    const char* file;     // the frame names it
+    const char* message;  // a piece of what it says
+  } cases[] = {
+      {"first masked tile not blank", {{"4TIL-16-MASKED.BMP", sheetWithTopLeft(1)}}, list, "GFX\\4TIL-16-MASKED.BMP",
+       "its first tile must be blank"},
+      {"masked sheet without rows", {{"4TIL-16-MASKED.BMP", sheetOfRows(0)}}, list, "GFX\\4TIL-16-MASKED.BMP",
+       "at least two tiles"},
+      {"masked sheet reaching into the misc files", {{"4TIL-16-MASKED.BMP", sheetOfRows(3)}}, list,
+       "GFX\\4TIL-16-MASKED.BMP", "where the misc files start (chunk 71); the sheet may hold 36 tiles"},
+      {"first misc file too short", {{"4TXT0071.TXT", kit::ToBytes("tiny")}}, list, "GFX\\4TXT0071.TXT",
+       "9 to 63999 bytes"},
+      {"a gap before the sprites", {}, replaced(list, "  10: 4SPR0010.BMP", "  11: 4SPR0010.BMP"), "GFX\\LIST.TXT",
+       "the sprites must start at chunk 10"},
+      {"first font unlike the games' fonts", {{"4FONT0003.000", [&] {
+                                                 kit::Bytes font = exported.at("4FONT0003.000");
+                                                 font[20] = 0x55;
+                                                 return font;
+                                               }()}},
+       list, "GFX\\4FONT0003.000", "the first font must hold zero bytes from its 16th to its 31st"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : exported) WriteBytes(g.dir / "GFX" / name, bytes);
+    for (const auto& [name, bytes] : c.files) WriteBytes(g.dir / "GFX" / name, bytes);
+    WriteText(g.dir / "GFX" / "LIST.TXT", c.list);
+    test::Run run = Vexilo(Args("GFX", true));
+    EXPECT_EQ(run.status, kExitFatal) << run.output;
+    EXPECT_NE(run.output.find("ERROR WITH FILE " + std::string(c.file) + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
+    EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
+  }
+}
+
 TEST(ArchiveImport, AChangedHitBoxFieldTakesEffectOnAnUnchangedSprite) {
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
@@ -262,9 +354,7 @@ TEST(ArchiveImport, AChangedHitBoxFieldTakesEffectOnAnUnchangedSprite) {
   const std::string from = "(-1,0,9,5)", to = "(-2,1,9,5)";
   list.replace(list.find(from), from.size(), to);
   WriteText(g.dir / "GFX" / "LIST.TXT", list);
-  CacheStats stats;
-  ASSERT_EQ(Vexilo(Args("GFX", true), &stats).status, 0);
-  EXPECT_EQ(stats.misses, 0u);
+  ASSERT_EQ(Vexilo(Args("GFX", true)).status, 0);
   const kit::Bytes table = DecodedChunks(g)[2];
   EXPECT_EQ(static_cast<std::int16_t>(U16(table, 18 + 8)), -32);
   EXPECT_EQ(static_cast<std::int16_t>(U16(table, 18 + 10)), 16);
@@ -391,7 +481,8 @@ TEST(ArchiveImport, BadListContentEndsWithAClearErrorAndNeverCrashes) {
       {"absolute path", fonts + "~Misc files:\r\n  71: /etc/passwd\r\n", list, "will not use in line:   71: /etc/passwd"},
       {"drive", fonts + "~Unmasked Bitmaps:\r\n   5: C:4BMP0005.BMP\r\n", list, "will not use in line:    5: C:4BMP0005.BMP"},
       {"the folder itself", fonts + "~Misc files:\r\n  71: ..\r\n", list, "will not use in line:   71: .."},
-      {"control character", fonts + "~Misc files:\r\n  71: A\x01" "B.TXT\r\n", list, "will not use in line:   71: A\x01" "B.TXT"},
+      {"control character, shown escaped", fonts + "~Misc files:\r\n  71: A\x01" "B.TXT\r\n", list,
+       "will not use in line:   71: A\\x01B.TXT"},
       {"chunk above 8000", fonts + "~Misc files:\r\n8001: 4TXT0071.TXT\r\n", list,
        "Chunk number out of range in LIST.TXT line: 8001: 4TXT0071.TXT"},
       {"absurd chunk number", fonts + "~Misc files:\r\n99999999999999999999999: 4TXT0071.TXT\r\n", list,
@@ -476,13 +567,13 @@ TEST(ArchiveImport, OneFileUnderManyChunksStopsAtTheArchiveLimit) {
   for (int chunk = 30; chunk < 40; ++chunk) list += std::to_string(chunk) + ": BIG.BMP\r\n";
   WriteText(g.dir / "GFX" / "LIST.TXT", list);
 
-  CacheStats stats;
+  std::size_t converted = 0;
   Procedures p = StandardProcedures();
-  p.importGraphicsArchive = [&stats](Context& ctx, ImportJob& job) {
+  p.importGraphicsArchive = [&converted](Context& ctx, ImportJob& job) {
     try {
       ImportGraphicsArchive(ctx, job);
     } catch (...) {
-      stats = job.cache.stats();
+      converted = job.cache.conversions();
       throw;
     }
   };
@@ -491,7 +582,7 @@ TEST(ArchiveImport, OneFileUnderManyChunksStopsAtTheArchiveLimit) {
   EXPECT_NE(run.output.find("ERROR WITH FILE GAME\\EGAGRAPH.VN4\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the new archive would reach past 16 MB"), std::string::npos) << run.output;
   // Stored with their 4-byte lengths: 15 x 1048580 + 4 x 327679 bytes pass 16777214.
-  EXPECT_EQ(stats.misses, 4u);
+  EXPECT_EQ(converted, 4u);
   EXPECT_EQ(g.Get("EGAGRAPH.VN4"), graph);
   EXPECT_EQ(g.Get("EGAHEAD.VN4"), header);
 }

@@ -196,7 +196,7 @@ TEST(ArchiveReaders, TileSheetsGiveTilesInOrderBlankPlacesIncluded) {
     for (int k = 0; k < 4; ++k) expected.insert(expected.end(), 32, (colour >> k) & 1 ? 0xFF : 0x00);
     EXPECT_EQ(tiles[t], expected) << t;
   }
-  EXPECT_EQ(g.cache.stats().misses, 1u);
+  EXPECT_EQ(g.cache.conversions(), 1u);
 
   // Masked 8x8 tiles: the mask first in every tile; 3 tiles of 8 x 24.
   g.Draw("M8.BMP", 256, 8, 24, [](std::size_t x, std::size_t y) { return y / 8 == 1 ? 16 + static_cast<int>(x % 2) : 5; });

@@ -114,10 +114,12 @@ TEST(OwnFilesImport, TheSinglePictureEpisodeHasNothingToImport) {
   ASSERT_EQ(test::RunOn(12).status, 0);
   const auto first = Exported(f);
   EXPECT_EQ(ReadText(f.gfx() / "LIST.TXT"), "");
-  // An empty LIST.TXT counts as missing; the game file stays as it was.
+  // The export's empty LIST.TXT lists nothing to import: the import of its export works, the
+  // game file stays as it was, and the list is left where it was.
   test::Outcome o = test::RunOn(12, "-IMPORT");
-  EXPECT_EQ(o.status, kExitFatal);
-  EXPECT_NE(o.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << o.output;
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(std::filesystem::exists(f.gfx() / "LIST.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(f.gfx() / "DATA.BAK"));
   EXPECT_EQ(f.Game("EGAMOXY.MOX"), g.files["EGAMOXY.MOX"]);
   ASSERT_EQ(test::RunOn(12).status, 0);
   ExpectSameFiles(first, Exported(f));
@@ -233,13 +235,13 @@ TEST(OwnFilesImport, OneImageListedManyTimesStopsAtThePlaneFileLimit) {
   std::string lines;
   for (int i = 0; i < 80; ++i) lines += "  " + std::to_string(i) + ": 1BMP0000.BMP \"TITLE\"\r\n";
   e.SetList(Replace(e.List(), "   0: 1BMP0000.BMP \"TITLE\"\r\n", lines));
-  CacheStats stats;
+  std::size_t converted = 0;
   Procedures p = StandardProcedures();
-  p.importLatchFiles = [&stats, inner = p.importLatchFiles](Context& ctx, ImportJob& job) {
+  p.importLatchFiles = [&converted, inner = p.importLatchFiles](Context& ctx, ImportJob& job) {
     try {
       inner(ctx, job);
     } catch (...) {
-      stats = job.cache.stats();
+      converted = job.cache.conversions();
       throw;
     }
   };
@@ -247,7 +249,7 @@ TEST(OwnFilesImport, OneImageListedManyTimesStopsAtThePlaneFileLimit) {
   EXPECT_EQ(run.status, kExitFatal);
   EXPECT_NE(run.output.find("ERROR WITH FILE GFX\\LIST.TXT\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("more than 16 MB of planes"), std::string::npos) << run.output;
-  EXPECT_LE(stats.misses + stats.hits, 70u);
+  EXPECT_LE(converted, 70u);
   EXPECT_TRUE(GameFolder::Files(e.f.game()) == e.g.files);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixtures of the map-file tests: an in-memory extended memory, a file system that
-// fails on a chosen write, and small projects built through the library itself.
+// fails at a chosen step of its commits, and small projects built through the library itself.
 
 #include <map>
 #include <set>
@@ -11,6 +11,7 @@
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/platform/quit.h"
 #include "shared/files.h"
+#include "shared/journal.h"
 
 namespace qor5::test {
 
@@ -95,27 +96,24 @@ struct SimulatedCrash : std::runtime_error {
   SimulatedCrash() : std::runtime_error("simulated interruption") {}
 };
 
-// Counts the writes and renames of a save and throws instead of performing number `failAt`.
+// Counts the steps of the commits (shared/journal.h) made while it lives and throws instead of
+// taking step number `failAt` (0: none), as a write that fails there would.
 class FailingFileSystem : public MapFileSystem {
  public:
-  explicit FailingFileSystem(int failAt) : failAt_(failAt) {}
-  void Write(std::string_view name, std::span<const std::uint8_t> data) override {
-    Step(name);
-    MapFileSystem::Write(name, data);
+  explicit FailingFileSystem(int failAt) : failAt_(failAt) {
+    kit::journal_steps::SetHook([this](int, std::string_view what) {
+      ++steps;
+      log.emplace_back(what);
+      if (steps == failAt_) throw SimulatedCrash();
+    });
   }
-  void Rename(std::string_view from, std::string_view to) override {
-    Step(to);
-    MapFileSystem::Rename(from, to);
-  }
+  ~FailingFileSystem() override { kit::journal_steps::SetHook({}); }
+  FailingFileSystem(const FailingFileSystem&) = delete;
+  FailingFileSystem& operator=(const FailingFileSystem&) = delete;
   int steps = 0;
   std::vector<std::string> log;
 
  private:
-  void Step(std::string_view name) {
-    ++steps;
-    log.emplace_back(name);
-    if (steps == failAt_) throw SimulatedCrash();
-  }
   int failAt_;
 };
 

@@ -203,5 +203,32 @@ TEST_F(GameMapsTest, BatchCommandsRunWithoutAScreen) {
   EXPECT_EQ(RunBatchCommand({"VN4.EXE"}, console), std::nullopt) << "other arguments start the editor";
 }
 
+// qor5 --torvicize killed at any step of its commit: after the next run's recovery the three
+// files are all old or all new; the next --dump-map run recovers the folder before it reads.
+TEST_F(GameMapsTest, AKilledCompressionLeavesItsFilesOldOrNew) {
+  {
+    MapProject p("VN4");
+    test::MakeProject(p, {1, 4});
+    TorvicizeProjectFiles(p, nullptr);
+    p.LoadMap(4);
+    test::Paint(p.map, 44);
+    p.mapModified = true;
+    p.SaveMap();
+  }
+  const auto before = kit::test::FilesBelow(dir.path());
+  const auto steps = kit::test::JournalSteps("qor5", {"--torvicize", "VN4"}, dir.path());
+  const auto after = kit::test::FilesBelow(dir.path());
+  ASSERT_EQ(steps.size(), 8u) << "stage three files, the journal, three replacements, its removal";
+  for (std::size_t step = 1; step <= steps.size(); ++step) {
+    kit::test::PutFilesBelow(dir.path(), before);
+    EXPECT_EQ(kit::test::RunKilledAtStep("qor5", {"--torvicize", "VN4"}, dir.path(), static_cast<int>(step)).status,
+              128 + 9);
+    auto dump = kit::test::RunProgram("qor5", {"--dump-map", "VN4", "4"}, dir.path());
+    EXPECT_EQ(dump.status, 0) << dump.output;
+    const auto now = kit::test::FilesBelow(dir.path());
+    EXPECT_TRUE(now == before || now == after) << "killed before step " << step << ", " << steps[step - 1];
+  }
+}
+
 }  // namespace
 }  // namespace qor5

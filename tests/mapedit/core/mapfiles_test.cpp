@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "shared/folder_lock.h"
 #include "shared/rlew.h"
 #include "tests/mapedit/core/fixtures.h"
 #include "tests/support/testsupport.h"
@@ -230,6 +231,68 @@ TEST_F(MapFilesTest, InterruptedSaveLeavesTheMapsFromBeforeOrAfter) {
   }
 }
 
+#ifndef _WIN32
+// A save, a delete and a header save killed (as kill -9 would) at any step of their commits
+// leave every file of the project, backups included, as before or as after the change, once
+// the next run has recovered the folder.
+TEST_F(MapFilesTest, AKilledChangeLeavesEveryFileOldOrNewForTheNextRun) {
+  {
+    MapProject p("VN4");
+    MakeProject(p, {2, 5, 9});
+    p.SaveGameHeader();
+  }
+  const std::function<void(MapProject&)> changes[] = {
+      [](MapProject& p) {
+        p.LoadMap(5);
+        p.map.planes[0][3] = 0x4444;
+        p.mapNames[2] = "Renamed";
+        p.mapModified = true;
+        p.SaveMap();
+      },
+      [](MapProject& p) {
+        p.LoadMap(9);
+        p.DeleteMap(2);
+      },
+      [](MapProject& p) {
+        p.mapNames[5] = "New name";
+        p.headerChanged = true;
+        p.SaveGameHeader();
+      },
+      [](MapProject& p) {
+        std::vector<SlotMap> maps;
+        for (int s : {2, 9}) {
+          maps.push_back({s, p.ReadMap(s)});
+          Paint(maps.back().data, static_cast<std::uint16_t>(200 + s));
+        }
+        p.SaveMaps(maps, "Saving all");
+      },
+  };
+  const auto files = Snapshot();
+  for (bool cache : {false, true}) {
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+      auto change = [&] {
+        FakeExtendedMemory xms(4096);
+        MapProject p("VN4", {.folder = {}, .xms = &xms, .hooks = nullptr, .files = nullptr});
+        p.Open(cache);
+        changes[c](p);
+      };
+      Restore(files);
+      const int steps = kit::test::JournalStepsOf(change);
+      const auto after = Snapshot();
+      ASSERT_NE(after, files);
+      for (int step = 1; step <= steps; ++step) {
+        Restore(files);
+        ASSERT_TRUE(kit::test::RunInChildKilledAtStep(step, change));
+        { kit::FolderClaim next({""}, "TEST"); }
+        const auto now = Snapshot();
+        EXPECT_TRUE(now == files || now == after) << "change " << c << " killed at step " << step;
+      }
+    }
+  }
+  Restore(files);
+}
+#endif
+
 TEST_F(MapFilesTest, SaveMapsWritesTheListedMapsAndLeavesTheCurrentMapInMemoryAlone) {
   MapProject p("VN4");
   MakeProject(p, {2, 5, 9});
@@ -423,13 +486,17 @@ TEST(MakeBackupTest, CopiesPresentFilesUnderTheBakName) {
   EXPECT_EQ(BackupName("..\\OTHER\\MAPTEMP.VN4"), "..\\OTHER\\MAPTEMP.BAK");
   kit::test::TempDir dir;
   kit::test::ScopedChdir cd(dir.path());
-  MapFileSystem files;
-  MakeBackup("QORINFO.VN4", files);
+  auto backUp = [] {
+    kit::FileSet set;
+    AddBackup("QORINFO.VN4", set);
+    set.Commit();
+  };
+  backUp();
   kit::WriteFile("QORINFO.VN4", kit::Bytes{});
-  MakeBackup("QORINFO.VN4", files);
+  backUp();
   EXPECT_FALSE(kit::FileExists("QORINFO.BAK")) << "missing or empty files are not copied";
   kit::WriteFile("QORINFO.VN4", kit::Bytes{1, 2, 3});
-  MakeBackup("QORINFO.VN4", files);
+  backUp();
   EXPECT_EQ(kit::ReadFile("QORINFO.BAK"), (kit::Bytes{1, 2, 3}));
 }
 

@@ -1,0 +1,104 @@
+#pragma once
+// Files that must change together: a program's output set (an import's archive, header,
+// dictionary and DATA.BAK; a map save's MAPTHEAD and MAPTEMP with their backups) is one
+// commit. Every new file is written first, each into a temporary beside the file it replaces;
+// then a small journal naming them is put into the run's folder, and only then is every
+// temporary renamed over its file. A run killed before the journal exists leaves every old
+// file (its temporaries are abandoned), one killed after it leaves a journal that the next run
+// of any of the programs completes before doing anything else (RecoverFolder), so the folder
+// ends up with every file old or every file new.
+//
+// A journal is a text file ".kit-journal-" + 16 random letters and digits:
+//
+//   KIT JOURNAL 1
+//   home FOLDER                  the run's folder, from this journal's folder ("." itself)
+//   entry FOLDER TEMPORARY NAME  one per file: its folder from the run's folder, the
+//                                temporary, the file it replaces
+//   check HASH                   FNV-1a 64 of every byte before this line, 16 hex digits
+//
+// Fields are percent-encoded (bytes outside "!".."~", and "%"). When the files lie in more
+// than one folder, each of the other folders gets a copy of the journal (with its own home
+// line) before the run's folder does: a run that recovers such a folder then knows that its
+// temporaries belong to a commit, which it completes when the run's folder holds the journal
+// and rolls back when not. While its run lives, every journal and temporary is held open and
+// locked, so that a recovery never touches the work of a live run.
+//
+// A journal is trusted only as far as the files next to it go: every temporary it names must
+// exist beside the file it replaces and carry a temporary's name, so a journal planted in a
+// folder can do no more than files planted there could.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/files.h"
+
+namespace kit {
+
+class FileSet {
+ public:
+  // `runFolder` (a DOS name, empty: the current folder) keeps the journal.
+  explicit FileSet(std::string_view runFolder = {});
+  // Without Commit nothing changes: the temporaries are removed.
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // Writes `data` now into a temporary beside the file `name`, with WriteFile's checks (a file
+  // the user may not write is refused); a second Add of the same file replaces the first.
+  void Add(std::string_view name, std::span<const std::uint8_t> data);
+  void Add(std::string_view name, std::string_view text) {
+    Add(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  bool empty() const { return entries_.empty(); }
+  // The journal is in place: from here on the set counts as made, whatever fails.
+  bool committed() const { return state_ != State::Open; }
+  std::size_t size() const { return entries_.size(); }
+
+  // Puts every added file in place as one change; a set can be committed once. A failure
+  // before the journal is in place leaves every old file; one after it (a rename refused)
+  // leaves the journal, which is completed when this set ends or at the next recovery.
+  void Commit();
+
+ private:
+  struct Entry {
+    std::string name;
+    StagedWrite staged;
+  };
+  enum class State { Open, Committed, Done };
+  std::string JournalText(const std::filesystem::path& folder) const;
+  void PlaceJournal(const std::filesystem::path& folder);
+  void RemoveJournals();
+
+  std::string runFolderName_;
+  std::filesystem::path runFolder_;  // real path
+  std::vector<Entry> entries_;
+  std::string id_;
+  std::vector<TemporaryFile> journals_;       // held until the set ends
+  std::vector<std::filesystem::path> placed_;  // journals in place, the run folder's last
+  State state_ = State::Open;
+};
+
+// Completes or rolls back every commit a killed run left in `folder` (a DOS name; empty: the
+// current folder), then removes the kit's abandoned temporaries there. Every program calls
+// this for its folders, holding their locks, before it reads anything in them. A damaged
+// journal is a FileError naming it (it is left for the user to look at).
+void RecoverFolder(std::string_view folder);
+
+// Tests stop a run at each step of its commits and recoveries. Steps are counted across the
+// process from 1; each is announced (with what it is about to do) before it is taken:
+// staging a file, placing a journal, each replacement, removing a journal. With the
+// environment variable KIT_STOP_AT_STEP=N the process kills itself, as kill -9 would, before
+// step N; with KIT_STEP_LOG=FILE every step is appended to FILE as a line "N what".
+namespace journal_steps {
+using Hook = std::function<void(int step, std::string_view what)>;
+// A hook of the process's own (for tests in the process); an empty one removes it.
+void SetHook(Hook hook);
+int Count();  // steps taken so far
+}  // namespace journal_steps
+
+}  // namespace kit

@@ -1,0 +1,79 @@
+#pragma once
+// The few file calls that differ between the systems, for the kit's own file machinery
+// (whole-file writes, temporaries, the journal of multi-file commits, folder locks). Paths
+// here are real paths as the DOS-name layer found or made them. Handles are never inherited
+// by programs the kit starts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kit::os {
+
+// An open file. Failures return false (or nullopt) with the system's text in `error()`.
+class File {
+ public:
+  File() = default;
+  ~File() { Close(); }
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // A new file that must not exist yet, for writing; created with the default mode for new
+  // files (the user's umask applies). Others may open it meanwhile, and rename or delete it.
+  static std::optional<File> CreateNew(const std::filesystem::path& path, std::string& error);
+  // An existing file, or one created when it is missing, for reading and writing. Unlike the
+  // others, such a file cannot be deleted (on Windows) while anyone has it open.
+  static std::optional<File> OpenOrCreate(const std::filesystem::path& path, std::string& error);
+  // An existing file for reading; a symbolic link as the last component is not followed.
+  static std::optional<File> OpenExisting(const std::filesystem::path& path, std::string& error);
+
+  bool is_open() const;
+  // Whether `path` still names this open file (and not a newer one made after it was deleted).
+  bool IsAt(const std::filesystem::path& path) const;
+  bool WriteAll(std::span<const std::uint8_t> data, std::string& error);
+  // Reads the whole file from its start.
+  bool ReadAll(std::string& out, std::string& error);
+  bool Truncate(std::string& error);  // to 0 bytes, positioned at the start
+  bool Sync(std::string& error);      // data on disk before returning
+  // The exclusive lock other runs test with TryLock: held while this handle is open.
+  bool TryLock();
+  bool Lock(std::string& error);  // waits until it is free
+  // Gives this file (a rewrite of `original`, open as `ownPath`) the mode, and where allowed
+  // the owner and group, of `original`; nothing when `original` does not exist.
+  void CopyPermissionsOf(const std::filesystem::path& original, const std::filesystem::path& ownPath);
+  void Close();
+
+ private:
+#ifdef _WIN32
+  static std::optional<File> Adopt(void* handle, std::string& error);
+  void* handle_ = nullptr;
+#else
+  static std::optional<File> Adopt(int fd, std::string& error);
+  int fd_ = -1;
+#endif
+};
+
+// Replaces `to` by `from` in one step (both in one folder).
+std::optional<std::string> ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to);
+// Deletes a file; false (with errno's or the system's text) when it could not be deleted.
+bool RemovePath(const std::filesystem::path& path, std::string& error);
+// Makes the entries of a folder (renames, removals) durable; best effort.
+void SyncFolder(const std::filesystem::path& folder);
+
+// Whether the current user may write `path` as its permissions say: its mode bits for this
+// user on POSIX (the owner's, the group's or the others' write bit, whoever the user is, and
+// what the system allows), the read-only attribute on Windows. True for a file that does not
+// exist.
+bool MayWrite(const std::filesystem::path& path);
+
+// The path with every symbolic link, junction and "." or ".." resolved; nullopt when it does
+// not exist.
+std::optional<std::filesystem::path> RealPath(const std::filesystem::path& path);
+
+int ProcessId();
+
+}  // namespace kit::os
