@@ -16,6 +16,7 @@
 #include "mapedit/core/tile_install.h"
 #include "mapedit/core/torvicize.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
 #include "shared/rlew.h"
 #include "tests/mapedit/core/fixtures.h"
 #include "tests/mapedit/core/game_fixture.h"
@@ -395,6 +396,28 @@ TEST(GameImport, AProjectIsNeverReplacedWithoutForce) {
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.output.find("--import-game EXT [--force]"), std::string::npos) << usage.output;
 }
+
+#ifndef _WIN32
+// qor5 --import-game killed at any step of its commit: once the next run has recovered the
+// folder, it holds the game alone or the game with the whole project, never a part of it.
+TEST(GameImport, AKilledImportLeavesTheGameAloneOrTheWholeProject) {
+  kit::test::TempDir dir;
+  MakeReleasedGame(Folder(dir.path()), ReleasedGameSpec{});
+  const auto before = kit::test::FilesBelow(dir.path());
+  const auto steps = kit::test::JournalSteps("qor5", {"--import-game", "VN4"}, dir.path());
+  const auto after = kit::test::FilesBelow(dir.path());
+  ASSERT_NE(after, before);
+  ASSERT_GT(steps.size(), 4u) << "the project's files staged, the journal, their replacements";
+  for (std::size_t step = 1; step <= steps.size(); ++step) {
+    kit::test::PutFilesBelow(dir.path(), before);
+    EXPECT_EQ(kit::test::RunKilledAtStep("qor5", {"--import-game", "VN4"}, dir.path(), static_cast<int>(step)).status,
+              128 + 9);
+    { kit::FolderClaim next({Folder(dir.path())}, "TEST"); }
+    const auto now = kit::test::FilesBelow(dir.path());
+    EXPECT_TRUE(now == before || now == after) << "killed before step " << step << ", " << steps[step - 1];
+  }
+}
+#endif
 
 // Where the record of `slot` is in GAMEMAPS, by the game header.
 std::size_t RecordAt(const kit::Bytes& header, int slot) {
