@@ -12,6 +12,7 @@
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/process.h"
+#include "shared/tempfile.h"
 
 namespace splicer {
 
@@ -70,7 +71,8 @@ fs::path MakeUniqueFolder(const fs::path& parent) {
   Stop(failed + "every name tried was taken");
 }
 
-// The run's temporary folder, removed with everything in it when the run ends. The drive
+// The run's temporary folder, held while the run lives (so that the next SPLICER removes it
+// when this one is killed) and removed with everything in it when the run ends. The drive
 // links are removed first, so that nothing could ever follow them into the folders they name.
 class RunFolder {
  public:
@@ -83,11 +85,16 @@ class RunFolder {
         Stop(std::string("Error: Cannot find the temporary folder (") + kTemporaryVariable + "): " + ec.message());
     }
     path_ = MakeUniqueFolder(under);
+    try {
+      held_.emplace(kit::HeldFolder::Hold(path_));
+    } catch (const kit::FileError& e) {
+      Stop(std::string("Error: Cannot create a temporary folder: ") + e.what());
+    }
   }
   ~RunFolder() {
     std::error_code ec;
     for (const fs::path& link : links_) fs::remove(link, ec);
-    fs::remove_all(path_, ec);
+    held_.reset();  // removes the folder
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
@@ -103,6 +110,7 @@ class RunFolder {
 
  private:
   fs::path path_;
+  std::optional<kit::HeldFolder> held_;
   std::vector<fs::path> links_;
 };
 

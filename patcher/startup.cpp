@@ -67,8 +67,8 @@ void ShowUsage(kit::Console& console) {
   console.WriteLine("Usage: SPLICER {patchfile|patchdir} [game arguments]");
 }
 
-// The folders runs of SPLICER killed while the game ran left in the temporary folder (those
-// made as kit::HeldFolder) are removed.
+// The run folders (kit::HeldFolder) that runs of SPLICER killed while the game ran left in the
+// temporary folder are removed.
 void RemoveKilledRunsFolders() {
   std::error_code ec;
   const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);

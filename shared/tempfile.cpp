@@ -144,7 +144,6 @@ constexpr const char* kHeldName = ".kit-held";
 }  // namespace
 
 HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
-  std::string error;
   for (int attempt = 0; attempt < 64; ++attempt) {
     const fs::path folder = parent / (std::string(prefix) + RandomLetters(16));
     std::error_code ec;
@@ -155,15 +154,21 @@ HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
 #ifndef _WIN32
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 #endif
-    auto held = os::File::CreateNew(folder / kHeldName, error);
-    if (!held) {
-      fs::remove_all(folder, ec);
-      throw FileError(FileError::Kind::Io, dos::ToName(parent), "cannot create a folder there: " + error);
-    }
-    held->TryLock();
-    return HeldFolder(folder, std::move(*held));
+    return Hold(folder);
   }
   throw FileError(FileError::Kind::Io, dos::ToName(parent), "cannot create a folder there: every name tried was taken");
+}
+
+HeldFolder HeldFolder::Hold(const fs::path& folder) {
+  std::string error;
+  auto held = os::File::CreateNew(folder / kHeldName, error);
+  if (!held) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    throw FileError(FileError::Kind::Io, dos::ToName(folder), "cannot hold the folder: " + error);
+  }
+  held->TryLock();
+  return HeldFolder(folder, std::move(*held));
 }
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept : path_(std::move(other.path_)), held_(std::move(other.held_)) {

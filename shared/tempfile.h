@@ -60,6 +60,9 @@ class HeldFolder {
  public:
   // Throws FileError (naming `parent`) when no folder can be made there.
   static HeldFolder Create(const std::filesystem::path& parent, std::string_view prefix);
+  // Holds `folder`, a new empty folder the caller has just made, as Create's folders are held;
+  // when it cannot, removes it and throws FileError naming the folder.
+  static HeldFolder Hold(const std::filesystem::path& folder);
   HeldFolder(HeldFolder&& other) noexcept;
   HeldFolder& operator=(HeldFolder&& other) noexcept = delete;
   HeldFolder(const HeldFolder&) = delete;

@@ -9,12 +9,16 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "patcher/dosbox.h"
@@ -537,6 +541,44 @@ TEST(SplicerDosBoxRunner, TheBuiltProgramFindsDosBoxByItsVariableOrOnThePath) {
     EXPECT_TRUE(Empty(scratch.path()));
   }
 }
+
+#ifndef _WIN32
+// SPLICER killed while DOSBox runs leaves its run folder behind, held no more: the next run of
+// SPLICER removes it.
+TEST(SplicerDosBoxRunner, TheRunFolderOfAKilledRunIsRemovedByTheNextRun) {
+  kit::test::TempDir game, scratch, record;
+  kit::test::WriteBytes(game / "MOXY.EXE", test::ProbeGame(false));
+  kit::test::WriteText(game / "PATCH.PAT", "%ext MX3\n%end\n");
+  ScopedVariable temporary("TMPDIR", ToName(scratch.path()));
+  ScopedVariable dosbox(kDosBoxVariable, ToName(kit::test::TestProgram("splicer_dosbox_standin")));
+  StandInSteering steering(record.path(), {.report = "RUN", .hang = true});
+  const std::string splicer = std::string(KIT_BIN_DIR) + "/splicer";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);  // SPLICER and its DOSBox are killed together
+    if (::chdir(game.path().c_str()) == 0) ::execl(splicer.c_str(), "splicer", "PATCH.PAT", nullptr);
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  // The run folder is ready once its DOSBox configuration is written.
+  fs::path runFolder;
+  for (int wait = 0; wait < 3000 && runFolder.empty(); ++wait) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(scratch.path(), ec))
+      if (fs::exists(e.path() / "dosbox.conf")) runFolder = e.path();
+    if (runFolder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_FALSE(runFolder.empty()) << "SPLICER never prepared its run";
+  ASSERT_TRUE(fs::exists(runFolder));
+
+  EXPECT_EQ(kit::test::RunProgram("splicer", {}, game.path()).status, 1);  // its usage
+  EXPECT_FALSE(fs::exists(runFolder));
+  EXPECT_TRUE(Empty(scratch.path()));
+}
+#endif
 
 TEST(SplicerDosBoxRunner, TheBuiltProgramTakesDosBoxFromItsVariable) {
 #ifdef _WIN32
