@@ -219,14 +219,19 @@ void RemoveQuietly(const fs::path& p) {
   os::RemovePath(p, ignored);
 }
 
-// Puts a committed journal's files in place; the temporaries already renamed are gone.
+// Puts a committed journal's files in place; the temporaries already renamed are gone. A
+// commit puts a copy of its journal into every other folder it writes, before the run
+// folder's: an entry of a folder without one is none of this commit's, and its folder is left
+// alone, as is a temporary some live run holds.
 void Complete(const Journal& j, const fs::path& runFolder, const std::string& journalName) {
+  const fs::path home = runFolder.lexically_normal();
   std::vector<fs::path> folders;
   for (const JournalEntry& e : j.entries) {
     const fs::path folder = (runFolder / e.folder).lexically_normal();
+    if (folder != home && !ExistsAsFile(folder / dos::ToPath(journalName))) continue;
     const fs::path temporary = folder / dos::ToPath(e.temporary), target = folder / dos::ToPath(e.name);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    if (!ExistsAsFile(temporary)) continue;
+    if (!ExistsAsFile(temporary) || !IsAbandoned(temporary)) continue;
     Step("recover: replace " + e.name);
     if (auto failure = os::ReplaceByRename(temporary, target)) {
       if (!ExistsAsFile(temporary)) continue;  // another recovery was quicker
@@ -237,7 +242,7 @@ void Complete(const Journal& j, const fs::path& runFolder, const std::string& jo
   for (const fs::path& folder : folders) os::SyncFolder(folder);
   // The copies first: while the run folder's journal exists, the commit counts as made.
   for (const fs::path& folder : folders) {
-    if (folder == runFolder.lexically_normal()) continue;
+    if (folder == home) continue;
     Step("recover: remove a journal copy");
     RemoveQuietly(folder / dos::ToPath(journalName));
   }
@@ -255,7 +260,6 @@ FileSet::~FileSet() {
   if (state_ == State::Committed) {
     // A commit that failed after its journal was placed: once the journal is no longer held,
     // the recovery finishes what it can; what it cannot, the next run will.
-    const std::vector<fs::path> placed = placed_;
     for (Entry& e : entries_) e.staged.temporary.HandOver();
     entries_.clear();
     journals_.clear();

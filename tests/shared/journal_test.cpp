@@ -155,6 +155,12 @@ TEST(Journal, APlantedOrDamagedJournalChangesNothing) {
   WriteText(dir / "GAME" / ".kit-journal-planted1", withCheck(planted));
   EXPECT_NO_THROW(RecoverFolder("GAME"));
   EXPECT_EQ(FilesIn(dir.path()), (Files{{"GAME/README.TXT", "mine"}, {"outside/SECRET.TXT", "private"}}));
+  // Even with a temporary planted there, a folder without a copy of the journal is not the
+  // commit's: its files stay.
+  WriteText(dir / "outside" / ".kit-aaaaaaaaaaaaaaaa.tmp", "planted");
+  EXPECT_NO_THROW(RecoverFolder("GAME"));
+  EXPECT_EQ(ReadText(dir / "outside" / "SECRET.TXT"), "private");
+  fs::remove(dir / "outside" / ".kit-aaaaaaaaaaaaaaaa.tmp");
 
   // A journal that names anything but a temporary for the file to take its place is refused.
   for (const std::string& bad :
