@@ -158,6 +158,7 @@ TEST(Journal, APlantedOrDamagedJournalChangesNothing) {
   // Even with a temporary planted there, a folder without a copy of the journal is not the
   // commit's: its files stay.
   WriteText(dir / "outside" / ".kit-aaaaaaaaaaaaaaaa.tmp", "planted");
+  WriteText(dir / "GAME" / ".kit-journal-planted1", withCheck(planted));
   EXPECT_NO_THROW(RecoverFolder("GAME"));
   EXPECT_EQ(ReadText(dir / "outside" / "SECRET.TXT"), "private");
   fs::remove(dir / "outside" / ".kit-aaaaaaaaaaaaaaaa.tmp");
