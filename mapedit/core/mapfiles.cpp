@@ -484,7 +484,15 @@ void MapProject::ReplaceMapFiles(kit::FileSet& set, const kit::Bytes& old, const
     files().Commit(set);
   } catch (...) {
     if (newBlock) xms_->Free(*newBlock);
-    AdoptHeaderOnDisk();
+    if (set.committed()) {
+      // The journal is in place: the new files count as written (the set completes them when
+      // it ends, or the next run does), whatever the disk holds at this moment.
+      ReleaseMapCache();
+      header.mapOffset = h.mapOffset;
+      header.headerLength = h.headerLength;
+    } else {
+      AdoptHeaderOnDisk();
+    }
     throw;
   }
   if (newBlock) {
@@ -493,8 +501,7 @@ void MapProject::ReplaceMapFiles(kit::FileSet& set, const kit::Bytes& old, const
   }
 }
 
-// After a failed save the files on disk hold either the state before or after it (a commit
-// that failed after its journal was placed has been completed when its set ended); the map
+// After a save that failed before its commit the files on disk are those before it; the map
 // offsets in memory follow the header on disk so that later reads find their data.
 void MapProject::AdoptHeaderOnDisk() {
   ReleaseMapCache();

@@ -347,6 +347,43 @@ TEST_F(MapFilesTest, FailedSaveLeavesTheProjectUsable) {
   }
 }
 
+// A save of a map before others that fails at any step: the project goes on reading what the
+// files hold once the save's files are settled, as a project opened afresh reads them.
+TEST_F(MapFilesTest, AFailedSaveLeavesTheProjectReadingWhatTheFilesHold) {
+  {
+    MapProject p("VN4");
+    MakeProject(p, {2, 5, 9});
+  }
+  const auto files = Snapshot();
+  auto change = [](MapProject& p) {
+    p.Open(false);
+    p.LoadMap(2);
+    p.map.planes[0].assign(p.map.planes[0].size(), 0x1234);
+    p.mapModified = true;
+  };
+  int steps = 0;
+  {
+    FailingFileSystem counting(0);
+    MapProject p("VN4", {.folder = {}, .xms = nullptr, .hooks = nullptr, .files = &counting});
+    change(p);
+    p.SaveMap();
+    steps = counting.steps;
+  }
+  ASSERT_GT(steps, 4);
+  for (int failAt = 1; failAt <= steps; ++failAt) {
+    Restore(files);
+    FailingFileSystem failing(failAt);
+    MapProject p("VN4", {.folder = {}, .xms = nullptr, .hooks = nullptr, .files = &failing});
+    change(p);
+    EXPECT_THROW(p.SaveMap(), test::SimulatedCrash) << failAt;
+    MapProject fresh("VN4");
+    fresh.Open(false);
+    for (int s : {2, 5, 9})
+      EXPECT_EQ(p.ReadMap(s).planes, fresh.ReadMap(s).planes) << "failed at step " << failAt << ", map " << s;
+  }
+  Restore(files);
+}
+
 TEST_F(MapFilesTest, MapCacheServesReadsAndFollowsEverySave) {
   {
     MapProject p("VN4");
