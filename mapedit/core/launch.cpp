@@ -119,14 +119,23 @@ std::array<GraphicsFate, 3> PlanGraphicsPreservation(const std::array<FamilyGrap
   return fate;
 }
 
+namespace {
+// DOSBox expands its -c lines as a batch file's lines: a "%" stays one when doubled.
+std::string DoublePercents(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+}  // namespace
+
 std::string DosCommandText(std::span<const std::string> gameCommandLine) {
   std::string text;
   for (std::size_t i = 0; i < gameCommandLine.size(); ++i) {
     if (i > 0) text += ' ';
-    for (char c : gameCommandLine[i]) {
-      text += c;
-      if (c == '%') text += '%';
-    }
+    text += DoublePercents(gameCommandLine[i]);
   }
   return text;
 }
@@ -154,7 +163,7 @@ Checked<std::vector<std::string>> DosBoxCommandLine(std::string_view configured,
   if (argv.empty()) argv.emplace_back(kDefaultDosBox);
   // The configuration's own autoexec lines are skipped: one that mounts C: elsewhere would
   // make the game start in the wrong folder.
-  argv.insert(argv.end(), {"-noautoexec", "-c", "mount c \"" + std::string(hostFolder) + "\"", "-c", "c:", "-c",
+  argv.insert(argv.end(), {"-noautoexec", "-c", "mount c \"" + DoublePercents(hostFolder) + "\"", "-c", "c:", "-c",
                            (batchFile ? "call " : "") + DosCommandText(gameCommandLine), "-c", "exit"});
   return argv;
 }

@@ -184,6 +184,9 @@ TEST(Launch, DosBoxMountsTheFolderRunsTheGameAndCloses) {
   EXPECT_EQ(*batch, (Args{"dosbox-x", "-fastlaunch", "-noautoexec", "-c", "mount c \"/p\"", "-c", "c:", "-c",
                           "call GO.BAT /QORLEVEL 9 50%%", "-c", "exit"}))
       << "the configured command is cut at blanks; % is doubled for DOSBox's batch expansion";
+  const auto percents = DosBoxCommandLine("", "/p/50%Q%e", Args{"GAME.EXE"}, false);
+  ASSERT_TRUE(percents.ok()) << percents.refusal();
+  EXPECT_EQ((*percents)[3], "mount c \"/p/50%%Q%%e\"");
 }
 
 TEST(Launch, DosBoxRefusesWhatItsShellWouldMisread) {
@@ -231,7 +234,8 @@ TEST(Launch, DosBoxRunsTheGameWithItsCommandLineAndCloses) {
   ASSERT_TRUE(test::OnPath("nasm")) << "nasm is missing: ./kit installs the Debian package nasm";
   ASSERT_TRUE(test::OnPath("dosbox")) << "DOSBox is missing: ./kit installs the Debian package dosbox";
   kit::test::TempDir dir;
-  const std::filesystem::path project = dir / "my project";  // a blank in the mounted path
+  // A blank in the mounted path, and percent signs DOSBox would expand.
+  const std::filesystem::path project = dir / "my project %Q%e";
   std::filesystem::create_directories(project);
   std::filesystem::create_directories(dir / "home");
   kit::test::WriteText(dir / "tail.asm", kTailProgram);
