@@ -280,6 +280,10 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
       } catch (const QuitRequest& request) {
         console.WriteLine(request.lastLine());
         ended = request.status();
+      } catch (const std::exception& e) {
+        const QuitRequest failure = EndingFor(e);
+        console.WriteLine(failure.lastLine());
+        ended = failure.status();
       }
     }
     scriptAt += display->Now();

@@ -58,16 +58,17 @@ int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit
     end(QuitRequest(""));
     lastLine = stop.what();
     return stop.status();
-  } catch (const kit::FileError& e) {
-    return end(QuitRequest(e.what()));
-  } catch (const kit::FormatError& e) {
-    return end(QuitRequest(e.what()));
-  } catch (const PngError& e) {
-    return end(QuitRequest(e.what()));
   } catch (const std::exception& e) {
-    // A fault of the program itself: still a clean end with the reason.
-    return end(QuitRequest(std::string("internal error: ") + e.what()));
+    return end(EndingFor(e));
   }
+}
+
+QuitRequest EndingFor(const std::exception& error) {
+  if (dynamic_cast<const kit::FileError*>(&error) || dynamic_cast<const kit::FormatError*>(&error) ||
+      dynamic_cast<const PngError*>(&error))
+    return QuitRequest(error.what());
+  // A fault of the program itself: still a clean end with the reason.
+  return QuitRequest(std::string("internal error: ") + error.what());
 }
 
 }  // namespace qor5

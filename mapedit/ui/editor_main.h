@@ -3,12 +3,14 @@
 // extended memory): runs the chosen entry until it ends and maps every ending to an exit
 // status and the last console line.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "mapedit/core/command_line.h"
 #include "mapedit/platform/machine.h"
+#include "mapedit/platform/quit.h"
 #include "mapedit/ui/handoff.h"
 #include "shared/console.h"
 
@@ -34,5 +36,9 @@ struct EditorRun {
 // last line): the caller carries it out once the display is closed (handoff.h).
 int RunEditor(Machine& machine, const EditorRun& run, std::string& lastLine, kit::Console& console,
               std::optional<HandOff>& handOff);
+
+// The ending an error gives the program: a file, format or picture error ends it with its
+// message, any other one as an internal error.
+QuitRequest EndingFor(const std::exception& error);
 
 }  // namespace qor5

@@ -234,6 +234,25 @@ TEST_F(LaunchProgram, ALaunchThatFailsToStartSaysWhyAndTheEditorStartsAgain) {
   unsetenv("QOR5_DOSBOX");
 }
 
+// An error while the failure box is on its own display (here the screen text cannot be
+// written: a folder has its name) ends the program with the reason, as it would in the editor.
+TEST_F(LaunchProgram, AnErrorWhileTheFailureBoxIsShownEndsTheProgramWithItsReason) {
+  const fs::path blocked = dir / "OUT" / "FAILED.txt";
+  kit::test::WriteText(dir / "baddosbox", "#!/bin/sh\nmkdir -p '" + blocked.string() + "'\nexit 3\n");
+  ::chmod((dir / "baddosbox").c_str(), 0755);
+  kit::test::WriteText(dir / "GAME.EXE", "MZ a DOS program");
+  test::WriteLaunchProject(dir.path());
+  setenv("QOR5_DOSBOX", (dir / "baddosbox").c_str(), 1);
+  auto r = Run("wait 800\npress ALT+L\nwait 800\ntext FAILED\npress ENTER\nwait 1500\n" + std::string(kQuit),
+               {"GAME.EXE"});
+  unsetenv("QOR5_DOSBOX");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("QOR5 ERROR: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("FAILED.txt"), std::string::npos) << r.output;
+  for (const auto& e : fs::directory_iterator(dir / "OUT"))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".kit-")) << "a temporary was left: " << e.path();
+}
+
 TEST_F(LaunchProgram, VisitDosRunsTheShellInTheProjectFolderAndComesBack) {
   ProjectInfo info;
   info.scrollX = 2;
