@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -57,7 +58,7 @@ bool IsPlainFileName(std::string_view name) {
 const std::string& RequirePlainFileName(const std::string& name, const std::string& source) {
   if (!IsPlainFileName(name))
     throw kit::FileError(kit::FileError::Kind::Io, source,
-                         "the name \"" + name + "\" it gives is not a file of the folder it belongs in; it is refused");
+                         "the name \"" + kit::ShownName(name) + "\" it gives is not a file of the folder it belongs in; it is refused");
   return name;
 }
 

@@ -5,6 +5,7 @@
 
 #include "graphics/base/error.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -185,7 +186,7 @@ void RefuseTooLarge(const std::string& file, const std::string& why) {
 std::size_t TableIndex(std::int64_t index, const std::string& listPath, const std::string& line) {
   if (index < 0 || index > 0xFFFE)
     throw kit::FileError(kit::FileError::Kind::Io, listPath,
-                         "the number " + std::to_string(index) + " of the line \"" + line +
+                         "the number " + std::to_string(index) + " of the line \"" + kit::ShownName(line) +
                              "\" is outside 0..65534, the numbers the game's table can hold");
   return static_cast<std::size_t>(index);
 }

@@ -7,6 +7,7 @@
 #include "graphics/images/runlength.h"
 #include "shared/files.h"
 #include "shared/huffman.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -138,7 +139,7 @@ std::int64_t SpriteGameUnits(std::int64_t pixels, std::int64_t unit, const std::
   const std::int64_t v = pixels * unit;
   if (v < kSpriteValueMin || v > kSpriteValueMax)
     throw kit::FileError(kit::FileError::Kind::Io, listPath,
-                         "the line \"" + line + "\" gives a value the sprite table cannot hold (" +
+                         "the line \"" + kit::ShownName(line) + "\" gives a value the sprite table cannot hold (" +
                              std::to_string(kSpriteValueMin / unit) + " to " + std::to_string(kSpriteValueMax / unit) +
                              " pixels)");
   return v;

@@ -8,6 +8,7 @@
 #include "graphics/procedures/sprite_items.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -48,7 +49,7 @@ void UpdateTileHead(Context& ctx, OwnFilesImport& in) {
     const std::size_t from = colon >= 3 ? colon - 3 : 0;
     const std::int64_t level = ListValue(std::string_view(line).substr(from, colon - from));
     if (level < 0)
-      throw kit::FileError(kit::FileError::Kind::Io, in.listPath, "the line \"" + line + "\" names no level");
+      throw kit::FileError(kit::FileError::Kind::Io, in.listPath, "the line \"" + kit::ShownName(line) + "\" names no level");
     const std::size_t open = line.find('"');
     if (open == std::string::npos) continue;
     const std::size_t close = line.find('"', open + 1);

@@ -280,6 +280,17 @@ TEST(OwnFilesImport, NamesThatReachOutsideTheirFolderAreRefused) {
   }
 }
 
+// A refused name of LIST.TXT is shown with its control characters escaped, so that a list
+// cannot send codes to the terminal.
+TEST(OwnFilesImport, ARefusedNameIsShownWithItsControlCharactersEscaped) {
+  Exported1 e(test::BuildLatchGame(1));
+  e.SetList(Replace(e.List(), "1SPR0001.BMP", "C:\\1SPR\x1B[2J0001.BMP"));
+  test::Outcome o = test::RunOn(1, "-IMPORT");
+  EXPECT_EQ(o.status, kExitFatal);
+  EXPECT_NE(o.output.find("1SPR\\x1B[2J0001.BMP"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find('\x1B'), std::string::npos) << o.output;
+}
+
 TEST(OwnFilesImport, MissingPicturesLeaveEmptyEntriesAndUntouchedGameFiles) {
   Exported1 e(test::BuildLatchGame(1));
   const std::string list = e.List();
