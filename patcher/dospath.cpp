@@ -5,6 +5,7 @@
 
 #include "patcher/errors.h"
 #include "shared/dosname.h"
+#include "shared/shown_name.h"
 
 namespace splicer {
 
@@ -96,7 +97,7 @@ class Translator {
       }
     }
     for (std::size_t i = depth; i < parts.size(); ++i)
-      if (!IsDosName(parts[i])) Unreachable(name, "\"" + parts[i] + "\" is not a DOS file name");
+      if (!IsDosName(parts[i])) Unreachable(name, "\"" + kit::ShownName(parts[i]) + "\" is not a DOS file name");
     std::string dos = std::string(1, DriveFor(name, found)) + ":\\";
     std::string below = JoinDos(parts, depth);
     dos += below;
@@ -108,12 +109,12 @@ class Translator {
 
  private:
   [[noreturn]] static void Unreachable(const std::string& name, const std::string& why) {
-    throw SplicerError::Message("Error: " + name + " cannot be reached from DOS: " + why);
+    throw SplicerError::Message("Error: " + kit::ShownName(name) + " cannot be reached from DOS: " + why);
   }
 
   static std::string Checked(const std::string& name, const std::string& dos, bool folder) {
     if (dos.size() > kMaxDosPath + (folder ? 1 : 0))
-      Unreachable(name, "its DOS path " + dos + " is longer than " + std::to_string(kMaxDosPath) + " characters");
+      Unreachable(name, "its DOS path " + kit::ShownName(dos) + " is longer than " + std::to_string(kMaxDosPath) + " characters");
     return dos;
   }
 

@@ -4,6 +4,7 @@
 #include "patcher/redirect.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace splicer {
 
@@ -75,7 +76,7 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
                                std::int64_t length) {
   if (!Fits(offset, length)) return OpStatus::OutsideImage;
   console.WriteLine("Writing program image from offset " + std::to_string(offset) + ", length " +
-                    std::to_string(length) + " to file " + path);
+                    std::to_string(length) + " to file " + kit::ShownName(path));
   auto name = NativeFileName(path);
   if (!name) return OpStatus::FileCreationError;
   auto separator = name->find_last_of("\\/");

@@ -5,6 +5,7 @@
 #include "graphics/base/fileops.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace vexilo {
 
@@ -110,10 +111,10 @@ void ApplySwitches(Context& ctx, std::string_view text) {
       ctx.PrintLine("Using transparency");
     } else if (key == "-PA") {
       s.patchFileName = value(7);
-      ctx.PrintLine("Using patchfile " + s.patchFileName);
+      ctx.PrintLine("Using patchfile " + kit::ShownName(s.patchFileName));
     } else if (key == "-BM") {
       s.graphicsFolder = AsFolder(value(8));
-      ctx.PrintLine("Graphics located in " + s.graphicsFolder + "...");
+      ctx.PrintLine("Graphics located in " + kit::ShownName(s.graphicsFolder) + "...");
     } else if (key == "-BI") {
       std::string name = value(8);
       FileExists(name, /*optional=*/false);
@@ -122,10 +123,10 @@ void ApplySwitches(Context& ctx, std::string_view text) {
       PaletteFromBmp(file, name, Palette{});
       s.paletteBmp = std::move(file);
       s.paletteBmpName = name;
-      ctx.PrintLine("Using palette from " + name + "...");
+      ctx.PrintLine("Using palette from " + kit::ShownName(name) + "...");
     } else if (key == "-FI") {
       s.filesFolder = AsFolder(value(9));
-      ctx.PrintLine("Files located in " + s.filesFolder + "...");
+      ctx.PrintLine("Files located in " + kit::ShownName(s.filesFolder) + "...");
     }
   }
 }

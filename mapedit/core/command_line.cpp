@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "shared/dosname.h"
+#include "shared/shown_name.h"
 
 namespace qor5 {
 
@@ -17,8 +18,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 std::string Fit(std::string_view text, std::size_t limit, std::string_view what, std::vector<std::string>& warnings) {
   if (text.size() <= limit) return std::string(text);
   std::string cut(text.substr(0, limit));
-  warnings.push_back(std::string(what) + " \"" + std::string(text) + "\" is longer than " + std::to_string(limit) +
-                     " characters; using \"" + cut + "\".");
+  warnings.push_back(std::string(what) + " \"" + kit::ShownName(text) + "\" is longer than " + std::to_string(limit) +
+                     " characters; using \"" + kit::ShownName(cut) + "\".");
   return cut;
 }
 
@@ -45,7 +46,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (letter == 'C' || letter == 'E' || letter == 'V') {
         cl.graphicsLetter = letter;
       } else {
-        cl.warnings.push_back("GFX= takes C, E or V; \"" + std::string(a.substr(4)) + "\" is ignored.");
+        cl.warnings.push_back("GFX= takes C, E or V; \"" + kit::ShownName(a.substr(4)) + "\" is ignored.");
       }
     } else if (a == "LAUNCH") {
       cl.launch = true;
@@ -60,7 +61,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (ec != std::errc() || end != value.data() + value.size() || n == 0 || n > kMaxHalfMinutes) {
         cl.warnings.push_back("TIME= takes a number of half-minutes from 1 to " + std::to_string(kMaxHalfMinutes) +
-                              "; \"" + std::string(value) + "\" is ignored.");
+                              "; \"" + kit::ShownName(value) + "\" is ignored.");
       } else {
         cl.blankerTicks = n * kTicksPerHalfMinute;
       }

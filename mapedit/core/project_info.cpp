@@ -5,6 +5,7 @@
 
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/shown_name.h"
 
 namespace qor5 {
 
@@ -189,7 +190,7 @@ HandOverRead ParseHandOver(std::span<const std::uint8_t> file, const std::string
   bool terminated = in.u8At(5) == 0;
   if (h.videoMode > kLargestVideoMode || !terminated || !IsProjectExtension(kit::dos::Upper(h.ext))) {
     r.message = shortName + " is damaged (video mode " + std::to_string(h.videoMode) + ", extension \"" +
-                FieldText(in.bytesAt(2, 3)) + "\"); starting normally.";
+                kit::ShownName(FieldText(in.bytesAt(2, 3))) + "\"); starting normally.";
     return r;
   }
   h.ext = kit::dos::Upper(h.ext);

@@ -227,6 +227,12 @@ TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {
   EXPECT_EQ(kit::ReadFile("mods\\OUT.BIN"), (kit::Bytes{1, 2, 3, 4}));
 }
 
+TEST_F(ScriptTest, ADumpNameIsShownWithItsControlCharactersEscaped) {
+  Run("%ext MX3\n%dump A\x1B[2JB.BIN 16 4\n%end\n");
+  EXPECT_NE(console_.output().find("to file A\\x1B[2JB.BIN"), std::string::npos) << console_.output();
+  EXPECT_EQ(console_.output().find('\x1B'), std::string::npos) << console_.output();
+}
+
 TEST_F(ScriptTest, NamesFromTheRootAreInTheGameFolder) {
   kit::test::WriteText(dir_.path() / "DATA.BIN", "ABCDEFGH");
   ASSERT_EQ(Run("%ext MX3\n%patchfile 0x10 \\data.bin\n%patchfile 0x20 C:\\data.bin 1 2\n%patchfile 0x30 /DATA.BIN 7\n"

@@ -76,6 +76,12 @@ TEST(Switches, EachSwitchSetsItsFieldAndPrintsItsMessage) {
   EXPECT_EQ(none.output, "");
 }
 
+TEST(Switches, NamesAreShownWithTheirControlCharactersEscaped) {
+  Scanned s = Scan("-PATCH='A\x1B[2J.PAT' -BMPATH='G\x07'");
+  EXPECT_EQ(s.settings.patchFileName, "A\x1B[2J.PAT");
+  EXPECT_EQ(s.output, "Using patchfile A\\x1B[2J.PAT\nGraphics located in G\\x07\\...\n");
+}
+
 TEST(Switches, ValuesAndEpisodeNumbersAreReadAtFixedDistances) {
   struct Case {
     const char* text;
