@@ -20,6 +20,11 @@ fi
 build=$(cd "$1" 2>/dev/null && pwd) || build=$1
 seconds=$2
 jobs=${3:-2}
+# libFuzzer reads 0 or a word as no limit at all: only a whole number of seconds is taken.
+if ! [[ $seconds =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: tools/fuzz.sh [--smoke] BUILD SECONDS [JOBS]  (SECONDS and JOBS: whole numbers from 1)"
+  exit 2
+fi
 fuzz=$build/bin/kit_fuzz
 if [ ! -x "$fuzz" ] || [ ! -x "$build/bin/kit_fuzz_seeds" ]; then
   echo "fuzz: no harnesses in $build: they are built with clang (./kit fuzz installs it)"

@@ -193,8 +193,8 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                               const std::string& headerFile, const ProgressText& progress) {
   if (entries.empty()) throw FormatError(headerFile, "the header holds no entry");
   if (entries.size() - 1 > static_cast<std::size_t>(archive::kMaxLastEntry))
-    throw FormatError(headerFile, "the header lists " + std::to_string(entries.size() - 1) +
-                                           " chunks, more than the 8001 an archive can hold");
+    throw FormatError(headerFile, "the header holds " + std::to_string(entries.size()) +
+                                           " entries, more than the 8001 an archive can hold");
   GraphicsArchive result;
   result.archiveFile = archiveFile;
   const int last = static_cast<int>(entries.size() - 1);

@@ -411,18 +411,16 @@ TEST(ArchiveImport, ItemsInAnyOrderWithBareLineFeedsAndMissingPictures) {
   EXPECT_EQ(sprite1, (kit::Bytes{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
-bool HaveImageMagick() { return std::system("convert -version > /dev/null 2>&1") == 0; }
-
 TEST(ArchiveImport, PicturesResavedByImageMagickImportToTheSamePlanes) {
 #ifdef _WIN32
   GTEST_SKIP() << "the ImageMagick round trip runs in the Linux suite: it drives Debian's ImageMagick through a shell";
 #endif
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  ASSERT_EQ(std::system("convert -version > /dev/null 2>&1"), 0)
+      << "ImageMagick is missing: ./kit installs the Debian package imagemagick";
   Game g;
   const SyntheticEpisode e = test::MakeSyntheticEpisode(true);
   ExportAndImport(g, e, false);
   const kit::Bytes graph = g.Get("EGAGRAPH.VN4");
-  fs::remove(g.dir / "GFX" / "DATA.BAK");  // every picture converted from the re-saved file
 
   const std::string gfx = (g.dir / "GFX").string();
   const Files before = FilesIn(g.dir / "GFX");
