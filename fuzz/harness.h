@@ -1,6 +1,6 @@
 #pragma once
 // The kit's fuzzing harnesses: one libFuzzer program holds them all and runs the one named by
-// the name it is started under (a link per harness, made by the build) or by KIT_FUZZ_TARGET.
+// KIT_FUZZ_TARGET or by the name it is started under (through a link of your own).
 // A harness feeds the input to a parser and lets through only the errors the parser promises
 // for bad input (a FormatError naming the file, the program's own error types); anything
 // else, and every crash or sanitizer report, is a finding.

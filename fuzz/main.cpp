@@ -1,5 +1,5 @@
-// The libFuzzer entry points: the harness is chosen by the program's name (the build makes a
-// link named after each harness) or by the environment variable KIT_FUZZ_TARGET.
+// The libFuzzer entry points: the harness is chosen by the environment variable
+// KIT_FUZZ_TARGET or by the program's name (through a link of your own).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -24,7 +24,8 @@ enum class Direction { Extract, Build };
 Direction ChooseDirection(const Zunder3Context& ctx);
 
 // Runs one conversion and returns the exit status: 0 when done, 1 after an error (reported on
-// the console, followed by "No files were changed.").
+// the console, followed by "No files were changed.", or by "The new files are written; the
+// next run finishes putting them in place." when it came after the commit was made).
 int RunZunder3(const Zunder3Context& ctx);
 
 // The program's command line: "--help" or "-h" shows the usage text (status 0) and touches

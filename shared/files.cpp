@@ -59,6 +59,12 @@ bool FolderExists(std::string_view name) {
   return p && fs::is_directory(*p, ec);
 }
 
+std::optional<fs::path> RealFolder(std::string_view name) {
+  auto found = name.empty() ? std::optional<fs::path>(fs::path(".")) : dos::FindExisting(name);
+  if (!found) return std::nullopt;
+  return os::RealPath(*found);
+}
+
 std::optional<std::uint64_t> FileSize(std::string_view name) {
   auto p = dos::FindExisting(name);
   if (!p || !IsRegular(*p)) return std::nullopt;

@@ -46,6 +46,9 @@ class FileError : public std::runtime_error {
 // All names below are DOS names relative to the current folder (or absolute).
 bool FileExists(std::string_view name);       // a regular file, any length
 bool FolderExists(std::string_view name);
+// The real path of an existing folder given by DOS name (empty: the current folder), every
+// link followed; nullopt when there is none.
+std::optional<std::filesystem::path> RealFolder(std::string_view name);
 std::optional<std::uint64_t> FileSize(std::string_view name);
 
 Bytes ReadFile(std::string_view name);                   // throws FileError
@@ -84,7 +87,7 @@ struct StagedWrite {
 };
 StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data);
 
-// Refuses (FileError, "...leads out of its folder...") an existing file whose real path, every
+// Refuses (FileError, "...which lies outside its folder; it is refused") an existing file whose real path, every
 // link followed, does not lie in the folder its name gives: a name read from a list or a
 // script must not carry a link to some other file of the user's into what is read. A missing
 // file passes (its read reports it).

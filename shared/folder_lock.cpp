@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "shared/dosname.h"
+#include "shared/files.h"
 #include "shared/journal.h"
 #include "shared/osfile.h"
 #include "shared/shown_name.h"
@@ -30,12 +31,6 @@ std::mutex& RegistryMutex() {
 std::map<fs::path, Held>& Registry() {
   static std::map<fs::path, Held> held;
   return held;
-}
-
-std::optional<fs::path> RealFolder(std::string_view folder) {
-  auto found = folder.empty() ? std::optional<fs::path>(fs::path(".")) : dos::FindExisting(folder);
-  if (!found) return std::nullopt;
-  return os::RealPath(*found);
 }
 
 // Who holds a lock, as its file says: the first line, cut to a sensible length.

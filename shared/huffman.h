@@ -1,7 +1,8 @@
 #pragma once
 // The games' Huffman code: a fixed tree of 255 nodes (root 254), two u16 children per node,
-// leaves below 256, bits taken least-significant first. The kit never builds a frequency
-// code; it writes the identity dictionary, under which every byte is its own 8-bit code.
+// leaves below 256, bits taken least-significant first. The programs write the identity
+// dictionary, under which every byte is its own 8-bit code (only the sample game's maker fits
+// a code to its data).
 
 #include <array>
 #include <cstddef>

@@ -135,13 +135,6 @@ bool IsJournalName(std::string_view name) {
          name.find_first_of("\\/") == std::string_view::npos;
 }
 
-// The real path of a folder given by DOS name (empty: the current folder).
-std::optional<fs::path> RealFolder(std::string_view name) {
-  auto found = name.empty() ? std::optional<fs::path>(fs::path(".")) : dos::FindExisting(name);
-  if (!found) return std::nullopt;
-  return os::RealPath(*found);
-}
-
 bool ExistsAsFile(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(p, ec));

@@ -54,10 +54,8 @@ class FileSet {
   void Add(std::string_view name, std::string_view text) {
     Add(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  bool empty() const { return entries_.empty(); }
   // The journal is in place: from here on the set counts as made, whatever fails.
   bool committed() const { return state_ != State::Open; }
-  std::size_t size() const { return entries_.size(); }
 
   // Puts every added file in place as one change; a set can be committed once. A failure
   // before the journal is in place leaves every old file; one after it (a rename refused)

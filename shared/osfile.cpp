@@ -77,7 +77,6 @@ std::optional<File> File::OpenExisting(const fs::path& path, std::string& error)
   return Adopt(Create(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT), error);
 }
 
-bool File::is_open() const { return handle_ != nullptr; }
 
 // A file that others may not delete while it is open is never replaced under its open handle.
 bool File::IsAt(const fs::path&) const { return handle_ != nullptr; }
@@ -240,7 +239,6 @@ std::optional<File> File::OpenExisting(const fs::path& path, std::string& error)
   return Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), error);
 }
 
-bool File::is_open() const { return fd_ >= 0; }
 
 bool File::IsAt(const fs::path& path) const {
   struct stat open, named;

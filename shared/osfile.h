@@ -12,7 +12,8 @@
 
 namespace kit::os {
 
-// An open file. Failures return false (or nullopt) with the system's text in `error()`.
+// An open file. Failures return false (or nullopt) with the system's text in the `error`
+// argument.
 class File {
  public:
   File() = default;
@@ -31,7 +32,6 @@ class File {
   // An existing file for reading; a symbolic link as the last component is not followed.
   static std::optional<File> OpenExisting(const std::filesystem::path& path, std::string& error);
 
-  bool is_open() const;
   // Whether `path` still names this open file (and not a newer one made after it was deleted).
   bool IsAt(const std::filesystem::path& path) const;
   bool WriteAll(std::span<const std::uint8_t> data, std::string& error);

@@ -16,7 +16,6 @@ void Context::PrintLine(std::string_view text) {
   midLine_ = false;
 }
 
-void Context::PrintNumber(std::int64_t value) { Print(FormatNumber(value)); }
 
 void Context::EndLine() {
   if (midLine_) PrintLine();

@@ -32,7 +32,6 @@ class Context {
   // messages can start on a fresh one.
   void Print(std::string_view text);
   void PrintLine(std::string_view text = {});
-  void PrintNumber(std::int64_t value);  // with the blanks around it
   void EndLine();                        // a line break unless at the start of a line
   void Clear();
   // Shows `prompt` and waits for Enter; at the end of input it goes on.

@@ -8,8 +8,8 @@
 //              half is the low half of the compression field), 22 zero bytes
 //   offset 54  palette, 4 bytes per colour (blue, green, red, 0)
 //
-// A BmpImage is such a file in memory, which the converters fill; WriteBmp and CreateBmp write
-// them on export; ReadBmp reads the edited pictures back on import, and PlanesOfPicture turns
+// A BmpImage is such a file in memory, which the converters fill; WriteBmp writes them on
+// export; ReadBmp reads the edited pictures back on import, and PlanesOfPicture turns
 // what it read into planes, keeping their records for the new DATA.BAK.
 
 #include <array>

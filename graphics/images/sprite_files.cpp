@@ -154,12 +154,6 @@ CacheTrailer HitBoxTrailer(const std::array<std::int64_t, 4>& units) {
   return trailer;
 }
 
-std::array<std::int64_t, 4> HitBoxOfTrailer(const CacheTrailer& trailer) {
-  std::array<std::int64_t, 4> units{};
-  for (std::size_t k = 0; k < 4; ++k) units[k] = static_cast<std::int16_t>(trailer[2 * k] | trailer[2 * k + 1] << 8);
-  return units;
-}
-
 bool SpriteLocationFits(std::size_t location) { return location / 16 <= 0xFFFF; }
 
 kit::Bytes SpriteTableEntryBytes(std::size_t widthBytes, std::size_t height, std::size_t location,

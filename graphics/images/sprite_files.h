@@ -96,9 +96,8 @@ std::optional<SpriteLine> ParseSpriteLine(const std::string& line, const std::st
 std::int64_t SpriteGameUnits(std::int64_t pixels, std::int64_t unit, const std::string& listPath,
                              const std::string& line);
 
-// The four hit-box values a cache record's trailer keeps, and back.
+// The trailer of a DATA.BAK record: the four hit-box values.
 CacheTrailer HitBoxTrailer(const std::array<std::int64_t, 4>& units);
-std::array<std::int64_t, 4> HitBoxOfTrailer(const CacheTrailer& trailer);
 
 // The 128 bytes of a sprite-table entry: record 0 and its three shifted copies, one byte wider
 // and (for a sprite with a picture) without a location. Values in game units; the location

@@ -23,8 +23,8 @@ struct ExportJob {
 struct ImportJob {
   std::string archiveName;  // as in ExportJob
   std::string listText;     // LIST.TXT after the line-end repair
-  // The old DATA.BAK and the new one: the procedure fills slots and body; the driver adds
-  // DATA.BAK to the files when the procedure returns.
+  // The new DATA.BAK: the procedure fills slots and body; the driver adds DATA.BAK to the
+  // files when the procedure returns.
   ConversionCache cache;
   // Every file the import writes (the game's files, their backups, DATA.BAK): the procedure
   // adds its files; the driver puts them all in place together once the procedure returns.

@@ -25,7 +25,7 @@ struct ImportedSpritePicture {
 };
 
 // The item's BMP, when the graphics folder holds it, into the plane buffers; its hit box is
-// the one it shows (the stored one on a cache hit), else the line's.
+// the one it shows, else the line's.
 ImportedSpritePicture ReadSpritePicture(Context& ctx, OwnFilesImport& in, const SpriteLine& item,
                                         std::int64_t index, const std::string& line, std::int64_t unit) {
   ImportedSpritePicture out;

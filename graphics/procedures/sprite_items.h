@@ -30,8 +30,8 @@ void ExportSprites(Context& ctx, OutputFile& list, const GameData& header, const
 // the end of the header (its position at offsets.table, the count at offsets.count, each
 // file's plane size at offsets.planeSize when that is positive). A ":" line switches to the
 // sprite file it names; sprites before the first one go to `firstFile`. Each item line is
-// read (ParseSpriteLine), its picture gives the hit box when it shows one (DrawnHitBox, or the
-// cache record's trailer on a hit), and its table entry is encoded (SpriteTableEntryBytes). A
+// read (ParseSpriteLine), its picture gives the hit box when it shows one (DrawnHitBox), and
+// its table entry is encoded (SpriteTableEntryBytes). A
 // missing BMP keeps the line's origin and hit box; a sprite picture wider than 56 pixels is
 // warning SpriteTooWide, a BMP width not a multiple of 16 fatal WidthNotEightPixels. A header
 // longer than the episode's limit is warning FileOverwritesGameData.

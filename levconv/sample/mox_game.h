@@ -27,7 +27,7 @@ namespace zunder3::sample {
 // The program of moxy.asm as the build assembled it: its MZ header and its code.
 std::span<const std::uint8_t> MoxyProgram();
 
-// Where the drawn tiles are: unmasked tiles 0.. (kDrawnTiles of them), the icons as masked
+// Where the drawn tiles are: unmasked tiles from 0 (the Vexilo sample's), the icons as masked
 // tiles 1..kIcons, the masked pictures from masked tile kFirstForegroundTile on (after the
 // five icon rows of the editor's tile screen).
 inline constexpr int kIcons = 3;  // 1 start, 2 enemy, 3 exit

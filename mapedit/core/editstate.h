@@ -76,8 +76,6 @@ struct TileNumbering {
   bool HasMaskedTiles() const { return maskedTiles > 0; }
   // The first masked tile the Masked tab shows (after the icon rows).
   int FirstMaskedAfterIcons() const { return tiles + iconRows * PerSelectorRow(); }
-  bool IsUnmasked(int index) const { return index >= 0 && index < tiles; }
-  bool IsMasked(int index) const { return index >= tiles && index < tiles + maskedTiles; }
 };
 
 // Whether a tile number has graphics (its chunk was not empty); supplied by the graphics

@@ -572,15 +572,6 @@ void MapProject::CreateMap(int slot, std::string_view name, std::uint16_t width,
   headerChanged = true;
 }
 
-void MapProject::RenameCurrentMap(std::string_view name) {
-  if (currentSlot < 0 || name.empty()) return;
-  map.record.SetName(name);
-  mapNames[static_cast<std::size_t>(currentSlot)] = map.record.Name();
-  headerChanged = true;
-  mapModified = true;
-  SaveMap();
-}
-
 void MapProject::SwapMaps(int a, int b) {
   CheckSlot(a);
   CheckSlot(b);
@@ -609,12 +600,6 @@ bool MapProject::AmputateMaps(int first, int last) {
   mapModified = true;
   if (currentSlot >= 0) SaveMap();
   return true;
-}
-
-int MapProject::LowestUsedSlot() const {
-  for (int s = 0; s < kMapSlots; ++s)
-    if (header.SlotUsed(s)) return s;
-  return -1;
 }
 
 bool MapProject::AddTileInfoPlane(bool masked, std::string_view name) {

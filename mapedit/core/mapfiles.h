@@ -34,8 +34,8 @@ struct MapFileNames {
   static MapFileNames For(std::string_view ext, std::string_view folder = {});
 };
 
-// Where the files of a save are put in place: by default the set's own commit. A test can
-// watch the sets (each commit's steps are the journal's, shared/journal.h).
+// Where the files of a save are put in place: the set's own commit. Tests pass one that lives
+// while they watch or break the commit's steps (the journal's, shared/journal.h).
 class MapFileSystem {
  public:
   virtual ~MapFileSystem() = default;
@@ -139,10 +139,8 @@ class MapProject {
 
   // Map directory operations of the editor's commands; each keeps the flags as it should.
   void CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height);
-  void RenameCurrentMap(std::string_view name);  // saves at once
   void SwapMaps(int a, int b);                   // the files change at the next save
   bool AmputateMaps(int first, int last);        // false when the current map is in range
-  int LowestUsedSlot() const;                    // -1 when there is none
 
   // TILEINFO planes (masked = the TILEINFOM group).
   bool AddTileInfoPlane(bool masked, std::string_view name);  // false when 10 exist

@@ -41,15 +41,6 @@ std::uint8_t PlanarPicture::Pixel(std::uint32_t x, std::uint32_t y) const {
   return colour;
 }
 
-void PlanarPicture::SetPixel(std::uint32_t x, std::uint32_t y, std::uint8_t colour) {
-  const std::size_t row = std::size_t{y} * RowBytes() + x / 8;
-  const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  for (std::uint32_t p = 0; p < 4; ++p) {
-    std::uint8_t& b = rows.at(row + p * PlaneRowBytes());
-    b = static_cast<std::uint8_t>((colour >> p) & 1 ? b | bit : b & ~bit);
-  }
-}
-
 kit::Bytes EncodeIlbm(const PlanarPicture& picture) {
   RequireEncodable(picture);
   const std::uint32_t planeRow = picture.PlaneRowBytes();

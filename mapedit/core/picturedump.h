@@ -30,7 +30,6 @@ struct PlanarPicture {
   std::uint32_t PlaneRowBytes() const { return width / 8; }
   std::uint32_t RowBytes() const { return 4 * PlaneRowBytes(); }
   std::uint8_t Pixel(std::uint32_t x, std::uint32_t y) const;
-  void SetPixel(std::uint32_t x, std::uint32_t y, std::uint8_t colour);
 };
 
 // The ILBM file: FORM (length = body + 40), ILBM, BMHD (20 bytes: size, origin 0,0, 4 planes,

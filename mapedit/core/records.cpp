@@ -97,13 +97,6 @@ void MapHeaderRecord::AppendTo(kit::ByteWriter& out) const {
   out.appendBytes(name);
 }
 
-void MapHeaderRecord::WriteAt(kit::Bytes& file, std::size_t offset) const {
-  kit::ByteWriter record;
-  AppendTo(record);
-  if (file.size() < offset + kSize) file.resize(offset + kSize);
-  std::copy(record.bytes().begin(), record.bytes().end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
 kit::Bytes GameHeader::Serialize() const {
   kit::ByteWriter out;
   out.appendU16(rlewTag);

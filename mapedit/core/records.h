@@ -87,7 +87,6 @@ struct MapHeaderRecord {
 
   static MapHeaderRecord Parse(const kit::ByteReader& in, std::size_t offset);
   void AppendTo(kit::ByteWriter& out) const;
-  void WriteAt(kit::Bytes& file, std::size_t offset) const;
 
   std::string Name() const { return FieldText(name); }
   void SetName(std::string_view text) { name = TextField<16>(text, true); }

@@ -22,12 +22,6 @@ void UndoBuffer::Release() {
   drawing = false;
 }
 
-bool UndoBuffer::HasBlocks() const {
-  for (const auto& block : blocks_)
-    if (block) return true;
-  return false;
-}
-
 void UndoBuffer::Recreate(const MapData& map) {
   Release();
   width_ = MapWidth(map);

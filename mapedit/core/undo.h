@@ -28,7 +28,6 @@ class UndoBuffer {
   void Recreate(const MapData& map);
   // Gives the blocks back (a save does this first to leave extended memory free).
   void Release();
-  bool HasBlocks() const;
 
   // Copies the current rectangle from the planes into the blocks, so that the blocks equal
   // the planes everywhere; the next action then sets its own rectangle.

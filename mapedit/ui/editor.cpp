@@ -82,7 +82,7 @@ void Editor::RunEventLoop() {
         if (mapHandler)
           mapHandler();
         else
-          ui.keyboard.TakeKey();  // nothing handles keys on the map yet: drop it
+          ui.keyboard.TakeKey();  // nothing handles keys on the map: drop it
       },
       [this] {
         if (idleHandler) idleHandler();

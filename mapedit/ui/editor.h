@@ -85,8 +85,7 @@ class Editor {
   void NewProject(const std::string& ext);
   // Frees the project, its map cache, the undo copies and every installed graphics set.
   void CloseProject();
-  // The current map changed (loaded, created, resized): the editing model starts on it, with
-  // the plane switches and background colour of the settings.
+  // The current map changed (loaded, created, resized): the editing model starts on it.
   void MapLoaded();
 
   // --- Screen state ---

@@ -100,7 +100,7 @@ int ParseSignedEntry(std::string_view text) {
   bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
   // Amounts are not cut to 16 bits: "70000" must reach the caller's range check as 70000, not
-  // as 4464. Six characters of the widest form stay far inside an int.
+  // as 4464. The entry holds a few characters; eight of any form stay far inside an int.
   text = text.substr(0, 8);
   int value = static_cast<int>(EntryValue(text, 0x7FFFFFFF));
   return negative ? -value : value;

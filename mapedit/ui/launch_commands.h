@@ -13,9 +13,9 @@
 // the status slot + 2 and starts nothing. "Visit DOS" runs $SHELL (else /bin/sh) in the
 // project folder and then starts the editor again.
 //
-// Everything the target needs is checked before anything is saved: a launch name that is
-// missing, names no file or names a file that cannot be started shows a message and the
-// editor goes on. A save that fails does the same, with everything put back as it was.
+// The launch name is checked before anything is saved: one that is missing, names no file or
+// names a file that cannot be started shows a message and the editor goes on (DOSBox itself
+// is looked for once the saves are made, and its absence is a failure of the launch). A save that fails does the same, with everything put back as it was.
 
 #include <array>
 #include <string>

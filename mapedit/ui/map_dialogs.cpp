@@ -22,7 +22,6 @@ constexpr int kListRows = 10;
 constexpr int kListTop = 5;
 constexpr int kListWidth = 26;
 // The row format below puts the name there.
-[[maybe_unused]] constexpr int kNameColumn = 7;
 
 std::string SlotRow(const MapProject& project, int slot) {
   std::string row = Format("%c%2d    ", {project.currentSlot == slot ? '*' : ' ', slot});

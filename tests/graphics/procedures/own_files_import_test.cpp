@@ -1,6 +1,6 @@
 // The import of the episodes without a graphics archive, end to end: every fixture game is
 // exported, imported and exported again; the pictures and LIST.TXT must come back the same,
-// a second import must be served by the conversion cache, and edits must reach the game.
+// a second import must give the same files again, and edits must reach the game.
 #include <gtest/gtest.h>
 
 #include "graphics/images/runlength.h"
@@ -49,7 +49,7 @@ RoundTrip RunRoundTrip(const GameFolder& f, int episode) {
 
   o = test::RunOn(episode, "-IMPORT");
   EXPECT_EQ(o.status, 0) << o.output;
-  // Every picture a cache hit: the same game files and the same DATA.BAK.
+  // Every picture converted again: the same game files and the same DATA.BAK.
   ExpectSameFiles(GameFolder::Files(f.game()), r.gameAfterImport);
   EXPECT_TRUE(f.Gfx("DATA.BAK") == dataBak);
   return r;
