@@ -3,13 +3,21 @@
 //                            into its subfolder ART
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "graphics/sample/sample_game.h"
+#include "shared/console.h"
 #include "shared/files.h"
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: vexilo_sample [FOLDER]   writes the sample game into FOLDER (default: here)\n";
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (kit::AsksForHelp(args)) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc > 2) {
-    std::cerr << "usage: vexilo_sample [FOLDER]\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::string game = argc == 2 ? argv[1] : "";

@@ -3,12 +3,15 @@
 //   mox_sample [FOLDER]   the game's folder (default: the current one)
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "levconv/sample/mox_game.h"
+#include "shared/console.h"
 
 int main(int argc, char** argv) {
   constexpr const char* kUsage = "usage: mox_sample [FOLDER]   writes the sample MOX game into FOLDER (default: here)\n";
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (kit::AsksForHelp(args)) {
     std::cout << kUsage;
     return 0;
   }

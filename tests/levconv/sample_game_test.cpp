@@ -109,5 +109,16 @@ TEST_F(SampleGame, MoxyExeIsTheGameBuildSplicerLoads) {
   EXPECT_EQ(Read("LEVEL01.MX3"), kit::ToBytes("The game's own file for level 1.\r\n"));
 }
 
+// mox_sample answers --help and -h in any case with its usage, and writes nothing.
+TEST(SampleProgram, MoxSampleAnswersHelpWithItsUsage) {
+  for (const char* ask : {"--help", "-h", "-H", "--HELP"}) {
+    kit::test::TempDir dir;
+    const auto r = kit::test::RunProgram("mox_sample", {ask}, dir.path());
+    EXPECT_EQ(r.status, 0) << ask;
+    EXPECT_EQ(r.output.rfind("usage: mox_sample [FOLDER]", 0), 0u) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << ask;
+  }
+}
+
 }  // namespace
 }  // namespace zunder3::sample

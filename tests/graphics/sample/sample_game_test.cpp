@@ -62,5 +62,16 @@ TEST(SampleGame, PicturesAreOrdinaryBmpFiles) {
   EXPECT_EQ(pictures, 3 + 2 + 4 + 4 + 1);
 }
 
+// vexilo_sample answers --help and -h in any case with its usage, and writes nothing.
+TEST(SampleProgram, VexiloSampleAnswersHelpWithItsUsage) {
+  for (const char* ask : {"--help", "-h", "-H", "--HELP"}) {
+    kit::test::TempDir dir;
+    const auto r = kit::test::RunProgram("vexilo_sample", {ask}, dir.path());
+    EXPECT_EQ(r.status, 0) << ask;
+    EXPECT_EQ(r.output.rfind("usage: vexilo_sample [FOLDER]", 0), 0u) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << ask;
+  }
+}
+
 }  // namespace
 }  // namespace vexilo
