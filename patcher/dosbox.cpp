@@ -180,9 +180,6 @@ std::string NotInstalled(const std::string& command) {
 #endif
 }
 
-// What the process layer returns for a program it stopped at its timeout.
-constexpr int kStoppedStatus = 128 + 9;
-
 }  // namespace
 
 std::string DosBoxCommand() {
@@ -266,7 +263,7 @@ void DosBoxRunner::Run(const PreparedRun& run) {
   } catch (const kit::process::StartError& e) {
     Stop("Error: Cannot start DOSBox (" + options_.command + "): " + e.why());
   }
-  if (options_.timeoutSeconds > 0 && status == kStoppedStatus &&
+  if (options_.timeoutSeconds > 0 && status == kit::process::kKilledStatus &&
       std::chrono::steady_clock::now() - began >= std::chrono::seconds(options_.timeoutSeconds))
     Stop("Error: DOSBox did not end within " + std::to_string(options_.timeoutSeconds) + " s and was stopped");
 

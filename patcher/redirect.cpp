@@ -6,10 +6,6 @@ namespace splicer {
 
 namespace {
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && kit::dos::SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -48,7 +44,7 @@ void SetGraphicsTarget(Redirections& tables, GraphicsKind kind, std::string path
 }
 
 std::string MapFileName(const Redirections& tables, std::string_view name) {
-  if (StartsWithIgnoringCase(name, "LEVEL")) {
+  if (kit::dos::StartsWithIgnoringCase(name, "LEVEL")) {
     // The two characters after "LEVEL" are the level number; a name without two digits there
     // matches no registered level.
     if (name.size() >= 7 && IsDigit(name[5]) && IsDigit(name[6])) {
@@ -61,7 +57,7 @@ std::string MapFileName(const Redirections& tables, std::string_view name) {
   static constexpr std::pair<std::string_view, GraphicsKind> kGraphics[] = {
       {"EGAHEAD", GraphicsKind::EgaHead}, {"EGASPRIT", GraphicsKind::EgaSprit}, {"EGALATCH", GraphicsKind::EgaLatch}};
   for (const auto& [prefix, kind] : kGraphics)
-    if (StartsWithIgnoringCase(name, prefix)) return tables.graphicsTargets[static_cast<std::size_t>(kind)];
+    if (kit::dos::StartsWithIgnoringCase(name, prefix)) return tables.graphicsTargets[static_cast<std::size_t>(kind)];
   return std::string(name);
 }
 

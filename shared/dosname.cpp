@@ -176,7 +176,17 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+// Without copies: a recovery compares every name of a folder of thousands.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && SameNameIgnoringCase(text.substr(0, start.size()), start);
+}
 
 bool IsUsableName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 

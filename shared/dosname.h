@@ -30,6 +30,7 @@ std::string ToName(const std::filesystem::path& path);
 char Upper(char c);
 std::string Upper(std::string_view text);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start);
 
 // False for a name no file can have (one holding a NUL byte, which the system would cut
 // short): such a name is never found and never written.

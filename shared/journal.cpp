@@ -131,7 +131,7 @@ std::string Hex16(std::uint64_t v) {
 }
 
 bool IsJournalName(std::string_view name) {
-  return name.size() > kJournalPrefix.size() && StartsWithIgnoringCase(name, kJournalPrefix) &&
+  return name.size() > kJournalPrefix.size() && dos::StartsWithIgnoringCase(name, kJournalPrefix) &&
          name.find_first_of("\\/") == std::string_view::npos;
 }
 

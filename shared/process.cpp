@@ -30,9 +30,6 @@ bool IsRegularFile(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-// The status of a program killed at its timeout: what a shell reports for SIGKILL.
-constexpr int kKilledStatus = 128 + 9;
-
 }  // namespace
 
 #ifdef _WIN32

@@ -25,13 +25,17 @@ class StartError : public std::runtime_error {
   std::string why_;
 };
 
+// The status of a program killed at its timeout: what a shell reports for SIGKILL, on every
+// system.
+inline constexpr int kKilledStatus = 128 + 9;
+
 struct Options {
   std::filesystem::path workingFolder;  // empty: the current folder
   std::filesystem::path input;          // file read as standard input; empty: this process's
   std::filesystem::path output;         // file (created or emptied) taking standard output and
                                         // standard error; empty: this process's
   int timeoutSeconds = 0;               // > 0: a program still running after that long is
-                                        // killed, and Run returns 128 + 9 (SIGKILL's number)
+                                        // killed, and Run returns kKilledStatus
   // The terminal's interrupt keys (Ctrl+C and the quit key: SIGINT and SIGQUIT on POSIX; Ctrl+C
   // and Ctrl+Break on Windows) reach the started program and this process alike. With this set,
   // this process ignores them until the program has ended, so that it outlives an interrupted

@@ -100,23 +100,9 @@ void TemporaryFile::PutInPlace(const fs::path& target) {
   removeAtEnd_ = false;
 }
 
-namespace {
-// Case aside, without copies: a recovery looks at every name of a folder of thousands.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (dos::Upper(a[i]) != dos::Upper(b[i])) return false;
-  return true;
-}
-}  // namespace
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && SameIgnoringCase(text.substr(0, start.size()), start);
-}
-
 bool IsTemporaryName(std::string_view name) {
-  return name.size() > kPrefix.size() + kSuffix.size() && StartsWithIgnoringCase(name, kPrefix) &&
-         SameIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+  return name.size() > kPrefix.size() + kSuffix.size() && dos::StartsWithIgnoringCase(name, kPrefix) &&
+         dos::SameNameIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
 }
 
 bool IsAbandoned(const fs::path& path) {

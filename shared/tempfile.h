@@ -85,8 +85,6 @@ std::size_t RemoveAbandonedFolders(const std::filesystem::path& parent, std::str
 // missing) still gives each run names of its own.
 std::string RandomLetters(std::size_t count);
 
-// Whether `text` starts with `start`, ASCII case aside.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start);
 // Whether a file name is one of the kit's temporary names (any case).
 bool IsTemporaryName(std::string_view name);
 // A file nobody holds: its owner has ended (or was killed).
