@@ -25,8 +25,7 @@ constexpr int kEscapePollEvery = 256;
 
 void ToneUntilRelease(Ui& ui, std::uint32_t hz) {
   ui.machine.Sound(hz);
-  while (ui.mouse.MouseButtons() != 0) {
-  }
+  ui.mouse.WaitButtonsUp();
   ui.machine.NoSound();
 }
 
@@ -194,11 +193,6 @@ void MainLoop::DropKey() {
   if (key && !editor_.ui.menuBar.HotKeyItem(ScanOf(*key))) keys.TakeKey();
 }
 
-void MainLoop::WaitButtonsUp() {
-  while (editor_.ui.mouse.MouseButtons() != 0) {
-  }
-}
-
 void MainLoop::Click(int buttons) {
   Ui& ui = editor_.ui;
   MapEditor& e = editor_.edit();
@@ -215,7 +209,7 @@ void MainLoop::Click(int buttons) {
       Beep(ui.machine, 1000, 50);
       break;
     case ClickAction::kSelectTile:
-      WaitButtonsUp();
+      ui.mouse.WaitButtonsUp();
       SelectTile(editor_, r.tab);
       break;
     case ClickAction::kCornerSet:
@@ -223,7 +217,7 @@ void MainLoop::Click(int buttons) {
       ToneUntilRelease(ui, 2000);
       break;
     case ClickAction::kFloodOnRelease: {
-      WaitButtonsUp();
+      ui.mouse.WaitButtonsUp();
       FloodCallbacks callbacks;
       int checks = 0;
       callbacks.stop = [&] {
@@ -244,11 +238,11 @@ void MainLoop::Click(int buttons) {
       DrawMapRect(editor_, e.undo.rect());
       preview_.Refresh(editor_);
       Beep(ui.machine, 500, kShortToneMs);
-      WaitButtonsUp();
+      ui.mouse.WaitButtonsUp();
       break;
     case ClickAction::kPasteRefused:
       Beep(ui.machine, 500, kShortToneMs);
-      WaitButtonsUp();
+      ui.mouse.WaitButtonsUp();
       break;
     case ClickAction::kDrew:
       editor_.DrawMapCell(r.cell.x, r.cell.y);

@@ -58,7 +58,6 @@ class MainLoop {
   void ArrowKeys();
   void FollowPaste();
   void Click(int buttons);
-  void WaitButtonsUp();
   // Drops a key waiting in the buffer unless it is a hot key (which the loop runs next).
   void DropKey();
 

@@ -22,13 +22,6 @@ namespace qor5 {
 
 namespace {
 
-// A click that opens another box must be over first, or its release would choose whatever
-// of the new box lies under the pointer.
-void WaitMouseRelease(Ui& ui) {
-  while (ui.mouse.MouseButtons() != 0) {
-  }
-}
-
 // `slot` becomes the current map, read from the files (unmodified), with the map shown.
 void OpenMap(Editor& editor, int slot) {
   MapProject& project = editor.project();
@@ -204,7 +197,7 @@ void EditMapNames(Editor& editor) {
     if (chosen == 0 || chosen == 1) break;
     if (chosen != -1 || !(ui.mouse.MouseButtons() & 1)) continue;
     if (PointerOnField(ui, left, top, oldField)) {
-      WaitMouseRelease(ui);
+      ui.mouse.WaitButtonsUp();
       const int other = ChooseMapSlot(editor, "TO RENAME", SlotRule::kHoldsMap, true);
       if (other < 0) continue;
       slot = other;
@@ -425,7 +418,7 @@ void DeleteTileInfoPlanes(Editor& editor) {
       for (int i = 0; i < directory(masked).planes && !clicked; ++i)
         if (PointerOnField(ui, left, top, PlaneNameField(masked, i))) clicked = std::pair{masked, i};
     if (!clicked) continue;
-    WaitMouseRelease(ui);
+    ui.mouse.WaitButtonsUp();
     if (AskYesNo(ui, "Are you sure?") != ask::kYes) continue;
     project.DeleteTileInfoPlane(clicked->first, clicked->second);
     drawNames();

@@ -165,8 +165,7 @@ void MapOverview(Editor& editor, bool review, StoredOverview& store) {
         edit.view.scrollY = static_cast<int>(to->row);
       }
     }
-    while (ui.mouse.MouseButtons() != 0) {
-    }
+    ui.mouse.WaitButtonsUp();
     break;
   }
   end();

@@ -76,6 +76,11 @@ int Mouse::MouseButtons() {
   return machine_.mouse()->buttons() & 3;
 }
 
+void Mouse::WaitButtonsUp() {
+  while (MouseButtons() != 0) {
+  }
+}
+
 void Mouse::MousePosition(int& x, int& y) {
   x = y = 0;
   if (!present_) return;

@@ -21,6 +21,9 @@ class Mouse {
   void MouseSetLimits(int minX, int maxX, int minY, int maxY);
   // Bit 0 left, bit 1 right.
   int MouseButtons();
+  // Returns once every button is up: a click that ends a box or opens another must be over
+  // first, or its release would act on what lies under the pointer next.
+  void WaitButtonsUp();
   void MousePosition(int& x, int& y);
 
   // The video mode changed: full-screen limits, and the 4-colour pointer in mode 0.

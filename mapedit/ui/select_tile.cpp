@@ -46,10 +46,6 @@ class TileScreen {
   bool CellAt(int x, int y, int& column, int& row) const;
   void Pick(int column, int row);
   void Leave(bool exitChosen);
-  void WaitButtonsUp() {
-    while (ui_.mouse.MouseButtons() != 0) {
-    }
-  }
 
   Editor& editor_;
   Ui& ui_;
@@ -67,7 +63,7 @@ void TileScreen::Run() {
   keys.ClearKeys();
   Draw();
   // The button that opened the screen (a click on the status bar) does nothing here.
-  WaitButtonsUp();
+  ui_.mouse.WaitButtonsUp();
   for (;;) {
     if (auto key = keys.TakeKey())
       if (Key(ScanOf(*key))) return;
@@ -76,7 +72,7 @@ void TileScreen::Run() {
     int x = 0, y = 0;
     ui_.mouse.MousePosition(x, y);
     if (Press(x, y, (buttons & 1) != 0)) return;
-    WaitButtonsUp();
+    ui_.mouse.WaitButtonsUp();
   }
 }
 
@@ -250,7 +246,7 @@ void TileScreen::Leave(bool exitChosen) {
   Keyboard& keys = ui_.keyboard;
   keys.WaitRelease(scan::kEnter);
   keys.WaitRelease(scan::kEsc);
-  WaitButtonsUp();
+  ui_.mouse.WaitButtonsUp();
   keys.ClearKeys();
   editor_.RedrawAll();
 }

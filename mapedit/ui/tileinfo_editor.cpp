@@ -235,8 +235,7 @@ class TileInfoEditor {
         DrawStatus();
       }
     }
-    while (ui_.mouse.MouseButtons() != 0) {
-    }
+    ui_.mouse.WaitButtonsUp();
   }
 
   // Numbers from the value under the pointer on, through the planes.
