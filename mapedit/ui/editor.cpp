@@ -5,6 +5,7 @@
 #include "mapedit/core/cellview.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/editor_menus.h"
+#include "mapedit/ui/map_view.h"
 
 namespace qor5 {
 
@@ -125,18 +126,7 @@ void Editor::RedrawAll() {
 void Editor::DrawMapView() {
   if (!edit_) return;
   ++mapViewDrawn_;
-  MapEditor& e = *edit_;
-  const ViewGeometry& g = e.view.geometry;
-  // The state every cell's picture depends on is taken once for the whole view.
-  const CellViewState state = e.ViewState();
-  for (int vy = 0; vy < g.rows; ++vy)
-    for (int vx = 0; vx < g.columns; ++vx) {
-      const int x = e.view.scrollX + vx, y = e.view.scrollY + vy;
-      if (InsideMap(e.map(), x, y))
-        DrawCellPicture(x, y, DecideCell(ValuesAt(e.map(), x, y), state));
-      else
-        DrawMapCell(x, y);
-    }
+  DrawMapRect(*this, edit_->view.Window().Rect());
 }
 
 void Editor::DrawMapCell(int x, int y) {
