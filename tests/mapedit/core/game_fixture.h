@@ -65,8 +65,8 @@ inline void PaintGameMap(MapData& m, std::uint16_t tiles, std::uint16_t masked, 
 }
 
 // The game's folder `folder` (ending in "/") gets EGAGRAPH, GAMEMAPS, the executable and,
-// as the game's settings ask, EGAHEAD, EGADICT and MAPHEAD; the source project is made in a folder
-// "SOURCE" beside what it returns and removed again.
+// as the game's settings ask, EGAHEAD, EGADICT and MAPHEAD; the source project is made in a
+// folder "SOURCE" beside what it returns and removed again.
 inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGameSpec& spec) {
   ReleasedGame g;
   g.episode = vexilo::test::MakeSyntheticEpisode(true);
