@@ -9,6 +9,7 @@
 #include "shared/files.h"
 #include "shared/folder_lock.h"
 #include "shared/journal.h"
+#include "shared/version.h"
 
 namespace zunder3 {
 
@@ -47,6 +48,8 @@ constexpr std::string_view kUsage =
     "editor's working files.\n"
     "\n"
     "Usage: zunder3      in the game's folder; it takes no arguments and asks nothing\n"
+    "       zunder3 --help | -h    this text\n"
+    "       zunder3 --version      the kit's version\n"
     "\n"
     "  Without MAPTHEAD.MOX (or with an empty one) it extracts the levels into MAPTHEAD.MOX and\n"
     "  MAPTEMP.MOX and writes EGAHEAD.MOX, EGADICT.MOX and GFXINFOE.MOX.\n"
@@ -89,6 +92,10 @@ int RunZunder3(const Zunder3Context& ctx) {
 int RunZunder3Command(const std::vector<std::string>& args, const Zunder3Context& ctx) {
   if (kit::AsksForHelp(args)) {
     ctx.console.WriteLine(kUsage);
+    return 0;
+  }
+  if (kit::AsksForVersion(args)) {
+    ctx.console.WriteLine(kit::VersionLine("zunder3"));
     return 0;
   }
   return RunZunder3(ctx);

@@ -17,6 +17,7 @@
 #include "mapedit/ui/ui.h"
 #include "shared/files.h"
 #include "shared/folder_lock.h"
+#include "shared/version.h"
 
 namespace qor5 {
 namespace {
@@ -106,6 +107,7 @@ constexpr std::string_view kUsage =
     "       qor5 --dump-map EXT SLOT        print one map's name, size, planes and cells\n"
     "       qor5 --import-game EXT [--force]   make a project of a released game's files\n"
     "       qor5 --help | -h     this text\n"
+    "       qor5 --version       the kit's version\n"
     "\n"
     "Options for any run of the editor:\n"
     "  --headless        no window (also QOR5_BACKEND=headless; without a display the run is\n"
@@ -156,6 +158,10 @@ std::vector<std::string> RestartArgs(const PlatformOptions& options, std::uint64
 }  // namespace
 
 int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
+  if (kit::AsksForVersion(args)) {
+    console.WriteLine(kit::VersionLine("qor5"));
+    return 0;
+  }
   PlatformOptions options;
   if (auto error = Parse(args, options)) {
     console.WriteLine("QOR5: " + *error);

@@ -16,6 +16,7 @@
 #include "shared/folder_lock.h"
 #include "shared/shown_name.h"
 #include "shared/tempfile.h"
+#include "shared/version.h"
 
 namespace splicer {
 
@@ -76,6 +77,10 @@ void RemoveKilledRunsFolders() {
 }
 
 int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {
+  if (kit::AsksForVersion(args)) {
+    console.WriteLine(kit::VersionLine("splicer"));
+    return kSuccess;
+  }
   RemoveKilledRunsFolders();
   if (args.empty()) {
     ShowUsage(console);
@@ -89,6 +94,9 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
     console.WriteLine("Run it in the game's folder. It loads MOXY.EXE, applies the patch script (of a folder:");
     console.WriteLine("its PATCH.PAT) to the loaded game and runs the game in DOSBox with the level and");
     console.WriteLine("graphics files the script names; the game's files on disk stay as they are.");
+    console.WriteLine("");
+    console.WriteLine("  --help, -h   this text");
+    console.WriteLine("  --version    the kit's version");
     return kSuccess;
   }
   ScriptLocation script = FindScript(args[0]);

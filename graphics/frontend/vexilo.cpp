@@ -10,6 +10,7 @@
 #include "graphics/frontend/startup.h"
 #include "shared/files.h"
 #include "shared/folder_lock.h"
+#include "shared/version.h"
 
 namespace vexilo {
 
@@ -35,6 +36,8 @@ constexpr std::string_view kUsage =
     "       vexilo FOLDER\\DATA.BAK         restore the pictures a backup holds into BACKUP\\\n"
     "       vexilo FOLDER\\GAME.EXE         extract the game's text-mode loading screen\n"
     "       vexilo FOLDER\\DOS-SCREEN.BIN   turn an edited screen back into game files\n"
+    "       vexilo --help | -h            this text\n"
+    "       vexilo --version              the kit's version\n"
     "\n"
     "  -EPISODE=nn         the episode, 01 to 23 (else found by the game's executable)\n"
     "  -IMPORT             import the edited pictures instead of exporting\n"
@@ -69,6 +72,7 @@ void ShowFatalFrame(Context& ctx, const std::string& fileName, const std::vector
 void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures& procedures) {
   Settings& s = ctx.settings;
   if (kit::AsksForHelp(args)) return ctx.PrintLine(kUsage);
+  if (kit::AsksForVersion(args)) return ctx.PrintLine(kit::VersionLine("vexilo"));
   std::optional<std::string> commandText = ReadCommandText(ctx, args);
   if (!commandText) return;
   const std::string& text = *commandText;

@@ -8,12 +8,22 @@
 #include "graphics/sample/sample_game.h"
 #include "shared/console.h"
 #include "shared/files.h"
+#include "shared/version.h"
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: vexilo_sample [FOLDER]   writes the sample game into FOLDER (default: here)\n";
+  constexpr const char* kUsage =
+      "usage: vexilo_sample [FOLDER]   writes the sample game into FOLDER (default: here): its\n"
+      "                                pictures with LIST.TXT in FOLDER/ART, ready for a Vexilo\n"
+      "                                import, and the stand-in VORN4E.EXE by which Vexilo knows\n"
+      "                                the episode\n"
+      "       vexilo_sample --version  the kit's version\n";
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (kit::AsksForHelp(args)) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (kit::AsksForVersion(args)) {
+    std::cout << kit::VersionLine("vexilo_sample") << "\n";
     return 0;
   }
   if (argc > 2) {

@@ -7,12 +7,21 @@
 
 #include "levconv/sample/mox_game.h"
 #include "shared/console.h"
+#include "shared/version.h"
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: mox_sample [FOLDER]   writes the sample MOX game into FOLDER (default: here)\n";
+  constexpr const char* kUsage =
+      "usage: mox_sample [FOLDER]   writes the sample MOX game into FOLDER (default: here):\n"
+      "                             MOXY.EXE, GAMEMAPS.MOX, EGAGRAPH.MOX and two level files,\n"
+      "                             for ZUNDER3, QOR5 and SPLICER to work on\n"
+      "       mox_sample --version  the kit's version\n";
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (kit::AsksForHelp(args)) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (kit::AsksForVersion(args)) {
+    std::cout << kit::VersionLine("mox_sample") << "\n";
     return 0;
   }
   if (argc > 2) {

@@ -4,6 +4,7 @@
 
 #include "shared/dosname.h"
 #include "shared/shown_name.h"
+#include "shared/version.h"
 
 namespace qor5 {
 
@@ -76,9 +77,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
+std::string ProgramTitle() { return "QOR5 v" + std::string(kit::ShortVersion()); }
+
 std::vector<std::string> HelpLines() {
   return {
-      std::string(kProgramTitle),
+      ProgramTitle(),
       "",
       "Command Line parameters:",
       "/?              : gets this stuff",

@@ -14,8 +14,9 @@
 
 namespace qor5 {
 
-// The program's name and version, as the help text and the about box show it.
-inline constexpr std::string_view kProgramTitle = "QOR5 v1.0";
+// The program's name and the first two numbers of the kit's version ("QOR5 v1.0"), as the
+// help text and the about box show them.
+std::string ProgramTitle();
 
 // Clock ticks (18.2 a second) per half-minute of the screen-blanker delay, and the default
 // delay of two minutes.

@@ -164,7 +164,7 @@ void StartEditor(Editor& editor) {
   editor.lastActivity = ui.machine.Ticks();
 }
 
-void ShowAbout(Editor& editor) { editor.Message(kProgramTitle, " OK "); }
+void ShowAbout(Editor& editor) { editor.Message(ProgramTitle(), " OK "); }
 
 void QuitEditor(Editor& editor) {
   if (AskYesNo(editor.ui, kQuitQuestion) != ask::kYes) return;
