@@ -79,10 +79,12 @@ class Interpreter {
     return value;
   }
   std::string Complete(const std::string& name) const { return CompleteFileName(context_.scriptDirectory, name); }
-  void CheckFile(OpStatus status, ScriptPosition rangeAt, const char* rangeMessage) {
+  // A range error is reported at the number it is about, a file error at the file's name:
+  // by then the reader may have gone on to the next command, looking for optional numbers.
+  void CheckFile(OpStatus status, ScriptPosition rangeAt, const char* rangeMessage, ScriptPosition fileAt) {
     if (status == OpStatus::Ok) return;
     if (status == OpStatus::OutsideImage) Fail(rangeMessage, rangeAt);
-    Fail(FileErrorText(status));
+    Fail(FileErrorText(status), fileAt);
   }
 
   void Perform(const std::string& command) {
@@ -102,11 +104,11 @@ class Interpreter {
       Check(reader_.ReadPatchData(buffer, count, game.loadSegment(), &relocated));
       if (active_)
         CheckFile(game.ApplyPatch(address, std::span(buffer).first(count), relocated), addressAt,
-                  "Patch data does not fit in the game image");
+                  "Patch data does not fit in the game image", addressAt);
     } else if (command == "patchfile") {
       ScriptPosition addressAt, offsetAt, unused;
       std::int32_t address = Number(addressAt);
-      std::string name = Parameter().text;
+      Token file = Parameter();
       std::int32_t offset = OptionalNumber(offsetAt).value_or(0);
       std::optional<std::int32_t> length = OptionalNumber(unused);
       if (active_) {
@@ -114,8 +116,8 @@ class Interpreter {
         if (offset < 0) Fail(FileErrorText(OpStatus::ReadError), offsetAt);
         std::optional<std::int64_t> wanted;
         if (length) wanted = *length;
-        CheckFile(game.CopyFileToImage(address, Complete(name), offset, wanted), addressAt,
-                  "File data does not fit in the game image");
+        CheckFile(game.CopyFileToImage(address, Complete(file.text), offset, wanted), addressAt,
+                  "File data does not fit in the game image", file.start);
       }
     } else if (command == "dump") {
       Token file = Parameter();
@@ -127,7 +129,7 @@ class Interpreter {
         std::int64_t length = given ? *given : static_cast<std::int64_t>(game.version().imageSize) - offset;
         ScriptPosition rangeAt = game.Fits(offset, 0) ? lengthAt : offsetAt;
         CheckFile(game.DumpImage(context_.console, Complete(file.text), offset, length), rangeAt,
-                  "Dump range lies outside the game image");
+                  "Dump range lies outside the game image", file.start);
       }
     } else if (command == "level.dir") {
       std::string name = Parameter().text;

@@ -119,6 +119,12 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
   if (header.signature != dos::MzHeader::kSignature) Stop("Error: " + name + " is not a valid EXE file");
   const GameVersion* version = FindGameVersion(HeaderModuleSize(header));
   if (!version) Stop("Error: Unrecognised version of " + name);
+  // DOS loads what a cut-off file holds and leaves the rest of the image as memory happened
+  // to be; the game would run on that.
+  const std::uint32_t declared = dos::DeclaredFileSize(header);
+  if (file->size() < declared)
+    Stop("Error: " + name + " is cut short: its header gives " + std::to_string(declared) + " bytes, the file holds " +
+         std::to_string(file->size()));
 
   std::string commandTail = JoinArguments(args);
   if (commandTail.size() > dos::kMaxCommandTail)

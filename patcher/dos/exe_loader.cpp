@@ -25,10 +25,14 @@ MzHeader ReadMzHeader(const kit::ByteReader& file) {
   return h;
 }
 
+std::uint32_t DeclaredFileSize(const MzHeader& header) {
+  std::uint32_t size = static_cast<std::uint32_t>(header.pages) * 512;
+  if (header.lastPageBytes != 0 && header.pages != 0) size -= 512 - std::min<std::uint32_t>(header.lastPageBytes, 512);
+  return size;
+}
+
 std::uint32_t LoadModuleSize(const MzHeader& header, std::size_t fileSize) {
-  std::int64_t imageEnd = static_cast<std::int64_t>(header.pages) * 512;
-  if (header.lastPageBytes != 0 && header.pages != 0) imageEnd -= 512 - std::min<std::int64_t>(header.lastPageBytes, 512);
-  imageEnd = std::min<std::int64_t>(imageEnd, static_cast<std::int64_t>(fileSize));
+  const std::int64_t imageEnd = std::min<std::int64_t>(DeclaredFileSize(header), static_cast<std::int64_t>(fileSize));
   std::int64_t size = imageEnd - static_cast<std::int64_t>(header.headerParagraphs) * 16;
   return size > 0 ? static_cast<std::uint32_t>(size) : 0;
 }

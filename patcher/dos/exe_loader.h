@@ -36,6 +36,10 @@ struct MzHeader {
 // Reads the fixed header; the reader must hold at least 28 bytes.
 MzHeader ReadMzHeader(const kit::ByteReader& file);
 
+// The bytes the header says the file holds, header and load module: its pages, less the
+// unused end of the last one.
+std::uint32_t DeclaredFileSize(const MzHeader& header);
+
 // The bytes of the load module DOS reads from the file: the pages the header declares, less
 // the unused end of the last page and the header itself, cut to what the file holds.
 std::uint32_t LoadModuleSize(const MzHeader& header, std::size_t fileSize);

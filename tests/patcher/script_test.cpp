@@ -99,8 +99,10 @@ TEST_F(ScriptTest, ErrorReportsShowLineColumnTextAndCaret) {
        e + "2:15: Dump range lies outside the game image\n%dump out.bin 8193 0\n              ^\n"},
       {"patchfile past the image", "%ext MX3\n%patchfile 8190 data.bin\n%end\n",
        e + "2:12: File data does not fit in the game image\n%patchfile 8190 data.bin\n           ^\n"},
-      {"missing source file, reported where reading stopped", "%ext MX3\n%patchfile 0 missing.bin\n%end\n",
-       e + "3:1: File not found\n%end\n^\n"},
+      {"missing source file, reported at its name", "%ext MX3\n%patchfile 0 missing.bin\n%end\n",
+       e + "2:14: File not found\n%patchfile 0 missing.bin\n             ^\n"},
+      {"missing source file named on the next line", "%ext MX3\n%patchfile 0\n  missing.bin 0\n%end\n",
+       e + "3:3: File not found\n  missing.bin 0\n  ^\n"},
       {"negative byte beyond the field", "%ext MX3\n%patch 0 -1000\n%end\n",
        e + "2:10: Invalid numeric format\n%patch 0 -1000\n         ^\n"},
       {"negative word beyond the field", "%ext MX3\n%patch 0 1 -70000W\n%end\n",
@@ -108,9 +110,9 @@ TEST_F(ScriptTest, ErrorReportsShowLineColumnTextAndCaret) {
       {"negative file offset, reported at the offset", "%ext MX3\n%patchfile 0 data.bin -1\n%end\n",
        e + "2:23: Disk error while reading file\n%patchfile 0 data.bin -1\n                      ^\n"},
       {"dump into a missing folder", "%ext MX3\n%dump nowhere\\out.bin 0 1\n%end\n",
-       e + "2:25: File creation error\n%dump nowhere\\out.bin 0 1\n                        ^\n"},
+       e + "2:7: File creation error\n%dump nowhere\\out.bin 0 1\n      ^\n"},
       {"dump to a name no file can have", "%ext MX3\n%dump \"a\\0b\" 0 1\n%end\n",
-       e + "2:16: File creation error\n%dump \"a\\0b\" 0 1\n               ^\n"},
+       e + "2:7: File creation error\n%dump \"a\\0b\" 0 1\n      ^\n"},
   };
   kit::test::WriteText(dir_.path() / "data.bin", "ABCDEFGH");
   for (const auto& c : cases) {
@@ -198,7 +200,7 @@ TEST_F(ScriptTest, APatchFileThatIsALinkOutOfItsFolderIsRefused) {
   if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   std::filesystem::create_symlink("inside.bin", dir_.path() / "MODS" / "ok.bin");
   EXPECT_EQ(Run("%ext MX3\n%patchfile 0 data.bin\n%end\n", "MODS/P.PAT", "MODS/"),
-            "Error: MODS/P.PAT:3:1: File is a link that leads out of its folder\n%end\n^\n");
+            "Error: MODS/P.PAT:2:14: File is a link that leads out of its folder\n%patchfile 0 data.bin\n             ^\n");
   EXPECT_NE(kit::ToString(Image(0, 7)), "private");
   EXPECT_EQ(Run("%ext MX3\n%patchfile 0 ok.bin\n%end\n", "MODS/P.PAT", "MODS/"), "");
   EXPECT_EQ(kit::ToString(Image(0, 4)), "fine");
@@ -211,7 +213,7 @@ TEST_F(ScriptTest, ADumpOverAReadOnlyFileIsRefusedAndANewOneKeepsTheOldMode) {
                                    std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
   EXPECT_EQ(Run("%ext MX3\n%dump out.bin 0 4\n%end\n"),
-            "Error: PATCH.PAT:2:17: Cannot write: permission denied\n%dump out.bin 0 4\n                ^\n");
+            "Error: PATCH.PAT:2:7: Cannot write: permission denied\n%dump out.bin 0 4\n      ^\n");
   EXPECT_EQ(kit::test::ReadText(dir_.path() / "OUT.BIN"), "keep");
   std::filesystem::permissions(dir_.path() / "OUT.BIN", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
@@ -251,9 +253,9 @@ TEST_F(ScriptTest, NamesFromTheRootAreInTheGameFolder) {
 
   // No other drive is known.
   EXPECT_EQ(Run("%ext MX3\n%patchfile 0 D:\\data.bin\n%end\n"),
-            "Error: PATCH.PAT:3:1: File not found\n%end\n^\n");
+            "Error: PATCH.PAT:2:14: File not found\n%patchfile 0 D:\\data.bin\n             ^\n");
   EXPECT_EQ(Run("%ext MX3\n%dump D:\\x.bin 0 1\n%end\n"),
-            "Error: PATCH.PAT:2:18: File creation error\n%dump D:\\x.bin 0 1\n                 ^\n");
+            "Error: PATCH.PAT:2:7: File creation error\n%dump D:\\x.bin 0 1\n      ^\n");
 }
 
 TEST_F(ScriptTest, RedirectionsAreCompletedWithTheScriptDirectory) {

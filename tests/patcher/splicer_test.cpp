@@ -67,6 +67,17 @@ TEST(SplicerStartup, Messages) {
   };
   kit::Bytes fullSize = PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100);
   kit::Bytes otherSize = PlainGame(kit::Bytes(kImageSize - 16, 0), {}, 0x100);
+  test::PackSpec pack;
+  pack.image = test::MakeGameImage(kImageSize, 5);
+  pack.entry = {0x1000, 0x0010};
+  pack.stack = {0x3000, 0x0400};
+  pack.moduleSize = 81920;
+  const kit::Bytes packed = test::PackLz91(pack);
+  auto cut = [](const kit::Bytes& game, std::size_t size) { return kit::Bytes(game.begin(), game.begin() + size); };
+  auto cutShort = [](const kit::Bytes& game, std::size_t size) {
+    return "Error: MOXY.EXE is cut short: its header gives " + std::to_string(game.size()) + " bytes, the file holds " +
+           std::to_string(size) + "\n";
+  };
   const Case cases[] = {
       {"no arguments", {}, [](const std::filesystem::path&) {},
        "Vorn Patch-Loading Utility v0.11.0 beta\n\nUsage: SPLICER {patchfile|patchdir} [game arguments]\n"},
@@ -85,6 +96,10 @@ TEST(SplicerStartup, Messages) {
        "Error: Disk error encountered while loading MOXY.EXE\n"},
       {"other version, name as found", {"PATCH.PAT"}, withGame(otherSize, "moxy.exe"),
        "Error: Unrecognised version of moxy.exe\n"},
+      {"plain executable cut short", {"PATCH.PAT"}, withGame(cut(fullSize, 1000)), cutShort(fullSize, 1000)},
+      {"plain executable short of its last byte", {"PATCH.PAT"}, withGame(cut(fullSize, fullSize.size() - 1)),
+       cutShort(fullSize, fullSize.size() - 1)},
+      {"packed executable cut short", {"PATCH.PAT"}, withGame(cut(packed, 40000)), cutShort(packed, 40000)},
       {"not enough memory", {"PATCH.PAT"}, withGame(PlainGame(kit::Bytes(kImageSize, 0), {}, 30000)),
        "Error: Insufficient memory to load MOXY.EXE\n"},
       {"game arguments too long", {"PATCH.PAT", std::string(100, 'a'), std::string(26, 'b')}, withGame(fullSize),
