@@ -12,7 +12,7 @@
 #include "mapedit/platform/sdl_backend.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/editor_main.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/handoff.h"
 #include "mapedit/ui/ui.h"
 #include "shared/files.h"

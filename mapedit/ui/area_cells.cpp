@@ -9,14 +9,13 @@ std::span<const std::uint8_t> ComposeAreaCell(Editor& editor, const CellValues& 
   CellViewState state = edit.ViewState();
   state.tileSearch = false;
   for (int p = 0; p < kPlaneCount; ++p) state.planes.visible[static_cast<std::size_t>(p)] = (shownPlanes >> p) & 1;
-  const CellPicture picture = DecideCell(values, state);
+  CellPicture picture = DecideCell(values, state);
+  // The dump and the overview show the cells as composed, without numbers printed over them.
+  picture.marker.clear();
   const int t = state.tiles.tileSize;
-  Screen& screen = editor.ui.screen;
-  if (picture.backgroundHidden)
-    screen.ComposeFill(state.backgroundColour, picture.foreground, picture.info, t);
-  else
-    screen.ComposeCell(picture.background, picture.foreground, picture.info, t);
-  return screen.cellImage(t);
+  CellComposer& cells = editor.ui.screen.cells();
+  cells.Compose(picture, t);
+  return cells.Image(t);
 }
 
 std::span<const std::uint8_t> ComposeCopyCell(Editor& editor, const CopyBuffer& copy, int column, int row) {

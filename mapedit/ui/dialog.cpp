@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 
 namespace qor5 {
 namespace {

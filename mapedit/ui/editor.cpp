@@ -149,25 +149,10 @@ void Editor::DrawCellPicture(int x, int y, const CellPicture& p) {
   const MapView& view = e.view;
   if (!view.Window().Rect().Contains(x, y)) return;
   const int t = view.geometry.tileSize;
-  Screen& s = ui.screen;
-  if (p.backgroundHidden)
-    s.ComposeFill(-p.background, p.foreground, p.info, t);
-  else
-    s.ComposeCell(p.background, p.foreground, p.info, t);
   const bool corner = (e.mode == EditMode::kCopy || e.mode == EditMode::kBlockFill) && e.corners.IsSet() &&
                       e.corners.Ordered().Contains(x, y);
-  if (e.grid || corner) s.OverlayGrid(t);
-  const int column = view.ScreenColumn8(x), pixelY = view.ScreenY(y);
-  s.BlitCell(column, pixelY, t);
-  if (p.marker.empty()) return;
-  // A 32x32 cell is four characters wide: "$" and the four digits go on two lines.
-  std::string_view marker = p.marker;
-  if (t == 3 && marker.size() == 5 && marker[0] == '$') {
-    s.PrintAt(column, pixelY / 8, marker.substr(0, 1));
-    s.PrintAt(column, pixelY / 8 + 1, marker.substr(1));
-  } else {
-    s.PrintAt(column, pixelY / 8, marker);
-  }
+  ui.screen.cells().Compose(p, t, e.grid || corner);
+  ui.screen.BlitCell(view.ScreenColumn8(x), view.ScreenY(y), t);
 }
 
 StatusBarLayout Editor::statusLayout() const {

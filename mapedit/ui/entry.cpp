@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mapedit/ui/dialog.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 
 namespace qor5 {
 

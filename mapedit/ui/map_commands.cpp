@@ -12,7 +12,7 @@
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/import_maps.h"
 #include "mapedit/ui/map_dialogs.h"
 #include "mapedit/ui/tileinfo_editor.h"

@@ -7,7 +7,7 @@
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/picker.h"
 #include "mapedit/ui/sound.h"
 

@@ -6,7 +6,7 @@
 
 #include "mapedit/platform/png.h"
 #include "mapedit/platform/romfont.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/sound.h"
 
 namespace qor5 {

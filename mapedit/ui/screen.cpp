@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "mapedit/platform/quit.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 
 namespace qor5 {
 namespace {
@@ -16,14 +16,6 @@ constexpr std::size_t kCgaBytes = 16384;
 int Pixels(int tileSize) { return 8 << (std::clamp(tileSize, 1, 3) - 1); }
 
 bool EgaFamily(int mode) { return mode == video_mode::kEga || mode == video_mode::kEga640; }
-
-// Set bits become 2-bit pixels of colour 3: one font row as a 16-bit word of the CGA display.
-std::uint16_t ExpandCga(std::uint8_t bits) {
-  std::uint16_t w = 0;
-  for (int i = 0; i < 8; ++i)
-    if (bits & (0x80 >> i)) w |= static_cast<std::uint16_t>(3 << (14 - 2 * i));
-  return w;
-}
 
 std::array<std::uint8_t, 768> BuildPalette() {
   // Colours 0-15 are the 16 EGA colours; colours 16c .. 16c + 15 (c = 1..15) run from EGA
@@ -65,7 +57,7 @@ const std::array<std::uint8_t, 768>& Screen::Palette256() {
 }
 
 Screen::Screen(Machine& machine, MemoryManager& memory, ExtendedMemory& xms, Mouse& mouse)
-    : machine_(machine), memory_(memory), xms_(xms), mouse_(mouse) {}
+    : machine_(machine), memory_(memory), mouse_(mouse), cells_(xms) {}
 
 std::span<std::uint8_t> Screen::Memory() {
   Display& d = machine_.display();
@@ -85,6 +77,7 @@ void Screen::SetVideoMode(int mode) {
   if (mode < 0 || mode > 4) return;
   machine_.SetBiosMode(kBiosModes[mode]);
   mode_ = mode;
+  cells_.SetFamily(mode == video_mode::kText ? -1 : VideoModeFamily(mode));
   switch (mode) {
     case video_mode::kEga640:
       columns_ = 80, rows_ = 60, centreCol_ = 39, centreRow_ = 29, maxPointerX_ = 638, maxPointerY_ = 479;
@@ -125,7 +118,7 @@ void Screen::BuildFontCopy(const char* message) {
   const auto& font = ProgramFont();
   if (mode_ == video_mode::kCga) {
     for (std::size_t code = 0; code < 128; ++code)
-      for (std::size_t r = 0; r < 8; ++r) cgaFont_[code * 8 + r] = ExpandCga(font[code][r]);
+      for (std::size_t r = 0; r < 8; ++r) cgaFont_[code * 8 + r] = CgaGlyphRow(font[code][r]);
     cgaFontBuilt_ = true;
   } else {
     vgaFont_.assign(128 * 64, 0);
@@ -142,7 +135,7 @@ void Screen::BuildFontCopy(const char* message) {
 
 std::uint16_t Screen::CgaRow(std::uint8_t code, int row) const {
   if (cgaFontBuilt_) return cgaFont_[static_cast<std::size_t>(code) * 8 + static_cast<std::size_t>(row)];
-  return ExpandCga(ProgramFont()[code][static_cast<std::size_t>(row)]);
+  return CgaGlyphRow(ProgramFont()[code][static_cast<std::size_t>(row)]);
 }
 
 void Screen::DrawChar(int col, int row, std::uint8_t code) {
@@ -412,126 +405,10 @@ void Screen::RestoreBackground() {
 
 // ----- map cells ---------------------------------------------------------------------------
 
-std::int32_t Screen::TileOffset(int index) const {
-  if (!graphics_ || index < 0 || static_cast<std::size_t>(index) >= graphics_->offsets.size()) return -1;
-  return graphics_->offsets[static_cast<std::size_t>(index)];
-}
-
-void Screen::GridImage(int tileSize, std::span<std::uint8_t> to) const {
-  int t = Pixels(tileSize);
-  std::fill(to.begin(), to.end(), 0);
-  switch (mode_) {
-    case video_mode::kCga: {
-      std::size_t row = static_cast<std::size_t>(t / 4);
-      for (std::size_t i = 0; i < row; ++i) to[i] = 0xFF;
-      for (int r = 1; r < t; ++r) to[static_cast<std::size_t>(r) * row] = 0xC0;
-      break;
-    }
-    case video_mode::kEga:
-    case video_mode::kEga640: {
-      std::size_t row = static_cast<std::size_t>(t / 8), plane = row * static_cast<std::size_t>(t);
-      for (std::size_t p = 0; p < 4; ++p) {
-        for (std::size_t i = 0; i < row; ++i) to[p * plane + i] = 0xFF;
-        for (int r = 1; r < t; ++r) to[p * plane + static_cast<std::size_t>(r) * row] = 0x80;
-      }
-      break;
-    }
-    case video_mode::kVga: {
-      auto row = static_cast<std::size_t>(t);
-      for (std::size_t i = 0; i < row; ++i) to[i] = 0xFF;
-      for (int r = 1; r < t; ++r) to[static_cast<std::size_t>(r) * row] = 0xFF;
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void Screen::Overlay(int index, int tileSize) {
-  std::int32_t offset = TileOffset(index);
-  if (offset < 0) return;  // a missing tile leaves the cell as it is
-  int t = Pixels(tileSize);
-  auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, true));
-  xms_.Fetch(graphics_->block, static_cast<std::uint32_t>(offset), std::span<std::uint8_t>(masked_).first(bytes));
-  if (EgaFamily(mode_)) {
-    // One mask plane serves all four image planes.
-    std::size_t plane = static_cast<std::size_t>(t / 8 * t);
-    for (std::size_t p = 0; p < 4; ++p)
-      for (std::size_t i = 0; i < plane; ++i)
-        cell_[p * plane + i] = static_cast<std::uint8_t>((cell_[p * plane + i] & masked_[i]) | masked_[plane * (p + 1) + i]);
-  } else {
-    std::size_t n = bytes / 2;
-    for (std::size_t i = 0; i < n; ++i) cell_[i] = static_cast<std::uint8_t>((cell_[i] & masked_[i]) | masked_[n + i]);
-  }
-}
-
-void Screen::FillColour(int colour, int tileSize, std::span<std::uint8_t> cell) {
-  int t = Pixels(tileSize);
-  const int c = colour;
-  switch (mode_) {
-    case video_mode::kCga:
-      std::fill(cell.begin(), cell.end(), (c % 2 == 0) ? 0x55 : 0xAA);
-      break;
-    case video_mode::kEga:
-    case video_mode::kEga640: {
-      std::size_t plane = cell.size() / 4;
-      for (std::size_t p = 0; p < 4; ++p)
-        std::fill(cell.begin() + static_cast<std::ptrdiff_t>(p * plane), cell.begin() + static_cast<std::ptrdiff_t>((p + 1) * plane),
-                  (c >> p) & 1 ? 0xFF : 0x00);
-      break;
-    }
-    default: {  // eight horizontal bands, colours 16c .. 16c + 7 from the top
-      int band = t / 8;
-      for (int r = 0; r < t; ++r)
-        std::fill(cell.begin() + r * t, cell.begin() + (r + 1) * t, static_cast<std::uint8_t>(16 * c + r / band));
-      break;
-    }
-  }
-}
-
-void Screen::ComposeOverlays(int foreground, int info, int tileSize) {
-  if (foreground != 0) Overlay(foreground, tileSize);
-  if (info > iconLower_ && info <= iconUpper_) Overlay(info, tileSize);
-}
-
-void Screen::ComposeCell(int background, int foreground, int info, int tileSize) {
-  if (mode_ == video_mode::kText) return;
-  auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, false));
-  std::span<std::uint8_t> cell = std::span<std::uint8_t>(cell_).first(bytes);
-  if (background >= 0) {
-    std::int32_t offset = TileOffset(background);
-    if (offset < 0)
-      GridImage(tileSize, cell);
-    else
-      xms_.Fetch(graphics_->block, static_cast<std::uint32_t>(offset), cell);
-  } else {
-    FillColour(-background, tileSize, cell);  // a colour instead of a tile
-  }
-  ComposeOverlays(foreground, info, tileSize);
-}
-
-void Screen::ComposeFill(int colour, int foreground, int info, int tileSize) {
-  if (mode_ == video_mode::kText) return;
-  auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, false));
-  FillColour(colour, tileSize, std::span<std::uint8_t>(cell_).first(bytes));
-  ComposeOverlays(foreground, info, tileSize);
-}
-
-void Screen::OverlayGrid(int tileSize) {
-  if (mode_ == video_mode::kText) return;
-  auto bytes = static_cast<std::size_t>(TileBytes(mode_, tileSize, false));
-  std::array<std::uint8_t, 32 * 32> grid{};
-  GridImage(tileSize, std::span<std::uint8_t>(grid).first(bytes));
-  for (std::size_t i = 0; i < bytes; ++i) cell_[i] |= grid[i];
-}
-
-std::span<const std::uint8_t> Screen::cellImage(int tileSize) const {
-  return std::span<const std::uint8_t>(cell_).first(static_cast<std::size_t>(TileBytes(mode_, tileSize, false)));
-}
-
 void Screen::BlitCell(int column8, int y, int tileSize) {
   if (column8 < 0 || y < 0) return;
   int t = Pixels(tileSize);
+  const std::uint8_t* cell = cells_.Image(tileSize).data();
   switch (mode_) {
     case video_mode::kCga: {
       auto mem = Memory();
@@ -540,7 +417,7 @@ void Screen::BlitCell(int column8, int y, int tileSize) {
         int yy = y + r;
         std::size_t at = static_cast<std::size_t>((yy & 1) * 8192 + (yy >> 1) * 80 + column8 * 2);
         if (at + row > mem.size()) continue;
-        std::memcpy(&mem[at], &cell_[static_cast<std::size_t>(r) * row], row);
+        std::memcpy(&mem[at], &cell[static_cast<std::size_t>(r) * row], row);
       }
       break;
     }
@@ -553,7 +430,7 @@ void Screen::BlitCell(int column8, int y, int tileSize) {
         for (int r = 0; r < t; ++r) {
           std::size_t at = static_cast<std::size_t>(y + r) * stride + static_cast<std::size_t>(column8);
           if (at + row > mem.size()) continue;
-          std::memcpy(&mem[at], &cell_[static_cast<std::size_t>(p) * plane + static_cast<std::size_t>(r) * row], row);
+          std::memcpy(&mem[at], &cell[static_cast<std::size_t>(p) * plane + static_cast<std::size_t>(r) * row], row);
         }
       }
       break;
@@ -564,7 +441,7 @@ void Screen::BlitCell(int column8, int y, int tileSize) {
       for (int r = 0; r < t; ++r) {
         std::size_t at = static_cast<std::size_t>(y + r) * 320 + static_cast<std::size_t>(column8) * 8;
         if (at + row > mem.size()) continue;
-        std::memcpy(&mem[at], &cell_[static_cast<std::size_t>(r) * row], row);
+        std::memcpy(&mem[at], &cell[static_cast<std::size_t>(r) * row], row);
       }
       break;
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mapedit/core/cellcompose.h"
 #include "mapedit/core/tile_install.h"
 #include "mapedit/platform/machine.h"
 #include "mapedit/platform/xms.h"
@@ -95,23 +96,26 @@ class Screen {
   void RestoreBackground();
   int savedBackgrounds() const { return saved_; }
 
-  // Map cells.
-  void SetTileGraphics(const TileGraphics* graphics) { graphics_ = graphics; }
+  // Map cells, composed by the one cell composer (cellcompose.h) for the mode's family and
+  // copied to the screen by BlitCell.
+  CellComposer& cells() { return cells_; }
+  void SetTileGraphics(const TileGraphics* graphics) { cells_.SetTiles(graphics); }
   // Info values above `lower` and at most `upper` are drawn as icons.
-  void SetIconBounds(int lower, int upper) {
-    iconLower_ = lower;
-    iconUpper_ = upper;
-  }
+  void SetIconBounds(int lower, int upper) { cells_.SetIconBounds(lower, upper); }
   // Composes a cell: `background` is a tile number, or minus a colour for a plain fill (so
   // colour 0 cannot be asked for this way: 0 is tile 0); `foreground` a tile index (0 none)
   // drawn masked over it; `info` an icon index, drawn when it lies within the icon bounds.
-  void ComposeCell(int background, int foreground, int info, int tileSize);
+  void ComposeCell(int background, int foreground, int info, int tileSize) {
+    cells_.ComposeTile(background, foreground, info, tileSize);
+  }
   // The same over a plain fill of `colour`, any colour 0..15 included.
-  void ComposeFill(int colour, int foreground, int info, int tileSize);
-  void OverlayGrid(int tileSize);
+  void ComposeFill(int colour, int foreground, int info, int tileSize) {
+    cells_.ComposeFill(colour, foreground, info, tileSize);
+  }
+  void OverlayGrid(int tileSize) { cells_.OverlayGrid(tileSize); }
   void BlitCell(int column8, int y, int tileSize);
   // The composed cell in the mode's format.
-  std::span<const std::uint8_t> cellImage(int tileSize) const;
+  std::span<const std::uint8_t> cellImage(int tileSize) const { return cells_.Image(tileSize); }
 
   // Copies a rectangle (columns of 8 pixels, pixel rows) to another place.
   void ScrollArea(int sourceColumn, int sourceRow, int width, int height, int destColumn, int destRow);
@@ -129,15 +133,9 @@ class Screen {
   std::span<std::uint8_t> Memory();
   // Copies a screen rectangle to (toScreen false) or from (true) packed bytes.
   void CopyRect(int x, int y, int width, int height, std::span<std::uint8_t> data, bool toScreen);
-  std::int32_t TileOffset(int index) const;
-  void GridImage(int tileSize, std::span<std::uint8_t> to) const;
-  void Overlay(int index, int tileSize);
-  void FillColour(int colour, int tileSize, std::span<std::uint8_t> cell);
-  void ComposeOverlays(int foreground, int info, int tileSize);
 
   Machine& machine_;
   MemoryManager& memory_;
-  ExtendedMemory& xms_;
   Mouse& mouse_;
   int mode_ = video_mode::kText;
   int columns_ = 80, rows_ = 25;
@@ -150,10 +148,7 @@ class Screen {
   bool vgaFontBuilt_ = false;
   std::array<std::uint16_t, 128 * 8> cgaFont_{};
   std::vector<std::uint8_t> vgaFont_;
-  const TileGraphics* graphics_ = nullptr;
-  int iconLower_ = 0, iconUpper_ = -1;
-  std::array<std::uint8_t, 32 * 32> cell_{};
-  std::array<std::uint8_t, 2 * 32 * 32> masked_{};
+  CellComposer cells_;
 };
 
 }  // namespace qor5

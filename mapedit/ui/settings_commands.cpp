@@ -4,7 +4,7 @@
 #include "mapedit/core/project_info.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/sound.h"
 #include "mapedit/ui/startup.h"
 #include "shared/files.h"

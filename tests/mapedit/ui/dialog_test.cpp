@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mapedit/ui/dialog.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {

@@ -21,7 +21,7 @@
 #include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/editor.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "shared/console.h"
 #include "tests/mapedit/ui/editor_fixture.h"
 #include "tests/support/testsupport.h"

@@ -9,7 +9,7 @@
 
 #include "mapedit/ui/commands.h"
 #include "mapedit/ui/editor_menus.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {

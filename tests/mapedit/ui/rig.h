@@ -13,7 +13,7 @@
 #include "mapedit/platform/png.h"
 #include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/xms_driver.h"
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 #include "mapedit/ui/ui.h"
 
 namespace qor5::test {

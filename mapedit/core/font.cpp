@@ -1,4 +1,4 @@
-#include "mapedit/ui/font.h"
+#include "mapedit/core/font.h"
 
 #include "mapedit/platform/romfont.h"
 
