@@ -26,10 +26,14 @@ struct Redirections {
   std::array<std::string, 3> graphicsTargets{"EGAHEAD.MX3", "EGASPRIT.MX3", "EGALATCH.MX3"};
 };
 
-// A script's file name completed with the script directory: names with a drive (":") or
+// A script's file name completed with the script directory: names with a drive ("C:") or
 // starting at the root stand as they are, all others get the directory in front. The root is
 // the game folder's, which DOS sees as C:\; a leading "/" is written "\" so that a completed
 // name starting with "/" can only be a host path from the command line's script directory.
+// The name's own "." and ".." are resolved, the way DOS resolves them: ".." at the root stays
+// there. A name relative to a script folder inside the game folder may climb out of the script
+// folder up to the game folder's root; one relative to a script folder outside the game folder
+// never climbs out of it. So no name a script gives leads out of those folders.
 std::string CompleteFileName(std::string_view scriptDirectory, std::string_view name);
 
 // The name the kit's file layer opens for a completed name: one starting at the root ("\",

@@ -1,5 +1,6 @@
 #include "patcher/startup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -163,18 +164,13 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
 }  // namespace
 
 std::string ScriptDirectoryFor(const std::string& folder, [[maybe_unused]] const std::filesystem::path& gameFolder) {
-#ifdef _WIN32
   namespace fs = std::filesystem;
-  const fs::path given = kit::dos::ToPath(folder);
-  if (!given.has_root_name() && !given.has_root_directory()) return folder;
-  const bool share = folder.size() >= 2 && IsSeparator(folder[0]) && IsSeparator(folder[1]);  // \\server\share
-  if (share || (given.has_root_name() && !kit::dos::SameNameIgnoringCase(kit::dos::ToName(given.root_name()),
-                                                                          kit::dos::ToName(gameFolder.root_name()))))
-    Stop("Error: The script folder " + folder + " is not on the game folder's drive, the only one DOS sees");
-  // "\MODS\" starts at the root of the game's drive, "C:MODS\" at the current folder there,
-  // which is the game folder.
-  const fs::path absolute = given.has_root_directory() ? gameFolder.root_path() / given.relative_path()
-                                                       : gameFolder / given.relative_path();
+  const kit::dos::SplitName split = kit::dos::Split(folder);
+  const bool climbs = std::find(split.parts.begin(), split.parts.end(), "..") != split.parts.end();
+  const bool drive = folder.size() >= 2 && folder[1] == ':';
+  // A relative folder that never climbs lies in the game folder, in the form the script's
+  // names are completed from.
+  if (!split.absolute && !drive && !climbs) return folder;
   auto names = [](const fs::path& path) {
     std::vector<std::string> out;
     for (const auto& part : path.lexically_normal().relative_path()) {
@@ -183,17 +179,36 @@ std::string ScriptDirectoryFor(const std::string& folder, [[maybe_unused]] const
     }
     return out;
   };
+#ifdef _WIN32
+  const fs::path given = kit::dos::ToPath(folder);
+  const bool share = folder.size() >= 2 && IsSeparator(folder[0]) && IsSeparator(folder[1]);  // \\server\share
+  if (share || (given.has_root_name() && !kit::dos::SameNameIgnoringCase(kit::dos::ToName(given.root_name()),
+                                                                          kit::dos::ToName(gameFolder.root_name()))))
+    Stop("Error: The script folder " + folder + " is not on the game folder's drive, the only one DOS sees");
+  // "\MODS\" starts at the root of the game's drive, "C:MODS\" at the current folder there,
+  // which is the game folder.
+  const fs::path absolute = given.has_root_directory() ? gameFolder.root_path() / given.relative_path()
+                                                       : gameFolder / given.relative_path();
+  auto same = [](const std::string& a, const std::string& b) { return kit::dos::SameNameIgnoringCase(a, b); };
+#else
+  // A folder with a drive is the game folder's root seen from DOS, and completes names as such.
+  if (drive) return folder;
+  fs::path absolute = split.absolute ? fs::path("/") : gameFolder;
+  for (const std::string& part : split.parts) absolute /= part;
+  auto same = [](const std::string& a, const std::string& b) { return a == b; };
+#endif
   const std::vector<std::string> to = names(absolute), from = names(gameFolder);
   std::size_t common = 0;
-  while (common < to.size() && common < from.size() && kit::dos::SameNameIgnoringCase(to[common], from[common]))
-    ++common;
+  while (common < to.size() && common < from.size() && same(to[common], from[common])) ++common;
   std::string relative;
+#ifdef _WIN32
   for (std::size_t i = common; i < from.size(); ++i) relative += "..\\";
+#else
+  // Outside the game folder, a folder on Linux stays a host path as given.
+  if (common < from.size()) return folder;
+#endif
   for (std::size_t i = common; i < to.size(); ++i) relative += to[i] + "\\";
   return relative;
-#else
-  return folder;
-#endif
 }
 
 int RunSplicer(const std::vector<std::string>& args, kit::Console& console, GameRunner& runner) {

@@ -15,10 +15,11 @@ namespace splicer {
 inline constexpr const char* kGameExecutable = "MOXY.EXE";
 
 // The folder that completes the script's names (see CompleteFileName), from the folder part
-// of the script argument. On Windows an absolute folder ("C:\MODS\") is made relative to the game
-// folder: a completed name with a drive would read as a name on DOSBox's C:, the game folder.
-// A folder on another drive or share cannot be, and is refused (SplicerError). Elsewhere, and
-// for a relative folder, it is returned as given: on Linux a host path starts with "/".
+// of the script argument. A folder inside the game folder is given relative to it, without
+// "." or "..". On Windows a folder outside it is made relative to the game folder too
+// ("..\OTHER\"): a completed name with a drive would read as a name on DOSBox's C:, the game
+// folder; a folder on another drive or share cannot be, and is refused (SplicerError). On
+// Linux a folder outside it is returned as given (a host path starts with "/").
 std::string ScriptDirectoryFor(const std::string& folder, const std::filesystem::path& gameFolder);
 
 // Runs SPLICER with `args` (without the program name) in the current folder, the game folder,

@@ -196,11 +196,13 @@ TEST(SplicerInDosBox, PackedGameWithALevelDirectoryAndAFolderOutside) {
   fs::create_directories(game / "maps");
   fs::create_directories(dir.path() / "outside");
   kit::test::WriteBytes(game / "MOXY.EXE", test::ProbeGame(true));
-  kit::test::WriteText(game / "PATCH.PAT", std::string("%ext MX3\n") + kPatches +
-                                               "%level.dir maps\n"
-                                               "%egahead ..\\outside\\head.bin\n"
-                                               "%end\n");
-  kit::test::WriteText(game / "data.bin", "0123456789abcdef");
+  // The script lies outside the game folder: its own names reach its folder, on a drive of its
+  // own; names from the root reach the game folder.
+  kit::test::WriteText(dir.path() / "outside" / "PATCH.PAT", std::string("%ext MX3\n") + kPatches +
+                                                                 "%level.dir \\maps\n"
+                                                                 "%egahead head.bin\n"
+                                                                 "%end\n");
+  kit::test::WriteText(dir.path() / "outside" / "data.bin", "0123456789abcdef");
   kit::test::WriteText(game / "maps" / "LEVEL05.MX3", "level 5 in maps");
   kit::test::WriteText(game / "maps" / "level12.mx3", "level 12 in maps");
   kit::test::WriteText(game / "LEVEL07.MX3", "decoy 7");
@@ -210,7 +212,7 @@ TEST(SplicerInDosBox, PackedGameWithALevelDirectoryAndAFolderOutside) {
   kit::test::WriteText(game / "EGALATCH.MX3", "latch in game");
   kit::test::WriteText(game / "CONFIG.MX3", "config");
 
-  GameRun run = RunGame(game, {"PATCH.PAT"}, scratch.path());
+  GameRun run = RunGame(game, {kit::dos::ToName(fs::path("..") / "outside" / "PATCH.PAT")}, scratch.path());
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.result, StartReport("", "           ", "           ") +

@@ -6,7 +6,7 @@
 namespace splicer {
 namespace {
 
-TEST(CompleteFileName, ScriptDirectoryGoesInFrontOfRelativeNames) {
+TEST(CompleteFileName, ScriptDirectoryGoesInFrontOfRelativeNamesAndDotsStayInside) {
   struct Case {
     const char* directory;
     const char* name;
@@ -17,6 +17,18 @@ TEST(CompleteFileName, ScriptDirectoryGoesInFrontOfRelativeNames) {
       {"mods/", "a/b.bin", "mods/a/b.bin"},     {"MODS\\", "\\ROOT.BIN", "\\ROOT.BIN"},
       {"MODS\\", "/tmp/x", "\\tmp/x"},          {"MODS\\", "C:X.BIN", "C:X.BIN"},
       {"", "x.bin", "x.bin"},                   {"/home/u/mods/", "lev5.bin", "/home/u/mods/lev5.bin"},
+      {"MODS\\", "ab:c", "MODS\\ab:c"},        {"MODS\\", "D:..\\x", "D:..\\x"},  // refused where used
+      // "." and ".." are resolved as DOS resolves them, and never lead out of the game folder,
+      // nor out of a script folder outside it.
+      {"", "..\\..\\x", "x"},                   {"MODS\\", "..\\x", "x"},
+      {"MODS\\", "..\\..\\..\\x", "x"},          {"MODS\\SUB\\", "..\\x", "MODS\\x"},
+      {"mods/", "./a/../b", "mods/b"},          {"MODS\\", "sub\\..\\maps\\", "MODS\\maps\\"},
+      {"MODS\\", "..\\", ""},                   {"MODS\\", "..", ""},
+      {"MODS\\", "\\..\\..\\secret.txt", "\\secret.txt"},
+      {"MODS\\", "/../../x", "\\x"},           {"MODS\\", "\\a\\..\\..\\b\\", "\\b\\"},
+      {"MODS\\", "C:..\\..\\x", "C:\\x"},      {"MODS\\", "c:\\..\\..\\x", "c:\\x"},
+      {"../out/", "..\\..\\x", "../out/x"},    {"/home/u/mods/", "../x", "/home/u/mods/x"},
+      {"..\\OTHER\\", "a\\..\\..\\x", "..\\OTHER\\x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

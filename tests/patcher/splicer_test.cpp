@@ -194,7 +194,81 @@ TEST(SplicerStartup, AScriptGivenByItsFullPathCompletesItsNamesFromItsOwnFolder)
   EXPECT_TRUE(RunFileHolds(beside.runs[0], "outside"));
 }
 
-TEST(SplicerStartup, AnAbsoluteScriptFolderIsMadeRelativeToTheGameFolderOnWindows) {
+// A downloaded script climbing out with "..": every name it gives (the files SPLICER reads and
+// writes itself and the redirections the game gets) stays in the game folder, as ".." at DOS's
+// root stays there, or in the script's own folder when that lies outside the game folder.
+TEST(SplicerStartup, NoNameOfAScriptLeadsOutOfItsFolders) {
+  kit::test::TempDir dir;
+  const std::filesystem::path root = dir.path(), game = root / "up" / "game", outside = root / "up" / "mods";
+  std::filesystem::create_directories(game / "MODS");
+  std::filesystem::create_directories(outside);
+  for (const auto& folder : {root, root / "up"}) {
+    kit::test::WriteText(folder / "secret.txt", "secret");
+    kit::test::WriteText(folder / "victim.txt", "victim");
+  }
+  kit::test::WriteBytes(game / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  kit::test::WriteText(game / "SECRET.TXT", "inside");
+  kit::test::WriteText(outside / "SECRET.TXT", "beside");
+
+  struct Case {
+    std::string where;   // the script's folder, from the game folder
+    std::string climb;   // what the names start with
+    std::string folder;  // where they are completed to
+    std::string shown;   // the dump's name as SPLICER says it
+  };
+  const std::string up = "..\\..\\";
+  std::vector<Case> cases;
+  for (const std::string where : {"", "MODS\\"}) {
+    cases.push_back({where, "\\..\\..\\", "game", "\\victim.txt"});
+    cases.push_back({where, "/../../", "game", "\\victim.txt"});
+    cases.push_back({where, "C:..\\..\\", "game", "C:\\victim.txt"});
+    cases.push_back({where, "C:\\..\\..\\", "game", "C:\\victim.txt"});
+    cases.push_back({where, where + up, "game", "victim.txt"});
+    cases.push_back({where, "x\\" + up + up, "game", "victim.txt"});
+  }
+  cases.push_back({"..\\mods\\", up, "outside", ""});
+  cases.push_back({"..\\mods\\", "\\..\\..\\", "game", "\\victim.txt"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where + "PATCH.PAT: " + c.climb);
+    auto victim = [](const std::filesystem::path& folder) { return kit::dos::FindExisting(kit::dos::ToName(folder / "VICTIM.TXT")); };
+    for (const auto& folder : {game, game / "MODS", outside})
+      if (auto old = victim(folder)) std::filesystem::remove(*old);
+    const std::filesystem::path script =
+        (c.where.empty() ? game : c.where == "MODS\\" ? game / "MODS" : outside) / "PATCH.PAT";
+    kit::test::WriteText(script, "%ext MX3\n"
+                                 "%patchfile 0x100 " + c.climb + "secret.txt\n"
+                                 "%dump " + c.climb + "victim.txt 0x100 6\n"
+                                 "%level.dir " + c.climb + "\n"
+                                 "%level.file 1 " + c.climb + "secret.txt\n"
+                                 "%egahead " + c.climb + "secret.txt\n"
+                                 "%egasprit " + c.climb + "secret.txt\n"
+                                 "%egalatch " + c.climb + "secret.txt\n"
+                                 "%end\n");
+    Outcome outcome = RunIn(game, {c.where + "PATCH.PAT"});
+    const bool beside = c.folder == "outside";
+    const std::string shown = beside ? c.where + "victim.txt" : c.shown;
+    EXPECT_EQ(outcome.output, "Writing program image from offset 256, length 6 to file " + shown + "\n");
+    EXPECT_EQ(outcome.status, 0);
+    const auto written = victim(beside ? outside : game);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(kit::test::ReadText(*written), beside ? "beside" : "inside");
+    EXPECT_FALSE(victim(game / "MODS"));
+    for (const auto& folder : {root, root / "up"}) EXPECT_EQ(kit::test::ReadText(folder / "victim.txt"), "victim");
+    // The game reaches the game folder on C: alone, or the script's folder besides on D:.
+    ASSERT_EQ(outcome.runs.size(), 1u);
+    const auto& mounts = outcome.runs[0].mounts;
+    if (beside) {
+      ASSERT_EQ(mounts.size(), 1u);
+      EXPECT_TRUE(std::filesystem::equivalent(mounts[0].folder, outside));
+      EXPECT_TRUE(RunFileHolds(outcome.runs[0], "D:\\SECRET.TXT"));
+    } else {
+      EXPECT_TRUE(mounts.empty());
+      EXPECT_TRUE(RunFileHolds(outcome.runs[0], "SECRET.TXT"));
+    }
+  }
+}
+
+TEST(SplicerStartup, AScriptFolderInTheGameFolderIsMadeRelativeToItAndOnWindowsAnyFolder) {
   struct Case {
     std::string folder;
     std::string completing;  // empty with `error`
@@ -222,7 +296,14 @@ TEST(SplicerStartup, AnAbsoluteScriptFolderIsMadeRelativeToTheGameFolderOnWindow
   const std::filesystem::path game = "/home/mod/moxy";
   const Case cases[] = {
       {"mods/", "mods/"},
-      {"/home/mod/moxy/mods/", "/home/mod/moxy/mods/"},  // a host path, which the DOS paths tell from C:\ names
+      {"MODS\\", "MODS\\"},
+      {"/home/mod/moxy/mods/", "mods\\"},
+      {"../moxy/./mods/", "mods\\"},
+      {"mods/sub/../", "mods\\"},
+      {"/home/mod/moxy/", ""},
+      {"/home/mod/other/", "/home/mod/other/"},  // a host path, which the DOS paths tell from C:\ names
+      {"../other/", "../other/"},
+      {"mods/../../other/", "mods/../../other/"},
       {"C:\\MODS\\", "C:\\MODS\\"},
   };
 #endif
