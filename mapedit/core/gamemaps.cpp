@@ -36,17 +36,24 @@ CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint
     std::int32_t offset = project.header.mapOffset[si];
     if (offset < 0) throw kit::FormatError(names.mapthead, "map " + std::to_string(s) + " has a negative offset");
     MapHeaderRecord rec = MapHeaderRecord::Parse(in, static_cast<std::size_t>(offset));
+    // The planes are coded as stored, once they have passed the check the editor reads them by.
+    StoredPlanes stored;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      if (!project.header.HasPlane(static_cast<int>(i)) || rec.planeLength[i] == 0) continue;
+      if (rec.planeStart[i] < 0)
+        throw kit::FormatError(names.maptemp, "map " + std::to_string(s) + " has a damaged plane " + std::to_string(i));
+      stored[i] = in.bytesAt(static_cast<std::size_t>(rec.planeStart[i]), rec.planeLength[i]);
+    }
+    DecodeStoredMap(rec, stored, project.header.planeFlags, project.header.rlewTag, names.maptemp, s);
     std::int32_t size = 0;
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
-      std::uint16_t length = rec.planeLength[i];
-      if (!project.header.HasPlane(static_cast<int>(i)) || length == 0) {
+      // The whole words of the stored form: an odd last byte is no part of the plane.
+      const std::uint16_t length = static_cast<std::uint16_t>(stored[i].size() & ~std::size_t{1});
+      if (length == 0) {
         rec.planeLength[i] = 0;
         continue;
       }
-      if (length % 2 || rec.planeStart[i] < 0)
-        throw kit::FormatError(names.maptemp, "map " + std::to_string(s) + " has a damaged plane " + std::to_string(i));
-      auto stored = in.bytesAt(static_cast<std::size_t>(rec.planeStart[i]), length);
-      auto tokens = TorvicizePlane(kit::WordsFromBytes(stored), hooks);
+      auto tokens = TorvicizePlane(kit::WordsFromBytes(stored[i]), hooks);
       if (!tokens) {
         result.escaped = true;
         return compressed;
@@ -178,12 +185,7 @@ StoredMap GameMapsReader::ReadStoredMap(int slot) const {
   StoredMap m;
   m.offset = static_cast<std::size_t>(offset);
   m.record = MapHeaderRecord::Parse(in, m.offset);
-  std::size_t cells = m.record.Cells();
-  if (cells == 0)
-    throw kit::FormatError(fileName_, mapName + " is " + std::to_string(m.record.width) + " x " +
-                                          std::to_string(m.record.height) + " tiles: a map has at least one");
-  if (cells * 2 > kMaxPlaneBytes)
-    throw kit::FormatError(fileName_, mapName + " is larger than 65536 bytes a plane");
+  std::uint16_t present = 0;
   for (std::size_t i = 0; i < kPlaneCount; ++i) {
     std::uint16_t length = m.record.planeLength[i];
     if (length == 0) continue;
@@ -203,29 +205,19 @@ StoredMap GameMapsReader::ReadStoredMap(int slot) const {
     } catch (const kit::FormatError& e) {
       throw kit::FormatError(fileName_, planeName + ": " + e.detail());
     }
-    if (rlewForm.empty() || rlewForm[0] != static_cast<std::uint16_t>(cells * 2))
-      throw kit::FormatError(fileName_, planeName + " does not hold a plane of " + std::to_string(cells * 2) + " bytes");
+    if (rlewForm.empty()) throw kit::FormatError(fileName_, planeName + " codes no plane");
     m.stored[i] = stored;
     m.rlewForm[i] = kit::BytesFromWords(rlewForm);
+    present = static_cast<std::uint16_t>(present | (1u << i));
   }
+  // The planes decoded, and checked as the editor checks a map it reads.
+  StoredPlanes forms;
+  for (std::size_t i = 0; i < kPlaneCount; ++i) forms[i] = m.rlewForm[i];
+  m.map = DecodeStoredMap(m.record, forms, present, header_.rlewTag, fileName_, slot);
   return m;
 }
 
-MapData GameMapsReader::ExpandMap(int slot, const StoredMap& stored) const {
-  MapData m;
-  m.record = stored.record;
-  const std::size_t cells = m.record.Cells();
-  for (std::size_t i = 0; i < kPlaneCount; ++i) {
-    if (stored.rlewForm[i].empty()) continue;
-    std::span<const std::uint8_t> rlew = stored.rlewForm[i];
-    try {
-      m.planes[i] = kit::RLEWExpand(rlew.subspan(2), cells * 2, header_.rlewTag, fileName_);
-    } catch (const kit::FormatError& e) {
-      throw kit::FormatError(fileName_, "plane " + std::to_string(i) + " of map " + std::to_string(slot) + ": " + e.detail());
-    }
-  }
-  return m;
-}
+MapData GameMapsReader::ExpandMap(int, const StoredMap& stored) const { return stored.map; }
 
 MapData GameMapsReader::ReadMap(int slot) const { return ExpandMap(slot, ReadStoredMap(slot)); }
 
@@ -236,8 +228,7 @@ namespace {
 bool PlausibleMapRecord(const kit::ByteReader& maps, std::uint32_t offset) {
   if (!maps.has(offset, MapHeaderRecord::kSize)) return false;
   const MapHeaderRecord rec = MapHeaderRecord::Parse(maps, offset);
-  const std::size_t cells = rec.Cells();
-  if (cells == 0 || cells * 2 > kMaxPlaneBytes) return false;
+  if (!MapSizeAllowed(rec.width, rec.height)) return false;
   for (std::size_t i = 0; i < kPlaneCount; ++i) {
     const std::uint16_t length = rec.planeLength[i];
     if (length == 0) continue;

@@ -71,14 +71,15 @@ TorvicizeResult TorvicizeMaps(MapProject& project, TorvicizeUi& ui);
 std::array<int, 10> FinishToneFrequencies();
 
 // A map as GAMEMAPS stores it: where its record is, the record (plane starts as in GAMEMAPS),
-// and per present plane the stored bytes (the u16 length of its RLEW form, then the tokens)
-// and the RLEW form they decode to: the plane's byte size, then its RLEW words, exactly as
-// MAPTEMP keeps a plane. Absent planes are empty.
+// per present plane the stored bytes (the u16 length of its RLEW form, then the tokens) and
+// the RLEW form they decode to (the plane's byte size, then its RLEW words, exactly as MAPTEMP
+// keeps a plane), and the planes that form expands to. Absent planes are empty.
 struct StoredMap {
   std::size_t offset = 0;
   MapHeaderRecord record;
   std::array<std::span<const std::uint8_t>, kPlaneCount> stored;  // inside the reader's data
   std::array<kit::Bytes, kPlaneCount> rlewForm;
+  MapData map;
 };
 
 // Reads maps out of GAMEMAPS with the offsets of a game header.
@@ -90,13 +91,12 @@ class GameMapsReader {
 
   // Offsets of 0 and -1 both mark an empty slot.
   bool SlotUsed(int slot) const;
-  // The slot's record and planes as stored, each plane's tokens decoded and checked: a record
-  // or plane outside the file, a map of no cells or of more than 65536 bytes a plane, tokens
-  // that do not decode to the stated length or a form that does not begin with the plane's
-  // size are FormatErrors naming the file.
+  // The slot's record and planes as stored, each plane's tokens decoded and its RLEW form
+  // expanded through DecodeStoredMap: a record or plane outside the file, tokens that do not
+  // decode to the stated length, or a map DecodeStoredMap refuses are FormatErrors naming the
+  // file.
   StoredMap ReadStoredMap(int slot) const;
-  // The planes of a stored map expanded; an RLEW run past the plane's size is a FormatError
-  // naming the file.
+  // The planes of a stored map (as ReadStoredMap decoded them).
   MapData ExpandMap(int slot, const StoredMap& stored) const;
   // The slot's record (plane starts as in GAMEMAPS) and its decoded planes; a plane is
   // empty when the record has none.

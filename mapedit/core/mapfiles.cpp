@@ -73,6 +73,41 @@ kit::Bytes PackTileInfoPlanes(EditorHeader& header, const std::vector<kit::Bytes
   return packedPlanes;
 }
 
+MapData DecodeStoredMap(const MapHeaderRecord& record, const StoredPlanes& stored, std::uint16_t planeFlags,
+                        std::uint16_t rlewTag, const std::string& fileName, int slot) {
+  const std::string mapName = "map " + std::to_string(slot);
+  if (!MapSizeAllowed(record.width, record.height))
+    throw kit::FormatError(fileName, mapName + " is " + std::to_string(record.width) + " x " +
+                                         std::to_string(record.height) +
+                                         " tiles: a map has 1 to 32768 cells (at most 65536 bytes a plane)");
+  const std::size_t bytes = record.Cells() * 2;
+  MapData m;
+  m.record = record;
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    if (!((planeFlags >> i) & 1)) continue;
+    const std::span<const std::uint8_t> form = stored[i];
+    const std::string planeName = "plane " + std::to_string(i) + " of " + mapName;
+    if (form.empty()) {
+      m.planes[i].assign(record.Cells(), 0);
+      continue;
+    }
+    if (form.size() < 2)
+      throw kit::FormatError(fileName, planeName + " is stored in " + std::to_string(form.size()) +
+                                           " byte: a plane is its size word and RLEW words");
+    // A plane of 65536 bytes has the size word 0: the word holds the size modulo 65536.
+    const std::uint16_t sizeWord = static_cast<std::uint16_t>(form[0] | (form[1] << 8));
+    if (sizeWord != static_cast<std::uint16_t>(bytes))
+      throw kit::FormatError(fileName, planeName + " has size " + std::to_string(sizeWord) + " for a map of " +
+                                           std::to_string(bytes) + " bytes");
+    try {
+      m.planes[i] = kit::RLEWExpand(form.subspan(2), bytes, rlewTag, fileName);
+    } catch (const kit::FormatError& e) {
+      throw kit::FormatError(fileName, planeName + ": " + e.detail());
+    }
+  }
+  return m;
+}
+
 MapFileNames MapFileNames::For(std::string_view ext, std::string_view folder) {
   MapFileNames n;
   n.ext = std::string(ext);
@@ -259,33 +294,16 @@ MapData MapProject::ReadMapFrom(const MapTempSource& source, int slot) const {
   CheckSlot(slot);
   if (!header.SlotUsed(slot))
     throw kit::FormatError(names_.mapthead, "map slot " + std::to_string(slot) + " is empty");
-  MapData m;
-  m.record = source.Record(slot);
+  const MapHeaderRecord record = source.Record(slot);
   const std::string mapName = "map " + std::to_string(slot);
-  std::size_t cells = m.record.Cells();
-  if (cells * 2 > kMaxPlaneBytes)
-    throw kit::FormatError(names_.maptemp, mapName + " is " + std::to_string(m.record.width) + " x " +
-                                               std::to_string(m.record.height) +
-                                               " tiles, more than 65536 bytes a plane");
+  std::array<kit::Bytes, kPlaneCount> bytes;
+  StoredPlanes stored;
   for (std::size_t i = 0; i < kPlaneCount; ++i) {
-    if (!header.HasPlane(static_cast<int>(i))) continue;
-    std::uint16_t length = m.record.planeLength[i];
-    if (length == 0) {
-      m.planes[i].assign(cells, 0);
-      continue;
-    }
-    if (length < 2)
-      throw kit::FormatError(names_.maptemp, mapName + " has a plane of " + std::to_string(length) + " bytes");
-    kit::Bytes stored = source.Read(m.record.planeStart[i], length, "plane " + std::to_string(i) + " of " + mapName);
-    std::uint16_t sizeWord = static_cast<std::uint16_t>(stored[0] | (stored[1] << 8));
-    // A plane of 65536 bytes has the size word 0: the word holds the size modulo 65536.
-    if (sizeWord != static_cast<std::uint16_t>(cells * 2))
-      throw kit::FormatError(names_.maptemp, "plane " + std::to_string(i) + " of " + mapName + " has size " +
-                                                 std::to_string(sizeWord) + " for a map of " +
-                                                 std::to_string(cells * 2) + " bytes");
-    m.planes[i] = kit::RLEWExpand(std::span(stored).subspan(2), cells * 2, header.rlewTag, names_.maptemp);
+    if (!header.HasPlane(static_cast<int>(i)) || record.planeLength[i] == 0) continue;
+    bytes[i] = source.Read(record.planeStart[i], record.planeLength[i], "plane " + std::to_string(i) + " of " + mapName);
+    stored[i] = bytes[i];
   }
-  return m;
+  return DecodeStoredMap(record, stored, header.planeFlags, header.rlewTag, names_.maptemp, slot);
 }
 
 MapData MapProject::ReadMap(int slot) const { return ReadMapFrom(MapTempSource(*this), slot); }
@@ -429,7 +447,7 @@ void MapProject::AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, cons
   MapHeaderRecord rec = m.record;
   rec.SetName(mapNames[si]);
   std::size_t cells = rec.Cells();
-  if (cells * 2 > kMaxPlaneBytes) throw std::logic_error("map larger than 65536 bytes a plane");
+  if (!MapSizeAllowed(rec.width, rec.height)) throw std::logic_error("a map of a size no map may have");
   std::size_t p = out.size();
   h.mapOffset[si] = static_cast<std::int32_t>(p);
   h.headerLength[si] = static_cast<std::int32_t>(MapHeaderRecord::kSize);
@@ -555,8 +573,8 @@ void MapProject::SaveGameHeader() {
 void MapProject::CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height) {
   CheckSlot(slot);
   if (header.SlotUsed(slot)) throw std::invalid_argument("map slot " + std::to_string(slot) + " is not empty");
-  std::size_t cells = std::size_t{width} * height;
-  if (cells == 0 || cells * 2 > kMaxPlaneBytes) throw std::invalid_argument("map size out of range");
+  if (!MapSizeAllowed(width, height)) throw std::invalid_argument("map size out of range");
+  const std::size_t cells = std::size_t{width} * height;
   MapData m;
   m.record.width = width;
   m.record.height = height;

@@ -7,16 +7,9 @@ namespace qor5 {
 
 namespace {
 
-constexpr std::uint64_t kMaxPlaneCells = kMaxPlaneBytes / 2;
-
 std::uint16_t Narrow16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
 
 }  // namespace
-
-bool MapSizeAllowed(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) return true;
-  return width <= kMaxPlaneCells / height;
-}
 
 Checked<ResizedPlanes> ChangeMapEdge(std::span<const std::vector<std::uint16_t>> planes, std::uint16_t width,
                                      std::uint16_t height, MapEdge edge, std::int64_t d,

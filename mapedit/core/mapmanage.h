@@ -16,13 +16,6 @@
 
 namespace qor5 {
 
-// --- Map size -------------------------------------------------------------------------
-
-// True when a plane of width x height cells fits the 65536 bytes a plane may hold. Any
-// entered numbers are safe: the test divides instead of multiplying. 0 in either
-// direction passes (the dimension dialog treats 0 as "not entered").
-bool MapSizeAllowed(std::uint64_t width, std::uint64_t height);
-
 // --- Change MAP Edges --------------------------------------------------------------------
 
 enum class MapEdge { Top, Bottom, Left, Right };

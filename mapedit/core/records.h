@@ -93,6 +93,13 @@ struct MapHeaderRecord {
   std::size_t Cells() const { return std::size_t{width} * height; }
 };
 
+// The sizes a map may have: 1 to 32768 cells, so that a plane holds at most 65536 bytes. Every
+// reader and writer of maps goes by this one rule. Any numbers are safe: the test divides
+// instead of multiplying.
+constexpr bool MapSizeAllowed(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPlaneBytes / 2 / height;
+}
+
 // MAPHEAD: the tag, 100 map offsets, then every TILEINFO and TILEINFOM plane unpacked.
 struct GameHeader {
   static constexpr std::size_t kOffsetsSize = 402;

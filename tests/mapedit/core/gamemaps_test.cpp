@@ -203,6 +203,73 @@ TEST_F(GameMapsTest, BatchCommandsRunWithoutAScreen) {
   EXPECT_EQ(RunBatchCommand({"VN4.EXE"}, console), std::nullopt) << "other arguments start the editor";
 }
 
+// MAPTEMP files with a map no reader may take: the editor (and --dump-map, which reads as it
+// does) and --torvicize refuse each one alike, naming MAPTEMP, and --torvicize writes nothing.
+TEST_F(GameMapsTest, AMapTheEditorRefusesIsNotCompressedEither) {
+  {
+    MapProject p("VN4");
+    test::MakeProject(p, {1, 2});
+  }
+  const kit::Bytes temp = kit::ReadFile("MAPTEMP.VN4");
+  MapProject probe("VN4");
+  probe.Open(false);
+  const std::size_t rec = static_cast<std::size_t>(probe.header.mapOffset[2]);
+  const MapHeaderRecord record = MapHeaderRecord::Parse(kit::ByteReader(temp, "MAPTEMP"), rec);
+  const std::size_t plane0 = static_cast<std::size_t>(record.planeStart[0]);
+  auto put16 = [](kit::Bytes b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    return b;
+  };
+  auto sized = [&](std::uint16_t width, std::uint16_t height) { return put16(put16(temp, rec + 18, width), rec + 20, height); };
+  // Plane 0's words after its size word: one run longer than the plane.
+  kit::Bytes runPast = put16(put16(put16(temp, plane0 + 2, kDefaultRlewTag), plane0 + 4, 12 * 5 + 1), plane0 + 6, 7);
+  struct Case {
+    const char* what;
+    kit::Bytes temp;
+  } cases[] = {
+      {"65535 x 65535 with small planes", sized(65535, 65535)},
+      {"65535 x 1", sized(65535, 1)},
+      {"1 x 65535", sized(1, 65535)},
+      {"0 x 0", sized(0, 0)},
+      {"0 x 5", sized(0, 5)},
+      {"a size word that is not the map's", put16(temp, plane0, 12 * 5 * 2 + 2)},
+      {"a run past the plane's end", runPast},
+      {"a plane that ends early", put16(temp, rec + 12, 4)},
+      {"a plane of one byte", put16(temp, rec + 12, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::WriteFile("MAPTEMP.VN4", c.temp);
+    kit::RemoveFile("GAMEMAPS.VN4");
+    MapProject p("VN4");
+    p.Open(false);
+    try {
+      p.LoadMap(2);
+      ADD_FAILURE() << "the editor opened the map";
+    } catch (const kit::FormatError& e) {
+      EXPECT_EQ(e.fileName(), "MAPTEMP.VN4") << e.what();
+    }
+    try {
+      TorvicizeProjectFiles(p, nullptr);
+      ADD_FAILURE() << "the map was compressed";
+    } catch (const kit::FormatError& e) {
+      EXPECT_EQ(e.fileName(), "MAPTEMP.VN4") << e.what();
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dump-map", "VN4", "2"}, std::vector<std::string>{"--torvicize", "VN4"}}) {
+      const auto run = kit::test::RunProgram("qor5", args, dir.path());
+      EXPECT_EQ(run.status, 1) << args[0] << ": " << run.output;
+      EXPECT_NE(run.output.find("qor5: MAPTEMP.VN4: "), std::string::npos) << args[0] << ": " << run.output;
+    }
+    EXPECT_FALSE(kit::FileExists("GAMEMAPS.VN4"));
+    EXPECT_FALSE(kit::FileExists("MTEMP.TMP"));
+  }
+  // The undamaged files compress.
+  kit::WriteFile("MAPTEMP.VN4", temp);
+  EXPECT_EQ(kit::test::RunProgram("qor5", {"--torvicize", "VN4"}, dir.path()).status, 0);
+}
+
 // qor5 --torvicize killed at any step of its commit: after the next run's recovery the three
 // files are all old or all new; the next --dump-map run recovers the folder before it reads.
 TEST_F(GameMapsTest, AKilledCompressionLeavesItsFilesOldOrNew) {

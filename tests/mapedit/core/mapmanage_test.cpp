@@ -24,7 +24,7 @@ TEST(MapSize, AllowsPlanesUpTo65536Bytes) {
       {32768, 1, true},   {32769, 1, false}, {1, 32768, true},
       {65535, 65535, false},  // wraps a 32-bit product times 2
       {std::uint64_t{1} << 40, std::uint64_t{1} << 40, false},  // would wrap 64 bits
-      {0, 500000, true},  // 0 is "not entered", not a size
+      {0, 500000, false}, {7, 0, false}, {0, 0, false},  // a map has at least one cell
   };
   for (const Case& c : cases)
     EXPECT_EQ(MapSizeAllowed(c.width, c.height), c.allowed) << c.width << " x " << c.height;
