@@ -85,10 +85,8 @@ class Parser {
     time_ = start + kPressStepUs;
   }
 
-  void Line(std::string_view raw) {
+  void Line(std::string_view text) {
     ++line_;
-    std::string_view text = raw;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     std::vector<std::string> w = Words(text);
     if (w.empty() || w[0][0] == '#') return;
     std::string cmd = Lower(w[0]);
@@ -205,12 +203,13 @@ class Parser {
 
 Script ParseScript(std::string_view text, const std::string& fileName) {
   Parser parser(fileName);
+  // Lines end in LF, CR LF or a CR alone, as editors on any system write them.
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     parser.Line(text.substr(start, end - start));
-    start = end + 1;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return parser.Take();
 }

@@ -75,6 +75,35 @@ TEST(Script, TextCommandsNameAFile) {
   EXPECT_EQ(s.events[1].name, "LIST.TXT");
 }
 
+TEST(Script, LinesEndInLfCrLfOrCrAlone) {
+  const std::string lines[] = {"# drive the map", "wait 100", "press A", "type bc", "wait 50", "press ESC"};
+  auto joined = [&](std::string_view end) {
+    std::string text;
+    for (const std::string& l : lines) text += l + std::string(end);
+    return text;
+  };
+  const Script lf = ParseScript(joined("\n"), "LF");
+  ASSERT_EQ(lf.events.size(), 8u);
+  for (const char* end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+    const Script s = ParseScript(joined(end), "S");
+    ASSERT_EQ(s.events.size(), lf.events.size());
+    for (std::size_t i = 0; i < s.events.size(); ++i) {
+      EXPECT_EQ(s.events[i].at, lf.events[i].at) << i;
+      EXPECT_EQ(s.events[i].kind, lf.events[i].kind) << i;
+      EXPECT_EQ(s.events[i].a, lf.events[i].a) << i;
+      EXPECT_EQ(s.events[i].line, lf.events[i].line) << i;
+    }
+  }
+  // Mixed ends count every line once; an error names its line.
+  try {
+    ParseScript("wait 1\r\rwait 2\r\nwait\n", "M.SCR");
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), "M.SCR line 4: wrong number of arguments for \"wait\"");
+  }
+}
+
 TEST(Script, ErrorsNameTheFileAndLine) {
   struct Case {
     const char* text;
