@@ -214,6 +214,7 @@ TEST_F(GameMapsTest, AMapTheEditorRefusesIsNotCompressedEither) {
   MapProject probe("VN4");
   probe.Open(false);
   const std::size_t rec = static_cast<std::size_t>(probe.header.mapOffset[2]);
+  const MapData original = probe.ReadMap(2);
   const MapHeaderRecord record = MapHeaderRecord::Parse(kit::ByteReader(temp, "MAPTEMP"), rec);
   const std::size_t plane0 = static_cast<std::size_t>(record.planeStart[0]);
   auto put16 = [](kit::Bytes b, std::size_t at, std::uint16_t v) {
@@ -265,9 +266,15 @@ TEST_F(GameMapsTest, AMapTheEditorRefusesIsNotCompressedEither) {
     EXPECT_FALSE(kit::FileExists("GAMEMAPS.VN4"));
     EXPECT_FALSE(kit::FileExists("MTEMP.TMP"));
   }
-  // The undamaged files compress.
-  kit::WriteFile("MAPTEMP.VN4", temp);
+  // A plane stored with an odd byte after its words (as ZUNDER3 keeps a game's odd plane) reads
+  // and compresses alike: the byte is no part of the plane.
+  kit::WriteFile("MAPTEMP.VN4", put16(temp, rec + 12, static_cast<std::uint16_t>(record.planeLength[0] + 1)));
+  MapProject odd("VN4");
+  odd.Open(false);
+  const MapData expected = odd.ReadMap(2);
   EXPECT_EQ(kit::test::RunProgram("qor5", {"--torvicize", "VN4"}, dir.path()).status, 0);
+  EXPECT_EQ(GameMapsReader::Load("GAMEMAPS.VN4", "MTEMP.TMP").ReadMap(2).planes, expected.planes);
+  EXPECT_EQ(expected.planes, original.planes);
 }
 
 // qor5 --torvicize killed at any step of its commit: after the next run's recovery the three
