@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "mapedit/core/game_release.h"
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/machine.h"
 #include "mapedit/platform/script.h"
@@ -103,9 +104,10 @@ constexpr std::string_view kUsage =
     "                            here, else a list); the program is the game to launch\n"
     "       qor5 /?              the editor's own list of its command line parameters\n"
     "       qor5 --torvicize EXT            compress the maps into GAMEMAPS.EXT, MTEMP.TMP\n"
-    "                                       and EXTMHEAD.OBJ\n"
+    "                                       and EXTMHEAD.OBJ (and a released game's executable)\n"
     "       qor5 --dump-map EXT SLOT        print one map's name, size, planes and cells\n"
     "       qor5 --import-game EXT [--force]   make a project of a released game's files\n"
+    "       qor5 --restore-game EXT         put back the released game's files the import kept\n"
     "       qor5 --help | -h     this text\n"
     "       qor5 --version       the kit's version\n"
     "\n"
@@ -238,7 +240,7 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
   std::optional<kit::FolderClaim> folder;
   if (options.run.entry == EditorEntry::Editor) {
     try {
-      folder.emplace(std::vector<std::string>{""}, "QOR5", [&](const std::string& text) {
+      folder.emplace(ProjectFolders(), "QOR5", [&](const std::string& text) {
         console.WriteLine("QOR5: " + text);
         console.Flush();
       });

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "mapedit/core/game_import.h"
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "shared/dosname.h"
@@ -41,6 +42,7 @@ int Usage(kit::Console& console) {
   console.WriteLine("usage: qor5 --torvicize EXT");
   console.WriteLine("       qor5 --dump-map EXT SLOT");
   console.WriteLine("       qor5 --import-game EXT [--force]");
+  console.WriteLine("       qor5 --restore-game EXT");
   return 2;
 }
 
@@ -75,7 +77,8 @@ std::string DumpMapText(const std::string& ext, int slot) {
 }
 
 std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Console& console) {
-  if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map" && args[0] != "--import-game"))
+  if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map" && args[0] != "--import-game" &&
+                        args[0] != "--restore-game"))
     return std::nullopt;
   const std::string& command = args[0];
   const bool force = command == "--import-game" && args.size() == 3 && args[2] == "--force";
@@ -87,16 +90,22 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
     return 1;
   }
   try {
-    // The project's folder is this run's alone, and whole again after a killed run, before
-    // anything in it is read.
-    kit::FolderClaim claim({""}, "QOR5", [&](const std::string& text) { console.WriteLine(text); });
+    // The project's folder (with the kept files of a released game, which an import writes in
+    // the same commit) is this run's alone, and whole again after a killed run, before anything
+    // in it is read.
+    kit::FolderClaim claim(ProjectFolders(), "QOR5", [&](const std::string& text) { console.WriteLine(text); });
     if (command == "--torvicize") {
       MapProject project(*ext);
       project.Open(false);
       TorvicizeResult result = TorvicizeProjectFiles(project, nullptr);
       console.Write(LengthReport(*ext, result));
+      if (!result.executable.empty())
+        console.WriteLine("Wrote the map header into " + kit::ShownName(result.executable) + " at byte " +
+                          std::to_string(result.headerAt) + ".");
     } else if (command == "--import-game") {
       console.Write(ImportGame(GameImportOptions{{}, *ext, force}));
+    } else if (command == "--restore-game") {
+      console.Write(RestoreGame({}, *ext));
     } else {
       auto slot = SlotNumber(args[2]);
       if (!slot) {
@@ -117,8 +126,9 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
   } catch (const std::exception& e) {
     console.Flush();
     console.WriteLine(std::string("qor5: ") + e.what());
-    // The import writes its files only once everything is read and converted.
-    if (command == "--import-game") console.WriteLine("qor5: nothing was written");
+    // The import, the restore and the compression write their files only once everything is
+    // read and converted, in one commit.
+    if (command == "--import-game" || command == "--restore-game") console.WriteLine("qor5: nothing was written");
     return 1;
   }
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Batch commands of qor5 that work on a project's files without any display:
 //   qor5 --torvicize EXT        writes GAMEMAPS.EXT, MTEMP.TMP and EXTMHEAD.OBJ from the
-//                               project's map files and prints the table of lengths;
+//                               project's map files (and the map header into a released
+//                               game's executable) and prints the table of lengths;
 //   qor5 --dump-map EXT SLOT    prints one map's name, size, plane flags and planes;
 //   qor5 --import-game EXT [--force]
 //                               builds a project from a released game's files in the
-//                               current folder (game_import.h).
+//                               current folder (game_import.h);
+//   qor5 --restore-game EXT     puts back the released game's files the import kept
+//                               (game_release.h).
 
 #include <optional>
 #include <string>

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
+#include "mapedit/core/mapmanage.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/core/project_open.h"
 #include "mapedit/core/tile_install.h"
@@ -25,17 +29,15 @@ namespace {
 
 constexpr char kEgaLetter = 'E';        // the games' archives hold EGA graphics
 constexpr int kTile8 = 0, kTile16 = 1;  // GfxInfo index of a tile size
-constexpr std::size_t kInfoPlaneIndex = 2;
+constexpr std::size_t kForegroundPlaneIndex = 1, kInfoPlaneIndex = 2;
 constexpr std::uint16_t kImportTileSize = 2;
 constexpr std::size_t kTile8Bytes = 32, kMaskedTile8Bytes = 40;
-constexpr std::uint16_t kIconsPerRow16 = 18;
-constexpr std::uint16_t kMaxIconRows = 50;
 // Chunk 0 starts with its 4-byte length; the search tests a dictionary on the next 10 bytes.
 constexpr std::size_t kSampleAt = 4, kSampleBytes = 10;
 
 // The game's files and the project's, by the names the editor gives them.
 struct GameFileNames {
-  std::string graph, head, dict, gfxinfo, mapthead, maptemp, gamemaps, maphead;
+  std::string graph, head, dict, gfxinfo, mapthead, maptemp, gamemaps, maphead, record;
   static GameFileNames For(const GameImportOptions& o) {
     const ArchiveFileNames archive = ArchiveFileNames::For(o.folder, kEgaLetter, o.ext);
     const MapFileNames maps = MapFileNames::For(o.ext, o.folder);
@@ -46,9 +48,13 @@ struct GameFileNames {
             maps.mapthead,
             maps.maptemp,
             GameMapsName(o.ext, o.folder),
-            maps.maphead};
+            maps.maphead,
+            GameRecordName(o.ext, o.folder)};
   }
 };
+
+// A name of the folder without the folder.
+std::string PlainPart(const std::string& name, const std::string& folder) { return name.substr(folder.size()); }
 
 // A name of the folder exists as a file, a folder or anything else.
 bool NameTaken(const std::string& name) { return kit::dos::FindExisting(name).has_value(); }
@@ -129,6 +135,10 @@ struct GameGraphics {
   std::vector<ImportedFile> files;  // EGAHEAD and EGADICT when they came from an executable
   std::vector<std::string> notes;
   std::string executable;  // the executable that held header or dictionary, if one did
+  std::vector<std::string> gameFiles;  // the graphics files of the game itself
+  std::vector<std::uint32_t> entries;  // the header's chunk offsets
+  std::string headerFrom;              // EGAHEAD or the executable that held it
+  std::size_t archiveBytes = 0;
 };
 
 // The header in the 3-byte entries the editor reads.
@@ -143,13 +153,35 @@ kit::Bytes ThreeByteHeader(const std::vector<std::uint32_t>& entries, const std:
   return out.take();
 }
 
+// Offsets the editor and the export can cut the archive by: every chunk with data starts
+// inside the archive, and none before a chunk ahead of it.
+void CheckChunkOffsets(const std::vector<std::uint32_t>& entries, std::size_t archiveBytes,
+                       const std::string& headerFrom, const std::string& graph) {
+  std::optional<std::size_t> previous;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t e = entries[i];
+    if (e == kit::kEmptyChunkOffset) continue;
+    if (e > archiveBytes)
+      throw kit::FormatError(headerFrom, "chunk " + std::to_string(i) + " starts at offset " + std::to_string(e) +
+                                             ", past the end of " + graph + " (" + std::to_string(archiveBytes) +
+                                             " bytes)");
+    if (previous && e < entries[*previous])
+      throw kit::FormatError(headerFrom, "chunk " + std::to_string(i) + " starts at offset " + std::to_string(e) +
+                                             ", before chunk " + std::to_string(*previous) + " at " +
+                                             std::to_string(entries[*previous]) + ": the offsets fall back");
+    previous = i;
+  }
+}
+
 GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
   GameGraphics g;
   const kit::Bytes archive = kit::ReadFile(f.graph);
+  g.gameFiles.push_back(f.graph);
 
   kit::HuffmanDictionary dictionary;
   if (kit::FileExists(f.dict)) {
     dictionary = kit::HuffmanDictionary::Load(kit::ReadFile(f.dict), f.dict);
+    g.gameFiles.push_back(f.dict);
   } else {
     const std::span<const std::uint8_t> all(archive);
     const auto sample = all.size() > kSampleAt ? all.subspan(kSampleAt, std::min(kSampleBytes, all.size() - kSampleAt))
@@ -172,6 +204,7 @@ GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
   const bool headerFile = kit::FileExists(f.head);
   if (headerFile) {
     header = kit::ReadFile(f.head);
+    g.gameFiles.push_back(f.head);
   } else {
     for (const auto* exe : exes.Starting(g.executable)) {
       if (auto found = kit::HeaderFromExecutable(exe->bytes, static_cast<std::uint32_t>(archive.size()))) {
@@ -186,6 +219,7 @@ GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
     if (g.executable.empty()) g.executable = headerFrom;
   }
   const std::vector<std::uint32_t> entries = kit::ReadChunkOffsets(header, headerFrom);
+  CheckChunkOffsets(entries, archive.size(), headerFrom, f.graph);
   if (!headerFile) {
     g.files.insert(g.files.begin(), ImportedFile{f.head, ThreeByteHeader(entries, headerFrom),
                                                  "the graphics header found in " + headerFrom + " (" +
@@ -197,6 +231,9 @@ GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
     g.notes.push_back("note: the last offset in " + headerFrom + " is " + std::to_string(entries.back()) +
                       ", not the size of " + f.graph + " (" + std::to_string(archive.size()) + " bytes)");
   g.archive = kit::DecodeArchive(archive, entries, dictionary, f.graph, headerFrom, [](std::string_view) {});
+  g.entries = entries;
+  g.headerFrom = headerFrom;
+  g.archiveBytes = archive.size();
   return g;
 }
 
@@ -237,50 +274,6 @@ std::string TileClassText(const GfxInfo& g) {
 
 // --- The maps ---
 
-struct GameMapHeader {
-  GameHeader header;
-  std::string from;                // MAPHEAD or the executable that held it
-  std::optional<kit::Bytes> file;  // MAPHEAD's bytes when it is a file
-  kit::Bytes block;                // the tag and offsets as found
-};
-
-GameMapHeader ReadGameMapHeader(const GameFileNames& f, std::span<const std::uint8_t> gameMaps, Executables& exes,
-                                const std::string& firstExe) {
-  GameMapHeader h;
-  if (kit::FileExists(f.maphead)) {
-    h.file = kit::ReadFile(f.maphead);
-    h.from = f.maphead;
-    if (h.file->size() < GameHeader::kOffsetsSize)
-      throw kit::FormatError(f.maphead, "holds " + std::to_string(h.file->size()) + " bytes, fewer than the " +
-                                            std::to_string(GameHeader::kOffsetsSize) +
-                                            " of the RLEW tag and the 100 map offsets");
-    h.block.assign(h.file->begin(), h.file->begin() + GameHeader::kOffsetsSize);
-  } else {
-    for (const auto* exe : exes.Starting(firstExe)) {
-      if (auto at = FindGameHeaderInExecutable(exe->bytes, gameMaps)) {
-        h.block.assign(exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at),
-                       exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at + GameHeader::kOffsetsSize));
-        h.from = exe->name;
-        break;
-      }
-    }
-    if (h.from.empty())
-      throw kit::FormatError(f.maphead, exes.Missing("a map header: an RLEW tag and 100 map offsets that all point "
-                                                     "at map records inside " +
-                                                     f.gamemaps));
-  }
-  h.header = GameHeader::Parse(kit::ByteReader(h.block, h.from), 0, 0, 0, 0);
-  for (int s = 0; s < kMapSlots; ++s) {
-    const std::int32_t offset = h.header.mapOffset[static_cast<std::size_t>(s)];
-    if (offset == 0 || offset == kEmptySlot) continue;
-    if (offset < 0 || static_cast<std::uint64_t>(offset) + MapHeaderRecord::kSize > gameMaps.size())
-      throw kit::FormatError(h.from, "map " + std::to_string(s) + " is at offset " + std::to_string(offset) +
-                                         ", outside " + f.gamemaps + " (" + std::to_string(gameMaps.size()) +
-                                         " bytes)");
-  }
-  return h;
-}
-
 // The property planes in the game header's bytes after the map offsets: the most TILEINFO
 // planes (of `tiles` bytes) and then TILEINFOM planes (of `masked` bytes), at most 10 each,
 // that fill them exactly. Any such split writes the same bytes back.
@@ -305,22 +298,118 @@ struct ImportedMap {
   StoredMap stored;
 };
 
+// The maps of a game header, and what the import takes from their planes.
+struct GameMaps {
+  std::vector<ImportedMap> maps;
+  std::uint16_t planeFlags = kBackgroundPlane;
+  std::set<std::uint16_t> infoValues;               // every info value but 0
+  std::optional<std::uint16_t> smallestForeground;  // the smallest foreground value but 0
+};
+
 // The stored planes of every map are kept as GAMEMAPS decodes them; the planes the editor
 // reads from them are expanded once here to prove that they hold their maps.
-std::vector<ImportedMap> ReadGameMaps(const GameMapsReader& reader, std::uint16_t& planeFlags, int& largestInfo) {
-  std::vector<ImportedMap> maps;
-  planeFlags = kBackgroundPlane;
-  largestInfo = 0;
+GameMaps ReadGameMaps(const GameMapsReader& reader) {
+  GameMaps g;
   for (int s = 0; s < kMapSlots; ++s) {
     if (!reader.SlotUsed(s)) continue;
     ImportedMap m{s, reader.ReadStoredMap(s)};
     const MapData planes = reader.ExpandMap(s, m.stored);
     for (std::size_t i = 0; i < kPlaneCount; ++i)
-      if (!m.stored.rlewForm[i].empty()) planeFlags = static_cast<std::uint16_t>(planeFlags | (1u << i));
-    for (std::uint16_t v : planes.planes[kInfoPlaneIndex]) largestInfo = std::max<int>(largestInfo, v);
-    maps.push_back(std::move(m));
+      if (!m.stored.rlewForm[i].empty()) g.planeFlags = static_cast<std::uint16_t>(g.planeFlags | (1u << i));
+    for (std::uint16_t v : planes.planes[kForegroundPlaneIndex])
+      if (v != 0 && (!g.smallestForeground || v < *g.smallestForeground)) g.smallestForeground = v;
+    for (std::uint16_t v : planes.planes[kInfoPlaneIndex])
+      if (v != 0) g.infoValues.insert(v);
+    g.maps.push_back(std::move(m));
   }
-  return maps;
+  return g;
+}
+
+struct GameMapHeader {
+  GameHeader header;
+  std::string from;                // MAPHEAD or the executable that held it
+  std::optional<kit::Bytes> file;  // MAPHEAD's bytes when it is a file
+  kit::Bytes block;                // the tag and offsets as found
+  std::optional<std::size_t> at;   // where the executable `from` holds them
+  std::optional<GameMapsReader> reader;  // GAMEMAPS read through them
+  GameMaps maps;
+};
+
+// Reads every map of GAMEMAPS through the header's tag and offsets.
+void ReadMapsThrough(GameMapHeader& h, const GameFileNames& f, std::span<const std::uint8_t> gameMaps) {
+  h.header = GameHeader::Parse(kit::ByteReader(h.block, h.from), 0, 0, 0, 0);
+  for (int s = 0; s < kMapSlots; ++s) {
+    const std::int32_t offset = h.header.mapOffset[static_cast<std::size_t>(s)];
+    if (offset == 0 || offset == kEmptySlot) continue;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + MapHeaderRecord::kSize > gameMaps.size())
+      throw kit::FormatError(h.from, "map " + std::to_string(s) + " is at offset " + std::to_string(offset) +
+                                         ", outside " + f.gamemaps + " (" + std::to_string(gameMaps.size()) +
+                                         " bytes)");
+  }
+  h.reader.emplace(kit::Bytes(gameMaps.begin(), gameMaps.end()), f.gamemaps, h.header);
+  h.maps = ReadGameMaps(*h.reader);
+}
+
+// The game header from MAPHEAD or, when that is missing, from the first place in the folder's
+// executables that looks like one and through which every map reads.
+GameMapHeader ReadGameMapHeader(const GameFileNames& f, std::span<const std::uint8_t> gameMaps, Executables& exes,
+                                const std::string& firstExe, const std::optional<GameRecord>& record,
+                                const std::string& folder) {
+  GameMapHeader h;
+  // A project imported before knows where its game keeps the header; MAPHEAD is then the
+  // editor's own, of its working files.
+  if (record && record->InExecutable()) {
+    for (const auto* exe : exes.Starting({})) {
+      if (!kit::dos::SameNameIgnoringCase(exe->name, folder + record->executable) ||
+          !HoldsGameHeaderAt(exe->bytes, record->headerAt, gameMaps))
+        continue;
+      h.block.assign(exe->bytes.begin() + record->headerAt,
+                     exe->bytes.begin() + record->headerAt + GameHeader::kOffsetsSize);
+      h.from = exe->name;
+      h.at = record->headerAt;
+      try {
+        ReadMapsThrough(h, f, gameMaps);
+        return h;
+      } catch (const kit::FormatError&) {
+        h = GameMapHeader{};
+      }
+    }
+  } else if (kit::FileExists(f.maphead)) {
+    h.file = kit::ReadFile(f.maphead);
+    h.from = f.maphead;
+    if (h.file->size() < GameHeader::kOffsetsSize)
+      throw kit::FormatError(f.maphead, "holds " + std::to_string(h.file->size()) + " bytes, fewer than the " +
+                                            std::to_string(GameHeader::kOffsetsSize) +
+                                            " of the RLEW tag and the 100 map offsets");
+    h.block.assign(h.file->begin(), h.file->begin() + GameHeader::kOffsetsSize);
+    ReadMapsThrough(h, f, gameMaps);
+    return h;
+  }
+  // A place can look like a header by chance: then the maps do not read through it, and the
+  // search goes on, in the same executable and in the next.
+  std::string unreadable;
+  for (const auto* exe : exes.Starting(firstExe)) {
+    for (auto at = FindGameHeaderInExecutable(exe->bytes, gameMaps); at;
+         at = FindGameHeaderInExecutable(exe->bytes, gameMaps, *at + 1)) {
+      GameMapHeader candidate;
+      candidate.block.assign(exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at),
+                             exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at + GameHeader::kOffsetsSize));
+      candidate.from = exe->name;
+      candidate.at = *at;
+      try {
+        ReadMapsThrough(candidate, f, gameMaps);
+        return candidate;
+      } catch (const kit::FormatError& e) {
+        if (unreadable.empty())
+          unreadable = "; the place at byte " + std::to_string(*at) + " of " + exe->name +
+                       " looks like one, but the maps do not read through it (" + e.what() + ")";
+      }
+    }
+  }
+  throw kit::FormatError(f.maphead, exes.Missing("a map header: an RLEW tag and 100 map offsets that all point at "
+                                                 "map records inside " +
+                                                 f.gamemaps) +
+                                        unreadable);
 }
 
 // MAPTEMP: the signature, then each map's record, its planes in their RLEW form and the
@@ -373,6 +462,72 @@ std::string MapPlanesText(std::uint16_t flags) {
   for (int i = 0; i < kPlaneCount; ++i)
     if ((flags >> i) & 1) names.push_back(kNames[i]);
   return Listed(names);
+}
+
+// --- The icon rows ---
+
+// The icons are the info values below the smallest foreground tile the maps use (below the
+// masked tile count when they use none, or more than there are): larger info values are the
+// game's own codes, no pictures. The rows are the fewest that hold every icon (info value v is
+// masked tile v), and never so many that the icons reach that tile; at most 50.
+struct IconRowChoice {
+  std::uint16_t rows = 0;
+  std::size_t below = 0;       // the bound
+  bool byForeground = false;   // the bound is a foreground tile of the maps
+  std::size_t icons = 0, codes = 0;  // different info values below the bound, and from it
+  std::uint16_t smallestIcon = 0, largestIcon = 0, largestCode = 0;
+};
+
+IconRowChoice ChooseIconRows(const GameMaps& maps, std::size_t masked) {
+  IconRowChoice c;
+  c.below = masked;
+  if (maps.smallestForeground && *maps.smallestForeground < masked) {
+    c.below = *maps.smallestForeground;
+    c.byForeground = true;
+  }
+  for (std::uint16_t v : maps.infoValues) {
+    if (v < c.below) {
+      if (c.icons++ == 0) c.smallestIcon = v;
+      c.largestIcon = v;
+    } else {
+      ++c.codes;
+      c.largestCode = v;
+    }
+  }
+  const std::size_t needed = c.icons ? c.largestIcon / kIconsPerRow + 1u : 0u;
+  c.rows = static_cast<std::uint16_t>(std::min({needed, c.below / kIconsPerRow, std::size_t{kMaxIconRows}}));
+  return c;
+}
+
+std::string Hex(std::uint16_t v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[v >> 12] + kHex[(v >> 8) & 15] + kHex[(v >> 4) & 15] + kHex[v & 15];
+}
+
+std::string IconRowText(const IconRowChoice& c, bool infoPlane) {
+  std::string t = "Icon rows: " + std::to_string(c.rows) + " (" + std::to_string(c.rows * kIconsPerRow) + " icons)";
+  if (!infoPlane) return t + ", as the maps have no info plane.";
+  t += ". The info values below " + std::to_string(c.below) +
+       (c.byForeground ? ", the smallest foreground tile the maps use,"
+                       : ", the number of masked tiles (the maps use no foreground tile below it),") +
+       " count as icons: ";
+  if (c.icons == 0) {
+    t += "there are none.";
+  } else {
+    t += Counted(c.icons, "value", "values") + ", " + std::to_string(c.smallestIcon) +
+         (c.icons > 1 ? " to " + std::to_string(c.largestIcon) : std::string());
+    const std::size_t held = std::size_t{c.rows} * kIconsPerRow;
+    if (c.largestIcon >= held)
+      t += "; those from " + std::to_string(held) + " on lie past the icon rows, as " +
+           (c.rows == kMaxIconRows ? std::string("there are at most 50")
+                                   : "no more rows fit below tile " + std::to_string(c.below));
+    t += ".";
+  }
+  if (c.codes == 1) t += " 1 larger value, " + Hex(c.largestCode) + ", is the game's own code and shows as a number.";
+  if (c.codes > 1)
+    t += " " + std::to_string(c.codes) + " larger values, up to " + Hex(c.largestCode) +
+         ", are the game's own codes and show as numbers.";
+  return t;
 }
 
 // --- What --torvicize would write, against the game's files ---
@@ -444,11 +599,20 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
       notes.push_back(f.maphead + " differs from the header " + command +
                       " writes as MTEMP.TMP: " + Listed(differences) + ".");
   } else {
-    notes.push_back("The map header in " + gameHeader.from + ": " + command +
-                    (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +
-                    " at the start of MTEMP.TMP.");
+    notes.push_back("The map header at byte " + std::to_string(gameHeader.at.value_or(0)) + " of " + gameHeader.from +
+                    ": " + command + (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +
+                    " back there and at the start of MTEMP.TMP.");
   }
   return notes;
+}
+
+// The record of an import before, if it reads (a damaged one is replaced).
+std::optional<GameRecord> ExistingRecord(const GameImportOptions& options) {
+  try {
+    return LoadGameRecord(options.folder, options.ext);
+  } catch (const kit::FormatError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -456,7 +620,7 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
 GameImport PrepareGameImport(const GameImportOptions& options) {
   const GameFileNames f = GameFileNames::For(options);
   if (!options.force)
-    for (const std::string* name : {&f.gfxinfo, &f.maptemp, &f.mapthead})
+    for (const std::string* name : {&f.gfxinfo, &f.maptemp, &f.mapthead, &f.record})
       if (NameTaken(*name)) throw ImportRefused(*name);
 
   Executables exes(options.folder);
@@ -469,22 +633,29 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
                            "holds no 16x16 tiles, and its 8x8 tiles are stored as one chunk, which the "
                            "editor cannot show tile by tile");
 
+  // The editor's own check of the tiles' places in the archive.
+  try {
+    LayoutTiles(graphics.entries, result.gfx, kImportTileSize, kEgaFamily, graphics.archiveBytes,
+                ArchiveFileNames::For(options.folder, kEgaLetter, options.ext));
+  } catch (const kit::FormatError& e) {
+    throw kit::FormatError(graphics.headerFrom, e.detail());
+  }
+
   const kit::Bytes gameMapsBytes = kit::ReadFile(f.gamemaps);
-  GameMapHeader gameHeader = ReadGameMapHeader(f, gameMapsBytes, exes, graphics.executable);
-  const GameMapsReader reader(gameMapsBytes, f.gamemaps, gameHeader.header);
+  const GameMapHeader gameHeader = ReadGameMapHeader(f, gameMapsBytes, exes, graphics.executable,
+                                                     ExistingRecord(options), options.folder);
+  const GameMapsReader& reader = *gameHeader.reader;
   EditorHeader& h = result.header;
   h = EditorHeader::Empty();
-  int largestInfo = 0;
-  const std::vector<ImportedMap> maps = ReadGameMaps(reader, h.planeFlags, largestInfo);
+  h.planeFlags = gameHeader.maps.planeFlags;
+  const std::vector<ImportedMap>& maps = gameHeader.maps.maps;
   if (maps.empty()) throw kit::FormatError(gameHeader.from, "lists no map of " + f.gamemaps);
   result.maps = static_cast<int>(maps.size());
 
   h.tileSize = kImportTileSize;
   h.rlewTag = gameHeader.header.rlewTag;
-  h.iconRows = h.HasPlane(static_cast<int>(kInfoPlaneIndex))
-                   ? static_cast<std::uint16_t>(std::clamp((largestInfo + kIconsPerRow16 - 1) / kIconsPerRow16, 1,
-                                                           static_cast<int>(kMaxIconRows)))
-                   : IconRowsFor(0, false);
+  const IconRowChoice icons = ChooseIconRows(gameHeader.maps, masked);
+  h.iconRows = icons.rows;
 
   std::string tileInfoNote;
   std::vector<kit::Bytes> tileInfo, tileInfoM;
@@ -539,8 +710,38 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   for (const auto& part : headerParts) headerAbout += (headerAbout.empty() ? "" : ", ") + part;
   result.files.push_back({f.mapthead, std::move(mapThead), headerAbout});
 
+  // Where the game keeps its map header, for the compressions to come.
+  GameRecord record;
+  std::string recordAbout = "the game's map header is its file " + f.maphead;
+  if (gameHeader.at) {
+    record.executable = PlainPart(gameHeader.from, options.folder);
+    record.headerAt = static_cast<std::uint32_t>(*gameHeader.at);
+    recordAbout = "the game's map header is at byte " + std::to_string(*gameHeader.at) + " of " + gameHeader.from +
+                  ", where qor5 --torvicize " + options.ext + " writes the new one";
+  }
+  const std::string recordText = record.Serialize();
+  result.files.push_back({f.record, kit::Bytes(recordText.begin(), recordText.end()), recordAbout});
+
+  // The game's own files the kit may replace, kept as they are now unless kept before.
+  std::vector<std::string> gameFiles;
+  for (const std::string& name : graphics.gameFiles) gameFiles.push_back(PlainPart(name, options.folder));
+  gameFiles.push_back(PlainPart(f.gamemaps, options.folder));
+  gameFiles.push_back(PlainPart(gameHeader.from, options.folder));
+  Originals originals = OriginalsToKeep(options.folder, options.ext, gameFiles);
+  for (auto& [name, bytes] : originals.files) result.kept.push_back({name, std::move(bytes), {}});
+  const std::string release = ReleaseFolderName(options.folder);
+  if (!originals.kept.empty())
+    result.keptLine = "Kept the game's own " + Listed(originals.kept) + " in " + release + " (qor5 --restore-game " +
+                      options.ext + " puts them back)" +
+                      (originals.keptBefore.empty() ? "" : "; " + Listed(originals.keptBefore) + " kept there before") +
+                      ".";
+  else
+    result.keptLine = "The game's own " + Listed(originals.keptBefore) + " are kept in " + release +
+                      " from before (qor5 --restore-game " + options.ext + " puts them back).";
+
   std::string summary = "Imported " + Counted(maps.size(), "map", "maps") + " from " + f.gamemaps +
-                        " (map header from " + gameHeader.from + "): " + std::to_string(tiles) + " 16x16 tiles and " +
+                        " (map header from " + gameHeader.from +
+                        (gameHeader.at ? " at byte " + std::to_string(*gameHeader.at) : std::string()) + "): " + std::to_string(tiles) + " 16x16 tiles and " +
                         std::to_string(masked) + " masked; planes " + MapPlanesText(h.planeFlags) + "; ";
   if (tileInfoNote.empty())
     summary += Counted(tileInfo.size(), "TILEINFO plane", "TILEINFO planes") + " and " +
@@ -549,26 +750,45 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
     summary += tileInfoNote + ".";
   result.summary = std::move(graphics.notes);
   result.summary.push_back(summary);
+  result.summary.push_back(IconRowText(icons, h.HasPlane(static_cast<int>(kInfoPlaneIndex))));
   for (auto& note : RoundTripNotes(f, options.ext, reader, maps, gameHeader, compressed))
     result.summary.push_back(std::move(note));
   if (gameHeader.file)
     result.summary.push_back("note: the editor's saves rewrite " + f.maphead +
-                             " as the header of its working files (the one before becomes MAPHEAD.BAK): keep a "
-                             "copy of the game's own.");
+                             " as the header of its working files (the one before becomes MAPHEAD.BAK); the "
+                             "game's own is kept in " +
+                             release + ".");
   return result;
 }
 
 void WriteGameImport(const GameImport& import) {
   if (import.files.empty()) return;
+  std::vector<const ImportedFile*> all;
+  for (const ImportedFile& file : import.files) all.push_back(&file);
+  for (const ImportedFile& file : import.kept) all.push_back(&file);
+  // The kept files' folder is made first; made for nothing, it goes again.
+  std::vector<std::string> madeFolders;
+  for (const ImportedFile* file : all) {
+    const std::string folder = FolderOfName(file->name);
+    if (!folder.empty() && !kit::FolderExists(folder) &&
+        std::find(madeFolders.begin(), madeFolders.end(), folder) == madeFolders.end()) {
+      kit::CreateFolder(folder);
+      madeFolders.push_back(folder);
+    }
+  }
   // Every file is written first, then all are put in place in one commit.
   kit::FileSet set(FolderOfName(import.files.front().name));
   try {
-    for (const ImportedFile& file : import.files) set.Add(file.name, file.bytes);
+    for (const ImportedFile* file : all) set.Add(file->name, file->bytes);
     set.Commit();
   } catch (const std::exception& e) {
     std::vector<std::string> written;
-    if (set.committed())
-      for (const ImportedFile& file : import.files) written.push_back(file.name);
+    if (set.committed()) {
+      for (const ImportedFile* file : all) written.push_back(file->name);
+    } else {
+      std::error_code ec;
+      for (const std::string& folder : madeFolders) std::filesystem::remove(kit::dos::ToPath(folder), ec);
+    }
     throw ImportWriteFailed(e.what(), written);
   }
 }
@@ -579,6 +799,7 @@ std::string ImportGame(const GameImportOptions& options) {
   std::string text;
   for (const ImportedFile& file : import.files) text += "Wrote " + file.name + ": " + file.about + "\n";
   for (const std::string& line : import.summary) text += line + "\n";
+  if (!import.keptLine.empty()) text += import.keptLine + "\n";
   return text;
 }
 

@@ -8,8 +8,11 @@
 // From them come GFXINFOE.ext (the tile classes the archive's class discovery finds),
 // MAPTHEAD.ext and MAPTEMP.ext (every map with its name, size and planes; each plane kept in
 // the RLEW form GAMEMAPS codes, so that --torvicize codes it again as the game's file has
-// it), and EGAHEAD.ext and EGADICT.ext where they were missing. Everything is read and
-// converted before anything is written; the files are then written together.
+// it), EGAHEAD.ext and EGADICT.ext where they were missing, and the record QORGAME.ext of
+// where the game keeps its map header; the game's own files the kit may replace are kept in
+// RELEASE\ (game_release.h). The icon rows come from the maps: the info values below the
+// smallest foreground tile they use count as icons. Everything is read and converted before
+// anything is written; the files are then written together.
 
 #include <stdexcept>
 #include <string>
@@ -23,7 +26,7 @@ namespace qor5 {
 struct GameImportOptions {
   std::string folder;  // the game's folder: empty = the current one, else ending in "\" or "/"
   std::string ext;     // the episode's extension, upper case
-  bool force = false;  // replace GFXINFOE, MAPTHEAD and MAPTEMP when they exist
+  bool force = false;  // replace GFXINFOE, MAPTHEAD, MAPTEMP and QORGAME when they exist
 };
 
 // A file the import writes, and what its line says about it.
@@ -36,6 +39,8 @@ struct ImportedFile {
 struct GameImport {
   std::vector<ImportedFile> files;   // in the order they are written
   std::vector<std::string> summary;  // the lines printed after those of the files
+  std::vector<ImportedFile> kept;    // the game's own files kept in RELEASE\ with their list
+  std::string keptLine;              // the line that says so, printed last
   GfxInfo gfx;
   EditorHeader header;
   int maps = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/objmodule.h"
 #include "shared/files.h"
 #include "shared/journal.h"
@@ -93,6 +94,10 @@ CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint
 
 TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks) {
   const auto& names = project.names();
+  // A released game's executable that holds the map header is checked before the long work.
+  std::optional<ExecutableHeader> exe;
+  if (auto record = LoadGameRecord(names.folder, names.ext); record && record->InExecutable())
+    exe = CheckExecutableHeader(*record, names.folder, names.ext, project.header.rlewTag);
   bool any = false;
   for (int s = 0; s < kMapSlots; ++s) any = any || project.header.SlotUsed(s);
   const kit::Bytes temp = any ? kit::ReadFile(names.maptemp) : kit::Bytes{};
@@ -111,6 +116,11 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
   set.Add(GameMapsName(names.ext, names.folder), compressed.gameMaps);
   set.Add(headerName, compressed.gameHeader);
   set.Add(HeaderObjectName(names.ext, names.folder), module);
+  if (exe) {
+    set.Add(exe->name, exe->With(compressed.gameHeader));
+    compressed.result.executable = exe->name;
+    compressed.result.headerAt = exe->at;
+  }
   set.Commit();
   return compressed.result;
 }
@@ -241,10 +251,11 @@ bool PlausibleMapRecord(const kit::ByteReader& maps, std::uint32_t offset) {
 }  // namespace
 
 std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8_t> executable,
-                                                      std::span<const std::uint8_t> gameMaps) {
+                                                      std::span<const std::uint8_t> gameMaps, std::size_t from) {
   const kit::ByteReader exe(executable, {});
   const kit::ByteReader maps(gameMaps, {});
-  if (executable.size() < GameHeader::kOffsetsSize) return std::nullopt;
+  if (executable.size() < GameHeader::kOffsetsSize || from > executable.size() - GameHeader::kOffsetsSize)
+    return std::nullopt;
   // The offsets of a block at `at` are the words at at + 2, at + 6, ..., at + 398: one of four
   // chains of positions 4 apart. Each position is judged once; per chain the last position
   // holding an offset that points at no record, and the last pointing at one, tell whether the
@@ -260,14 +271,29 @@ std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8
     if (offset == 0 || offset == 0xFFFFFFFF) return;
     (PlausibleMapRecord(maps, offset) ? lastRecord : lastBad)[q % 4] = static_cast<std::int64_t>(q);
   };
-  for (std::size_t q = 0; q < kLast; ++q) judge(q);
-  for (std::size_t at = 0; at + GameHeader::kOffsetsSize <= executable.size(); ++at) {
+  for (std::size_t q = from; q < from + kLast; ++q) judge(q);
+  for (std::size_t at = from; at + GameHeader::kOffsetsSize <= executable.size(); ++at) {
     judge(at + kLast);
     const std::size_t chain = (at + kFirst) % 4;
     const std::int64_t first = static_cast<std::int64_t>(at + kFirst);
     if (lastBad[chain] < first && lastRecord[chain] >= first) return at;
   }
   return std::nullopt;
+}
+
+bool HoldsGameHeaderAt(std::span<const std::uint8_t> executable, std::size_t at,
+                       std::span<const std::uint8_t> gameMaps) {
+  if (executable.size() < GameHeader::kOffsetsSize || at > executable.size() - GameHeader::kOffsetsSize) return false;
+  const kit::ByteReader exe(executable, {});
+  const kit::ByteReader maps(gameMaps, {});
+  bool record = false;
+  for (std::size_t slot = 0; slot < kMapSlots; ++slot) {
+    const std::uint32_t offset = exe.u32At(at + 2 + 4 * slot);
+    if (offset == 0 || offset == 0xFFFFFFFF) continue;
+    if (!PlausibleMapRecord(maps, offset)) return false;
+    record = true;
+  }
+  return record;
 }
 
 }  // namespace qor5

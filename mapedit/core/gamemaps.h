@@ -32,6 +32,8 @@ class TorvicizeHooks : public TorvicizeProgress {
 
 struct TorvicizeResult {
   bool escaped = false;
+  std::string executable;  // the released game's executable that got the new map header, if any
+  std::size_t headerAt = 0;  // where in it
   std::array<bool, kMapSlots> used{};
   std::array<std::int32_t, kMapSlots> size{};  // compressed size of each used slot
   std::array<std::string, kMapSlots> names;
@@ -48,8 +50,10 @@ struct CompressedMaps {
 CompressedMaps CompressMaps(const MapProject& project, std::span<const std::uint8_t> mapTemp, TorvicizeHooks* hooks);
 
 // Reads every map from the MAPTEMP file (not the cache) and writes GAMEMAPS.ext, MTEMP.TMP
-// and the object module, the three in one commit. After an escape nothing is written and the
-// old files stay.
+// and the object module, the three in one commit. In a project of a released game whose map
+// header lives in its executable (game_release.h) the commit also writes the new RLEW tag and
+// offsets into the executable, which is checked before anything is compressed. After an
+// escape or a refusal nothing is written and the old files stay.
 TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks* hooks);
 
 // The table of compressed lengths, as printed (without the closing form feed).
@@ -111,10 +115,14 @@ class GameMapsReader {
 };
 
 // Where a game header (the u16 RLEW tag and 100 i32 map offsets) lies inside `executable`:
-// the first place at which every offset is 0, -1 or the start of a plausible map record in
-// `gameMaps` (inside the file, of 1 to 32768 cells, its planes inside the file), and at least
-// one offset is such a start. Nothing when there is none.
+// the first place from byte `from` on at which every offset is 0, -1 or the start of a
+// plausible map record in `gameMaps` (inside the file, of 1 to 32768 cells, its planes inside
+// the file), and at least one offset is such a start. Nothing when there is none.
 std::optional<std::size_t> FindGameHeaderInExecutable(std::span<const std::uint8_t> executable,
-                                                      std::span<const std::uint8_t> gameMaps);
+                                                      std::span<const std::uint8_t> gameMaps, std::size_t from = 0);
+
+// Whether the 402 bytes at `at` of `executable` are such a game header for `gameMaps`.
+bool HoldsGameHeaderAt(std::span<const std::uint8_t> executable, std::size_t at,
+                       std::span<const std::uint8_t> gameMaps);
 
 }  // namespace qor5

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,11 @@ struct ReleasedGameSpec {
   std::uint16_t planeFlags = kBackgroundPlane | kForegroundPlane | kInfoPlane;
   int tileInfoPlanes = 2, tileInfoMPlanes = 1;
   std::vector<GameMapSpec> maps = {{0, 40, 30}, {3, 64, 20}, {7, 17, 9}};
+  // The planes of each map (PaintGameMap when not given).
+  std::function<void(int slot, MapData& map, std::uint16_t tiles, std::uint16_t masked)> paint;
+  // The executable holding the map header (its 402 bytes given), when the game is not the
+  // generated one with the graphics header and dictionary inside.
+  std::function<kit::Bytes(std::span<const std::uint8_t> mapHeader)> executable;
 };
 
 // What the folder was made from.
@@ -85,7 +93,10 @@ inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGa
       for (std::size_t i = 0; i < g.maskedTiles; ++i) p.tileInfoM[k][i] = static_cast<std::uint8_t>(i % 4 == 1 ? 7 : 0);
     for (const GameMapSpec& m : spec.maps) {
       p.CreateMap(m.slot, "Level " + std::to_string(m.slot), m.width, m.height);
-      PaintGameMap(p.map, g.tiles, g.maskedTiles, static_cast<std::uint32_t>(m.slot) + 11);
+      if (spec.paint)
+        spec.paint(m.slot, p.map, g.tiles, g.maskedTiles);
+      else
+        PaintGameMap(p.map, g.tiles, g.maskedTiles, static_cast<std::uint32_t>(m.slot) + 11);
       p.mapModified = true;
       p.SaveMap();
       g.maps[m.slot] = p.map;
@@ -100,12 +111,17 @@ inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGa
 
   // The executable: the graphics header at 3000, the dictionary at 6000, the map header's
   // tag and offsets after them.
-  g.executable = vexilo::test::BuildExecutable(
-      spec.graphicsHeaderInExe ? g.archive.header : kit::Bytes{},
-      spec.dictionaryInExe ? std::vector<kit::Bytes>{g.archive.dictionary} : std::vector<kit::Bytes>{});
-  if (spec.mapHeaderInExe) {
-    g.executable.insert(g.executable.end(), g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
-    g.executable.resize(g.executable.size() + 700, 0xCC);
+  const std::span<const std::uint8_t> block(g.gameHeader.data(), GameHeader::kOffsetsSize);
+  if (spec.executable) {
+    g.executable = spec.executable(block);
+  } else {
+    g.executable = vexilo::test::BuildExecutable(
+        spec.graphicsHeaderInExe ? g.archive.header : kit::Bytes{},
+        spec.dictionaryInExe ? std::vector<kit::Bytes>{g.archive.dictionary} : std::vector<kit::Bytes>{});
+    if (spec.mapHeaderInExe) {
+      g.executable.insert(g.executable.end(), block.begin(), block.end());
+      g.executable.resize(g.executable.size() + 700, 0xCC);
+    }
   }
 
   const std::string dotExt = "." + spec.ext;
@@ -116,6 +132,48 @@ inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGa
   if (!spec.mapHeaderInExe) kit::WriteFile(folder + "MAPHEAD" + dotExt, g.gameHeader);
   kit::WriteFile(folder + spec.exeName, g.executable);
   return g;
+}
+
+// The tests' released game (dos/released_game.asm): a DOS program that reads a map of
+// GAMEMAPS through the map header in its own image and writes what it found into PLAYED.TXT.
+std::span<const std::uint8_t> ReleasedGameImage();
+// Where its image starts in the file, and where it keeps the maps file's name and the header.
+inline constexpr std::size_t kReleasedGameModule = 32;
+inline constexpr std::size_t kReleasedGameHeaderAt = kReleasedGameModule + 16;
+inline constexpr char kPlayedName[] = "PLAYED.TXT";
+
+// The program with the extension `ext` in its maps file's name and `mapHeader` in its image.
+inline kit::Bytes ReleasedGameProgram(const std::string& ext, std::span<const std::uint8_t> mapHeader) {
+  const std::span<const std::uint8_t> image = ReleasedGameImage();
+  kit::Bytes exe(image.begin(), image.end());
+  const std::string name = "GAMEMAPS." + ext;
+  std::fill_n(exe.begin() + kReleasedGameModule, 16, 0);
+  std::copy(name.begin(), name.end(), exe.begin() + kReleasedGameModule);
+  std::copy(mapHeader.begin(), mapHeader.end(), exe.begin() + kReleasedGameHeaderAt);
+  return exe;
+}
+
+// The game's checksum of a plane: for every cell, sum = (sum rotated left by one) + cell.
+inline std::uint16_t PlaneChecksum(std::span<const std::uint16_t> cells) {
+  std::uint16_t sum = 0;
+  for (std::uint16_t c : cells) sum = static_cast<std::uint16_t>(((sum << 1) | (sum >> 15)) + c);
+  return sum;
+}
+
+// What the game writes into PLAYED.TXT for the map in `slot`.
+inline std::string PlayedText(const std::string& ext, int slot, const MapData& map) {
+  char text[16];
+  std::string t = "GAMEMAPS." + ext + ", map " + std::to_string(slot) + ": \"" + map.record.Name() + "\", " +
+                  std::to_string(map.record.width) + " x " + std::to_string(map.record.height) + "\r\n";
+  for (std::size_t i = 0; i < kPlaneCount; ++i) {
+    if (map.planes[i].empty()) {
+      std::snprintf(text, sizeof text, "none");
+    } else {
+      std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(PlaneChecksum(map.planes[i])));
+    }
+    t += "plane " + std::to_string(i) + ": " + text + "\r\n";
+  }
+  return t;
 }
 
 // `count` maps of one size in slots 0, 1, ...: the benchmark's twenty maps of 100 x 100.

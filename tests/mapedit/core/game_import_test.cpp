@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_open.h"
@@ -118,7 +119,7 @@ TEST(GameImport, AReleasedGameBecomesAProjectThatCompressesBackToTheGamesFiles) 
     std::vector<std::string> expected;
     if (c.spec.graphicsHeaderInExe) expected.push_back("EGAHEAD.VN4");
     if (c.spec.dictionaryInExe) expected.push_back("EGADICT.VN4");
-    for (const char* name : {"GFXINFOE.VN4", "MAPTEMP.VN4", "MAPTHEAD.VN4"}) expected.push_back(name);
+    for (const char* name : {"GFXINFOE.VN4", "MAPTEMP.VN4", "MAPTHEAD.VN4", "QORGAME.VN4"}) expected.push_back(name);
     EXPECT_EQ(wrote, expected) << run.output;
     EXPECT_NE(run.output.find("Imported " + std::to_string(g.maps.size()) + " maps from GAMEMAPS.VN4"),
               std::string::npos)
@@ -154,12 +155,50 @@ TEST(GameImport, AReleasedGameBecomesAProjectThatCompressesBackToTheGamesFiles) 
     }
     ExpectSourceMaps(folder, g, c.spec.planeFlags);
 
-    // Compressed again, the maps are the game's byte for byte, and so is the game header.
+    // Where the game keeps its map header: recorded for the compressions to come.
+    const GameRecord record = GameRecord::Parse(kit::ReadFile(folder + "QORGAME.VN4"), "QORGAME.VN4");
+    if (c.spec.mapHeaderInExe) {
+      EXPECT_EQ(record.executable, "VORN4E.EXE");
+      ASSERT_LE(record.headerAt + GameHeader::kOffsetsSize, g.executable.size());
+      EXPECT_TRUE(std::equal(g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize,
+                             g.executable.begin() + record.headerAt));
+    } else {
+      EXPECT_FALSE(record.InExecutable());
+    }
+    // The game's own files the kit may replace, kept as they were.
+    std::vector<std::string> kept = {"EGAGRAPH.VN4", "GAMEMAPS.VN4"};
+    if (!c.spec.graphicsHeaderInExe) kept.push_back("EGAHEAD.VN4");
+    if (!c.spec.dictionaryInExe) kept.push_back("EGADICT.VN4");
+    kept.push_back(c.spec.mapHeaderInExe ? "VORN4E.EXE" : "MAPHEAD.VN4");
+    const KeptList list = KeptList::Parse(kit::ReadFile(folder + "RELEASE/KEPT.VN4"), "KEPT.VN4");
+    ASSERT_EQ(list.files.size(), kept.size());
+    for (const std::string& name : kept) {
+      SCOPED_TRACE(name);
+      const auto listed = std::find_if(list.files.begin(), list.files.end(), [&](const KeptFile& f) { return f.name == name; });
+      ASSERT_NE(listed, list.files.end());
+      const kit::Bytes original = name == "VORN4E.EXE" ? g.executable
+                                  : name == "GAMEMAPS.VN4" ? g.gameMaps
+                                  : name == "MAPHEAD.VN4" ? g.gameHeader
+                                  : name == "EGAGRAPH.VN4" ? g.archive.graph
+                                  : name == "EGAHEAD.VN4" ? g.archive.header
+                                                          : g.archive.dictionary;
+      EXPECT_EQ(kit::ReadFile(folder + "RELEASE/" + name), original);
+      EXPECT_EQ(listed->size, original.size());
+      EXPECT_EQ(listed->hash, ContentHash(original));
+    }
+
+    // Compressed again, the maps are the game's byte for byte, and so is the game header (in
+    // the executable, the same bytes written over themselves: the executable is unchanged).
     const kit::Bytes gameMaps = kit::ReadFile(folder + "GAMEMAPS.VN4");
-    kit::RemoveFile(folder + "GAMEMAPS.VN4");
+    if (!c.spec.mapHeaderInExe) kit::RemoveFile(folder + "GAMEMAPS.VN4");
+    ASSERT_FALSE(kit::FileExists(folder + "MTEMP.TMP"));
     const auto torvicize = Qor5(dir.path(), {"--torvicize", "VN4"});
     ASSERT_EQ(torvicize.status, 0) << torvicize.output;
     EXPECT_EQ(kit::ReadFile(folder + "GAMEMAPS.VN4"), gameMaps);
+    EXPECT_EQ(kit::ReadFile(folder + "VORN4E.EXE"), g.executable);
+    EXPECT_EQ(torvicize.output.find("Wrote the map header into VORN4E.EXE") != std::string::npos,
+              c.spec.mapHeaderInExe)
+        << torvicize.output;
     const kit::Bytes header = kit::ReadFile(folder + "MTEMP.TMP");
     if (c.tileInfoImported) {
       EXPECT_EQ(header, g.gameHeader);
@@ -412,7 +451,7 @@ TEST(GameImport, AKilledImportLeavesTheGameAloneOrTheWholeProject) {
     kit::test::PutFilesBelow(dir.path(), before);
     EXPECT_EQ(kit::test::RunKilledAtStep("qor5", {"--import-game", "VN4"}, dir.path(), static_cast<int>(step)).status,
               128 + 9);
-    { kit::FolderClaim next({Folder(dir.path())}, "TEST"); }
+    { kit::FolderClaim next(ProjectFolders(Folder(dir.path())), "TEST"); }
     const auto now = kit::test::FilesBelow(dir.path());
     EXPECT_TRUE(now == before || now == after) << "killed before step " << step << ", " << steps[step - 1];
   }
@@ -541,13 +580,35 @@ TEST(GameImport, DamagedOrMissingInputsEndWithTheFileNamedAndTheFolderUntouched)
        files,
        [](const std::string& f, const ReleasedGame&) { kit::RemoveFile(f + "GAMEMAPS.VN4"); },
        {"GAMEMAPS.VN4"}},
-      {"a graphics header out of order",
+      {"a graphics header whose offsets fall back",
        files,
        [](const std::string& f, const ReleasedGame&) {
          Change(f + "EGAHEAD.VN4",
                 [](kit::Bytes& b) { std::swap_ranges(b.begin() + 30, b.begin() + 33, b.begin() + 36); });
        },
-       {"EGAGRAPH.VN4"}},
+       {"EGAHEAD.VN4", "chunk 11", "fall back"}},
+      {"a graphics header whose last tile's end falls back to 0",
+       files,
+       [](const std::string& f, const ReleasedGame& g) {
+         // The chunk after the last masked tile starts at 0: the export would take the tile
+         // to its next chunk with data, the editor refuses it.
+         const std::size_t after = static_cast<std::size_t>(g.episode.masked16Start) + g.maskedTiles;
+         Change(f + "EGAHEAD.VN4", [&](kit::Bytes& b) { std::fill_n(b.begin() + 3 * static_cast<std::ptrdiff_t>(after), 3, 0); });
+       },
+       {"EGAHEAD.VN4", "fall back"}},
+      {"a graphics header in the executable with an offset past the archive",
+       inExe,
+       [](const std::string& f, const ReleasedGame& g) {
+         kit::Bytes header = g.archive.header;
+         const std::uint32_t past = static_cast<std::uint32_t>(g.archive.graph.size() + 1000);
+         header[3 * 40] = static_cast<std::uint8_t>(past);
+         header[3 * 40 + 1] = static_cast<std::uint8_t>(past >> 8);
+         header[3 * 40 + 2] = static_cast<std::uint8_t>(past >> 16);
+         kit::Bytes exe = vexilo::test::BuildExecutable(header, {g.archive.dictionary});
+         exe.insert(exe.end(), g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize);
+         kit::WriteFile(f + "VORN4E.EXE", exe);
+       },
+       {"VORN4E.EXE", "chunk 40", "past the end of EGAGRAPH.VN4"}},
       {"an EGADICT too short for a dictionary",
        files,
        [](const std::string& f, const ReleasedGame& g) {
