@@ -47,13 +47,15 @@ constexpr std::string_view kUsage =
     "ZUNDER3: moves the MOX game's levels between MOXY.EXE and GAMEMAPS.MOX and the map\n"
     "editor's working files.\n"
     "\n"
-    "Usage: zunder3      in the game's folder; it takes no arguments and asks nothing\n"
-    "       zunder3 --help | -h    this text\n"
-    "       zunder3 --version      the kit's version\n"
+    "Usage: zunder3\n"
     "\n"
-    "  Without MAPTHEAD.MOX (or with an empty one) it extracts the levels into MAPTHEAD.MOX and\n"
-    "  MAPTEMP.MOX and writes EGAHEAD.MOX, EGADICT.MOX and GFXINFOE.MOX.\n"
-    "  With MAPTHEAD.MOX it builds GAMEMAPS.MOX, MAPHEAD.MOX and MAPDICT.MOX from them.";
+    "Run it in the game's folder; it takes no arguments and asks nothing.\n"
+    "Without MAPTHEAD.MOX (or with an empty one) it extracts the levels into MAPTHEAD.MOX and\n"
+    "MAPTEMP.MOX and writes EGAHEAD.MOX, EGADICT.MOX and GFXINFOE.MOX.\n"
+    "With MAPTHEAD.MOX it builds GAMEMAPS.MOX, MAPHEAD.MOX and MAPDICT.MOX from them.\n"
+    "\n"
+    "  --help, -h   this text\n"
+    "  --version    the kit's version";
 
 }  // namespace
 

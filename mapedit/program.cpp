@@ -92,16 +92,19 @@ std::unique_ptr<XmsDriver> OpenXms(kit::Console& console) {
   }
 }
 
-// The text of --help and -h: every way to start the program, in short.
+// The text of --help and -h: every way to start the program, in short. The first usage line
+// holds the command's form alone, as manual pages are made from it.
 constexpr std::string_view kUsage =
     "QOR5: the kit's tile map editor. It edits the maps of a project (an episode's extension:\n"
     "the game's files ?GAGRAPH.ext, MAPTHEAD.ext, ...) in the current folder, in a window or\n"
     "headless.\n"
     "\n"
-    "Usage: qor5 [/EXT=ext] [/GFX=C|E|V] [/PARMS=text] [/TIME=n] [/NOXMSMAPS] [/NOABOUT]\n"
-    "            [/LAUNCH] [/BAT] [program]\n"
-    "                            edit the project (without /EXT= the only ?GAGRAPH archive\n"
-    "                            here, else a list); the program is the game to launch\n"
+    "Usage: qor5 [switches] [program]\n"
+    "\n"
+    "The editor opens the project (without /EXT= the only ?GAGRAPH archive here, else a list);\n"
+    "the program is the game it launches. The switches: /EXT=ext /GFX=C|E|V /PARMS=text\n"
+    "/TIME=n /NOXMSMAPS /NOABOUT /LAUNCH /BAT.\n"
+    "\n"
     "       qor5 /?              the editor's own list of its command line parameters\n"
     "       qor5 --torvicize EXT            compress the maps into GAMEMAPS.EXT, MTEMP.TMP\n"
     "                                       and EXTMHEAD.OBJ (and a released game's executable)\n"

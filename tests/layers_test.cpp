@@ -38,6 +38,8 @@ const std::map<std::string, std::set<std::string>>& Layers() {
       {"patcher/dos", {"shared"}},
       {"patcher/loader", {"shared"}},
       {"patcher", {"shared", "patcher/dos", "patcher/loader"}},
+      // QOR5's icon is drawn with the sample game's tiles and written with the editor's PNG writer.
+      {"packaging", {"shared", "graphics/sample", "mapedit/platform"}},
   };
   return layers;
 }
@@ -108,7 +110,7 @@ TEST(Layers, EveryFolderOfTheProgramsHasItsPlace) {
   // A folder added without a place in the order would go unchecked.
   const fs::path root = KIT_SOURCE_DIR;
   std::vector<std::string> unplaced;
-  for (const char* top : {"shared", "graphics", "mapedit", "levconv", "patcher"})
+  for (const char* top : {"shared", "graphics", "mapedit", "levconv", "patcher", "packaging"})
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       if (!entry.is_directory()) continue;
       const std::string folder = fs::relative(entry.path(), root).generic_string();

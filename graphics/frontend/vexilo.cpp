@@ -28,17 +28,24 @@ void RunSingleFileJob(Context& ctx, const SingleFileJob& job, std::string_view w
 
 // The answer to --help or -h, asked before the command text is read: Vexilo's own switches
 // start with one dash and are read by their first letters, so these never reach that reading.
+// Each form of the command stands alone on its usage line, as manual pages are made from them.
 constexpr std::string_view kUsage =
     "Vexilo: exports an episode's graphics to BMP files and LIST.TXT, and imports them back.\n"
     "\n"
-    "Usage: vexilo [switches]              export (or import) an episode; no arguments:\n"
-    "                                      the commands are read from VEXILO.TXT\n"
-    "       vexilo FOLDER\\DATA.BAK         restore the pictures a backup holds into BACKUP\\\n"
-    "       vexilo FOLDER\\GAME.EXE         extract the game's text-mode loading screen\n"
-    "       vexilo FOLDER\\DOS-SCREEN.BIN   turn an edited screen back into game files\n"
-    "       vexilo --help | -h            this text\n"
-    "       vexilo --version              the kit's version\n"
+    "Usage: vexilo [switches]\n"
+    "  or:  vexilo FOLDER/DATA.BAK\n"
+    "  or:  vexilo FOLDER/GAME.EXE\n"
+    "  or:  vexilo FOLDER/DOS-SCREEN.BIN\n"
     "\n"
+    "  vexilo [switches]              export (or import) an episode; without arguments the\n"
+    "                                 commands are read from VEXILO.TXT\n"
+    "  vexilo FOLDER/DATA.BAK         restore the pictures a backup holds into BACKUP/\n"
+    "  vexilo FOLDER/GAME.EXE         extract the game's text-mode loading screen\n"
+    "  vexilo FOLDER/DOS-SCREEN.BIN   turn an edited screen back into game files\n"
+    "  vexilo --help | -h             this text\n"
+    "  vexilo --version               the kit's version\n"
+    "\n"
+    "Switches:\n"
     "  -EPISODE=nn         the episode, 01 to 23 (else found by the game's executable)\n"
     "  -IMPORT             import the edited pictures instead of exporting\n"
     "  -BMPATH='FOLDER'    folder of the BMP files, LIST.TXT and DATA.BAK\n"

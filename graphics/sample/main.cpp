@@ -12,11 +12,13 @@
 
 int main(int argc, char** argv) {
   constexpr const char* kUsage =
-      "usage: vexilo_sample [FOLDER]   writes the sample game into FOLDER (default: here): its\n"
-      "                                pictures with LIST.TXT in FOLDER/ART, ready for a Vexilo\n"
-      "                                import, and the stand-in VORN4E.EXE by which Vexilo knows\n"
-      "                                the episode\n"
-      "       vexilo_sample --version  the kit's version\n";
+      "Usage: vexilo_sample [FOLDER]\n"
+      "Writes the kit's sample game into FOLDER (default: here): its pictures with their LIST.TXT\n"
+      "in FOLDER/ART, ready for a Vexilo import, and the stand-in VORN4E.EXE by which Vexilo\n"
+      "knows the episode.\n"
+      "\n"
+      "  --help, -h   this text\n"
+      "  --version    the kit's version\n";
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (kit::AsksForHelp(args)) {
     std::cout << kUsage;

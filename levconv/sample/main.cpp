@@ -11,10 +11,12 @@
 
 int main(int argc, char** argv) {
   constexpr const char* kUsage =
-      "usage: mox_sample [FOLDER]   writes the sample MOX game into FOLDER (default: here):\n"
-      "                             MOXY.EXE, GAMEMAPS.MOX, EGAGRAPH.MOX and two level files,\n"
-      "                             for ZUNDER3, QOR5 and SPLICER to work on\n"
-      "       mox_sample --version  the kit's version\n";
+      "Usage: mox_sample [FOLDER]\n"
+      "Writes the kit's sample MOX game into FOLDER (default: here): MOXY.EXE, GAMEMAPS.MOX,\n"
+      "EGAGRAPH.MOX and two level files, for ZUNDER3, QOR5 and SPLICER to work on.\n"
+      "\n"
+      "  --help, -h   this text\n"
+      "  --version    the kit's version\n";
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (kit::AsksForHelp(args)) {
     std::cout << kUsage;

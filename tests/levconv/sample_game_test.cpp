@@ -115,7 +115,7 @@ TEST(SampleProgram, MoxSampleAnswersHelpWithItsUsage) {
     kit::test::TempDir dir;
     const auto r = kit::test::RunProgram("mox_sample", {ask}, dir.path());
     EXPECT_EQ(r.status, 0) << ask;
-    EXPECT_EQ(r.output.rfind("usage: mox_sample [FOLDER]", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("Usage: mox_sample [FOLDER]\n", 0), 0u) << r.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << ask;
   }
 }

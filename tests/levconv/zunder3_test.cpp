@@ -540,7 +540,7 @@ TEST_F(Zunder3Test, HelpShowsTheUsageAndConvertsNothing) {
     auto run = kit::test::RunProgram("zunder3", {ask}, dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.rfind("ZUNDER3: moves the MOX game's levels", 0), 0u) << run.output;
-    EXPECT_NE(run.output.find("\nUsage: zunder3 "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nUsage: zunder3\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("level 4"), std::string::npos) << run.output;
     EXPECT_EQ(Snapshot(), before);
   }

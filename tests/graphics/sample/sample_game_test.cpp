@@ -68,7 +68,7 @@ TEST(SampleProgram, VexiloSampleAnswersHelpWithItsUsage) {
     kit::test::TempDir dir;
     const auto r = kit::test::RunProgram("vexilo_sample", {ask}, dir.path());
     EXPECT_EQ(r.status, 0) << ask;
-    EXPECT_EQ(r.output.rfind("usage: vexilo_sample [FOLDER]", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("Usage: vexilo_sample [FOLDER]\n", 0), 0u) << r.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << ask;
   }
 }

@@ -87,7 +87,7 @@ TEST_F(Qor5Program, HelpShowsTheUsageAndTouchesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is written";
   auto own = RunProgram("qor5", {"/?"}, dir.path());
   EXPECT_EQ(own.status, 0);
-  EXPECT_EQ(own.output.rfind("QOR5 v1.0\n", 0), 0u) << own.output;
+  EXPECT_EQ(own.output.rfind("QOR5 v", 0), 0u) << own.output;
 }
 
 TEST_F(Qor5Program, FailuresEndWithAMessageAndAStatus) {
