@@ -197,6 +197,8 @@ void MapSeeds() {
     qor5::test::ReleasedGameSpec spec;
     spec.ext = "FZ";
     spec.graphicsHeaderInExe = spec.dictionaryInExe = spec.mapHeaderInExe = false;
+    spec.allMiscChunks = false;
+    spec.maps = {{0, 8, 6}, {3, 12, 4}, {7, 5, 3}};
     qor5::test::MakeReleasedGame("./", spec);
     std::vector<Bytes> parts;
     for (const char* name : {"EGAGRAPH.FZ", "EGAHEAD.FZ", "EGADICT.FZ", "GAMEMAPS.FZ", "MAPHEAD.FZ"})

@@ -230,7 +230,9 @@ GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
   if (entries.back() != archive.size())
     g.notes.push_back("note: the last offset in " + headerFrom + " is " + std::to_string(entries.back()) +
                       ", not the size of " + f.graph + " (" + std::to_string(archive.size()) + " bytes)");
-  g.archive = kit::DecodeArchive(archive, entries, dictionary, f.graph, headerFrom, [](std::string_view) {});
+  // The import takes the tile classes alone from the archive.
+  g.archive = kit::DecodeArchive(archive, entries, dictionary, f.graph, headerFrom, [](std::string_view) {},
+                                 kit::DecodeExtent::Classes);
   g.entries = entries;
   g.headerFrom = headerFrom;
   g.archiveBytes = archive.size();

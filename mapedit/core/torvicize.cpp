@@ -44,7 +44,7 @@ void AppendWord(kit::Bytes& out, std::uint32_t w) {
 // The index is kept small so that it stays in the processor's second-level cache: positions
 // and run numbers are 16-bit (a plane has at most 65535 words), a link and the position it
 // leads to sit side by side, and all tables share one allocation, of which only the tables
-// are cleared.
+// are cleared (of the table by word, only the entries of the plane's words).
 class MatchFinder {
  public:
   explicit MatchFinder(std::span<const std::uint16_t> w) : w_(w) {
@@ -67,7 +67,6 @@ class MatchFinder {
     runStart_ = take(runs + 1);
     longerPrev_ = take(runs);
     lastRun_ = take(kWords);
-    std::fill(lastRun_, lastRun_ + kWords, kNone);
     pairs_.Init(take(2 * runs), take(pairTable), pairBits);
     lengths_.Init(take(2 * longRuns), take(lengthTable), lengthBits);
 
@@ -78,6 +77,9 @@ class MatchFinder {
       j += w[i] != w[i - 1];
     }
     runStart_[runs] = static_cast<std::uint16_t>(size);
+    // Only the words the plane holds are ever looked up: a small plane clears a few entries,
+    // not all 65536.
+    for (std::size_t r = 0; r < runs; ++r) lastRun_[w[runStart_[r]]] = kNone;
   }
 
   // Moves to position c; positions only move forward. Every run that ends at or before c

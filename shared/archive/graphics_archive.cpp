@@ -135,6 +135,17 @@ class ClassScan {
     }
     return stage_ == Stage::Tiles;
   }
+  // How many decoded bytes of chunk i the discovery reads (SIZE_MAX: all of them), so that a
+  // scan for the classes alone decodes no more: the picture tables' lengths, the heads of the
+  // chunks up to the bitmaps, the 8x8 tile chunks (whose lengths count the tiles) and the
+  // heads of the 16x16 tiles up to the masked ones.
+  std::size_t BytesRead(int i) const {
+    if (i < 3 || (c_.tile8Start > 0 && (i == c_.tile8Start || i == c_.tile8Start + 1))) return SIZE_MAX;
+    if (c_.fontsStart == 0) return kFontZerosFrom + kFontZerosCount;
+    if (c_.bitmapsStart == 0) return kFontGlyphOffsetAt + 2;
+    if (c_.masked16Start == 0 && i > c_.tile8Start + 2) return kMasked16Bytes;
+    return 0;
+  }
   // After chunk i is decoded into `decoded`.
   void Decoded(std::span<const std::uint8_t> decoded, int i) {
     if (i >= 0 && i < 3) tableBytes_[static_cast<std::size_t>(i)] = decoded.size();
@@ -190,7 +201,7 @@ std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, co
 
 GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
                               const HuffmanDictionary& dictionary, const std::string& archiveFile,
-                              const std::string& headerFile, const ProgressText& progress) {
+                              const std::string& headerFile, const ProgressText& progress, DecodeExtent extent) {
   if (entries.empty()) throw FormatError(headerFile, "the header holds no entry");
   if (entries.size() - 1 > static_cast<std::size_t>(archive::kMaxLastEntry))
     throw FormatError(headerFile, "the header holds " + std::to_string(entries.size()) +
@@ -209,8 +220,9 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
     std::span<const std::uint8_t> stored = CutChunkBetween(archive, entries[at], ends[at], at, archiveFile);
     const std::uint32_t stated = StatedLength(stored);
 
+    const std::size_t limit = extent == DecodeExtent::Everything ? SIZE_MAX : scan.BytesRead(i);
     if (scan.TileChunk(i, stated)) {
-      result.chunks[at] = HuffmanExpand(dictionary, stored, 0, archive::kImplicitCount);
+      result.chunks[at] = HuffmanExpand(dictionary, stored, 0, std::min(archive::kImplicitCount, limit));
     } else {
       // No code is shorter than one bit: more than 8 bytes per coded byte cannot be there.
       const std::uint64_t coded = stored.size() > 4 ? stored.size() - 4 : 0;
@@ -218,7 +230,7 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
         throw FormatError(archiveFile, "chunk " + std::to_string(i) + " states a length of " +
                                                 std::to_string(stated) + " bytes, more than its " +
                                                 std::to_string(coded) + " coded bytes can hold");
-      result.chunks[at] = HuffmanExpand(dictionary, stored, 4, stated);
+      result.chunks[at] = HuffmanExpand(dictionary, stored, 4, std::min<std::size_t>(stated, limit));
     }
     scan.Decoded(result.chunks[at], i);
   }

@@ -63,13 +63,19 @@ struct GraphicsArchive {
 std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
                                        std::size_t i, const std::string& archiveFile);
 
-// Decodes every chunk and finds the class boundaries, telling `progress` "Decompressing..."
+// What DecodeArchive decodes: every chunk whole, or only what finding the class boundaries
+// reads, for a caller that needs the classes and the 8x8 tile chunks alone (those are decoded
+// whole; of every other chunk at most a head is kept, most stay empty).
+enum class DecodeExtent { Everything, Classes };
+
+// Decodes the chunks and finds the class boundaries, telling `progress` "Decompressing..."
 // and what it finds. An archive whose boundaries cannot be found or do not fit its chunks, a
 // chunk that states more bytes than its data can hold, and a header of more than 8001 entries
-// are FormatErrors naming the archive or the header.
+// are FormatErrors naming the archive or the header, whatever the extent.
 GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
                               const HuffmanDictionary& dictionary, const std::string& archiveFile,
-                              const std::string& headerFile, const ProgressText& progress);
+                              const std::string& headerFile, const ProgressText& progress,
+                              DecodeExtent extent = DecodeExtent::Everything);
 
 // The boundaries an export finds in the chunks an import stores under the identity dictionary
 // (chunks 0..M as the archive's writer takes them: explicit ones behind their u32 length,

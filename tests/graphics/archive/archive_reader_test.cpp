@@ -2,6 +2,8 @@
 // executable, and class discovery on archives the end-to-end tests do not build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graphics/archive/executable.h"
 #include "graphics/archive/graphics_archive.h"
 #include "graphics/base/error.h"
@@ -171,9 +173,44 @@ TEST(ArchiveDiscovery, ArchivesThatDoNotFitTheirTablesAreRefused) {
   Small absurd;  // the bitmap states a length its 4 coded bytes cannot hold
   auto a = BuildArchive(absurd.chunks, true);
   a.graph[HeaderEntries(a.header, "H")[3] + 3] = 0x10;
-  EXPECT_THROW(DecodeArchive(a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H",
-                             [](std::string_view) {}),
-               kit::FormatError);
+  for (auto extent : {kit::DecodeExtent::Everything, kit::DecodeExtent::Classes})
+    EXPECT_THROW(DecodeArchive(a.graph, HeaderEntries(a.header, "H"), kit::HuffmanDictionary(), "A", "H",
+                               [](std::string_view) {}, extent),
+                 kit::FormatError);
+}
+
+// Decoding only what the discovery reads finds what decoding everything finds, and says so the
+// same way; the 8x8 tile chunks come whole, the pictures are not decoded.
+TEST(ArchiveDiscovery, TheClassesAloneAreFoundAsFromEveryChunk) {
+  const std::pair<const char*, std::vector<test::FixtureChunk>> archives[] = {
+      {"episode", test::MakeSyntheticEpisode(true).chunks},
+      {"episode without masked bitmaps", test::MakeSyntheticEpisode(false).chunks},
+      {"large archive", test::MakeLargeArchive()},
+  };
+  for (const auto& [what, chunks] : archives) {
+    const auto a = BuildArchive(chunks);
+    const auto dictionary = kit::HuffmanDictionary::Load(a.dictionary, "D");
+    std::string allText, classesText;
+    const GraphicsArchive all = DecodeArchive(a.graph, HeaderEntries(a.header, "H"), dictionary, "A", "H",
+                                              [&](std::string_view t) { allText += t; });
+    const GraphicsArchive classes = DecodeArchive(a.graph, HeaderEntries(a.header, "H"), dictionary, "A", "H",
+                                                  [&](std::string_view t) { classesText += t; },
+                                                  kit::DecodeExtent::Classes);
+    const kit::ChunkClasses &x = all.classes, &y = classes.classes;
+    EXPECT_EQ(std::vector({x.fontsStart, x.bitmapsStart, x.maskedStart, x.spritesStart, x.tile8Start, x.masked16Start,
+                           x.miscStart, x.last}),
+              std::vector({y.fontsStart, y.bitmapsStart, y.maskedStart, y.spritesStart, y.tile8Start, y.masked16Start,
+                           y.miscStart, y.last}))
+        << what;
+    EXPECT_EQ(classesText, allText) << what;
+    for (int t : {x.tile8Start, x.tile8Start + 1})
+      EXPECT_TRUE(std::ranges::equal(classes.Chunk(t), all.Chunk(t))) << what << ", chunk " << t;
+    // The first bitmap is read as far as a font's glyph offset, the next not at all.
+    EXPECT_LE(classes.Chunk(x.bitmapsStart).size(), 68u) << what;
+    EXPECT_FALSE(all.Chunk(x.bitmapsStart + 1).empty()) << what;
+    EXPECT_TRUE(classes.Chunk(x.bitmapsStart + 1).empty()) << what;
+    EXPECT_TRUE(classes.Chunk(x.miscStart).empty()) << what;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ struct ReleasedGameSpec {
   // The executable holding the map header (its 402 bytes given), when the game is not the
   // generated one with the graphics header and dictionary inside.
   std::function<kit::Bytes(std::span<const std::uint8_t> mapHeader)> executable;
+  // Every misc chunk of the synthetic episode (66 KB of them take the archive past 64 KB), or
+  // only its first, a short text: an archive of a few kilobytes, for the fuzzer's seed.
+  bool allMiscChunks = true;
 };
 
 // What the folder was made from.
@@ -78,6 +81,10 @@ inline void PaintGameMap(MapData& m, std::uint16_t tiles, std::uint16_t masked, 
 inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGameSpec& spec) {
   ReleasedGame g;
   g.episode = vexilo::test::MakeSyntheticEpisode(true);
+  if (!spec.allMiscChunks) {
+    g.episode.chunks.resize(static_cast<std::size_t>(g.episode.miscStart) + 1);
+    g.episode.last = g.episode.miscStart + 1;
+  }
   g.archive = vexilo::test::BuildArchive(g.episode.chunks);
   g.tiles = static_cast<std::uint16_t>(g.episode.tiles16.size());
   g.maskedTiles = static_cast<std::uint16_t>(g.episode.maskedTiles16.size());
