@@ -29,7 +29,8 @@ class ExtendedMemory {
   virtual void Copy(XmsHandle from, std::uint32_t fromOffset, XmsHandle to, std::uint32_t toOffset,
                     std::uint32_t length) = 0;
   // A block to survive the end of this run (its handle is recorded for the next run), and,
-  // in that next run, taking such a block over. Reclaim is false when the block is gone.
+  // in that next run, taking such a block over. Reclaim is false when no such block is kept
+  // (gone, or the handle names a block in use).
   // (Memory that cannot outlive a run keeps these defaults.)
   virtual void Preserve(XmsHandle /*handle*/) {}
   virtual bool Reclaim(XmsHandle /*handle*/) { return false; }

@@ -293,7 +293,8 @@ std::uint8_t MappedXmsDriver::Keep(std::uint16_t handle) {
 std::uint8_t MappedXmsDriver::Adopt(std::uint16_t handle) {
   Lock lock(fd_);
   Entry e;
-  if (!Used(handle, e) || (!(e.flags & kKept) && e.owner != pid_)) return xms_error::kInvalidHandle;
+  // Only a kept block is there to be taken over: a block in use, this process's own too, is not.
+  if (!Used(handle, e) || !(e.flags & kKept)) return xms_error::kInvalidHandle;
   e.flags &= ~kKept;
   e.owner = pid_;
   Write(static_cast<std::uint16_t>(handle - 1), e);

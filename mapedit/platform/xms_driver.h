@@ -58,7 +58,8 @@ class XmsDriver {
                             std::span<std::uint8_t> conventionalDestination) = 0;
   // Function 0Eh: the block's size in kilobytes.
   virtual std::uint8_t BlockSize(std::uint16_t handle, std::uint32_t& kilobytes) = 0;
-  // This driver's own: keep a block when its owner ends; take over a kept block.
+  // This driver's own: keep a block when its owner ends; take over a kept block (any other
+  // handle, one of the caller's own blocks too, is an invalid handle).
   virtual std::uint8_t Keep(std::uint16_t handle) = 0;
   virtual std::uint8_t Adopt(std::uint16_t handle) = 0;
   // Whether kept blocks outlive the process (a shared memory file), or end with it.

@@ -98,11 +98,15 @@ TEST_F(SharedXms, KeptBlocksOutliveTheDriverAndCanBeAdopted) {
   EXPECT_FALSE(MappedXmsDriver::CreatePrivate(Options{128, 16})->OutlivesProcess()) << "private memory ends with the run";
   EXPECT_EQ(d->Adopt(dropped), xms_error::kInvalidHandle);  // ended with its run
   EXPECT_EQ(d->Adopt(kept), 0);
+  EXPECT_EQ(d->Adopt(kept), xms_error::kInvalidHandle) << "taken over: no longer kept";
+  std::uint16_t own = 0;
+  ASSERT_EQ(d->Allocate(1, own), 0);
+  EXPECT_EQ(d->Adopt(own), xms_error::kInvalidHandle) << "a block in use is not there to be taken";
   EXPECT_EQ(d->Move({4, kept, 100, 0, 0}, {}, back), 0);
   EXPECT_EQ(back, data);
   std::uint32_t largest = 0, total = 0;
   EXPECT_EQ(d->QueryFree(largest, total), 0);
-  EXPECT_EQ(total, 125u);
+  EXPECT_EQ(total, 124u);
 }
 
 TEST_F(SharedXms, BlocksOfAProcessThatDiedAreReclaimedUnlessKept) {

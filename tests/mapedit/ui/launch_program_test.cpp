@@ -298,6 +298,42 @@ TEST_F(LaunchProgram, WithBatTheEditorEndsWithTheSlotPlusTwoAndStartsNothing) {
   ExpectMemoryAllFree();
 }
 
+// The kept graphics are gone when the batch file's "qor5 LAUNCH" starts: the memory file was
+// removed (a reboot, a cleared runtime folder), and QORINFO may name handles that the new
+// memory gives to the blocks the starting editor takes first (the map cache, the undo copies).
+// The editor installs the graphics again and runs.
+TEST_F(LaunchProgram, AStartWhoseKeptGraphicsAreGoneInstallsThemAgain) {
+  struct Case {
+    const char* what;
+    std::uint16_t graphics = 0, table = 0;  // the handles QORINFO names (0: as the launch wrote)
+  } cases[] = {
+      {"the memory file is gone"},
+      {"handles the new run holds: 1 and 2", 1, 2},
+      {"handles the new run holds: 3 and 4", 3, 4},
+      {"handles the new run holds: 2 and 1", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(memory);
+    test::WriteLaunchProject(dir.path());
+    test::WriteRecorder(dir.path(), "GAME.SH");
+    ASSERT_EQ(Run("wait 800\npress ALT+L\nwait 500\n", {"BAT", "GAME.SH"}).status, 9);
+    ProjectInfo info = test::ReadProjectInfo(dir.path());
+    ASSERT_NE(info.graphicsHandle[kEgaFamily], 0);
+    if (c.graphics) {
+      info.graphicsHandle[kEgaFamily] = c.graphics;
+      info.offsetTableHandle[kEgaFamily] = c.table;
+      test::WriteProjectInfo(dir.path(), info);
+    }
+    fs::remove(memory);
+    auto back = Run("wait 800\ntext BACK\n" + std::string(kQuit), {"LAUNCH"});
+    EXPECT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(back.output, "Thanks for using QOR5!\n");
+    ExpectEditorScreen(Rows("BACK"));
+    ExpectMemoryAllFree();
+  }
+}
+
 TEST_F(LaunchProgram, PrivateExtendedMemoryFreesTheGraphicsAndTheNextStartInstallsThemAgain) {
   setenv("QOR5_XMS", "private", 1);
   test::WriteLaunchProject(dir.path());
