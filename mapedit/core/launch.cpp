@@ -93,9 +93,13 @@ bool MoveLaunchIconForLaunch(MapData& map, const EditorHeader& header, ProjectIn
   const auto icon = std::find(infoPlane.begin(), infoPlane.end(), std::uint16_t{info.launchIcon});
   if (icon == infoPlane.end()) return false;
   const auto at = static_cast<std::size_t>(icon - infoPlane.begin());
+  const std::size_t target = std::size_t{to.row} * map.record.width + to.column;
+  // What the target cell holds before anything changes (the icon itself when it is the home).
+  const std::uint16_t under = infoPlane[target];
   *icon = 0;
   info.SetLaunchHome(static_cast<std::uint16_t>(at % map.record.width), static_cast<std::uint16_t>(at / map.record.width));
-  infoPlane[std::size_t{to.row} * map.record.width + to.column] = info.launchIcon;
+  info.SetLaunchTarget(static_cast<std::uint16_t>(to.column), static_cast<std::uint16_t>(to.row), under);
+  infoPlane[target] = info.launchIcon;
   return true;
 }
 

@@ -58,8 +58,8 @@ LaunchKind ClassifyLaunchTarget(std::string_view fileName, std::span<const std::
 
 // Launching with Ctrl puts the launch icon at `to` for the game: the first info cell (row by
 // row) holding `info.launchIcon` becomes 0, its place is recorded as the icon's home cell
-// (ProjectInfo::SetLaunchHome; the next start puts the icon back there), and `to` gets the
-// icon. Nothing happens (false) when the launch icon is 0, the map has no info plane, `to`
+// (ProjectInfo::SetLaunchHome) and `to` with the value it held as the launch's target
+// (ProjectInfo::SetLaunchTarget), and `to` gets the icon; the next start puts both back. Nothing happens (false) when the launch icon is 0, the map has no info plane, `to`
 // lies outside the map, or no cell holds the icon: there is nothing to move, and an icon put
 // down without a home would stay in the saved map for good.
 bool MoveLaunchIconForLaunch(MapData& map, const EditorHeader& header, ProjectInfo& info, CellPosition to);

@@ -59,6 +59,11 @@ ProjectInfo ProjectInfo::Parse(const kit::ByteReader& in) {
   p.backgroundColour = in.u8At(kBackgroundAt);
   if (p.backgroundColour > kLargestBackground) p.backgroundColour = kDefaultBackground;
   ReadField(in, kImportFolderAt, p.importFolder);
+  if (p.HasLaunchHome() && in.has(kSize, kSizeDuringLaunch - kSize)) {
+    p.launchToX = in.u16At(kSize);
+    p.launchToY = in.u16At(kSize + 2);
+    p.launchToValue = in.u16At(kSize + 4);
+  }
   if (p.videoMode > kLargestVideoMode)
     throw kit::FormatError(in.fileName(), "the video mode " + std::to_string(p.videoMode) + " is not 0 to 3");
   if (p.tileSize > kLargestTileSize)
@@ -84,6 +89,11 @@ kit::Bytes ProjectInfo::Serialize() const {
   out.appendBytes(launchName);
   out.appendU8(backgroundColour);
   out.appendBytes(importFolder);
+  if (HasLaunchHome()) {
+    out.appendU16(launchToX);
+    out.appendU16(launchToY);
+    out.appendU16(launchToValue);
+  }
   return out.take();
 }
 

@@ -41,10 +41,15 @@ constexpr std::uint8_t kNewProject = 0x27;
 // row the icon was taken from; both 0 means none. So that the cell 0,0 can be recorded as
 // well, the editor writes the column with bit 15 set, which no column has (a map is at most
 // 32768 cells wide); a column and row written without the bit (not both 0) are read as well.
+// The cell the icon was put at and the value it held before follow the 183 bytes of the
+// record (offsets 183, 185, 187: column with bit 15 set, row, value); a file has these 6
+// bytes only while such a launch is under way, so that the return puts back exactly what was
+// there even when the icon's value is in other cells too.
 inline constexpr std::uint16_t kLaunchHomeRecorded = 0x8000;
 
 struct ProjectInfo {
   static constexpr std::size_t kSize = 183;
+  static constexpr std::size_t kSizeDuringLaunch = kSize + 6;
   // A background colour above this on load becomes kDefaultBackground.
   static constexpr std::uint8_t kLargestBackground = 16;
   static constexpr std::uint8_t kDefaultBackground = 4;
@@ -65,10 +70,14 @@ struct ProjectInfo {
   std::array<std::uint8_t, 14> launchName{};   // 104: zero-terminated
   std::uint8_t backgroundColour = 0;           // 118
   std::array<std::uint8_t, 64> importFolder{}; // 119: zero-terminated, ends in "\" (empty = here)
+  std::uint16_t launchToX = 0;     // 183, 185, 187 (while a launch is under way): the cell the
+  std::uint16_t launchToY = 0;     //   launch icon was put at (kLaunchHomeRecorded) and the
+  std::uint16_t launchToValue = 0; //   info value that cell held before
 
   // The settings of a project without QORINFO: all zero but the plane switches.
   static ProjectInfo New() { return ProjectInfo{}; }
-  // The first 183 bytes of `in` field by field; a shorter file is a FormatError naming it.
+  // The first 183 bytes of `in` field by field (and the launch's 6 bytes after them when the
+  // file has them and records a launch home); a shorter file is a FormatError naming it.
   // The text fields keep their last byte as terminator, a video mode or tile size out of
   // range is a FormatError, and a background colour above 16 becomes 4.
   static ProjectInfo Parse(const kit::ByteReader& in);
@@ -90,7 +99,17 @@ struct ProjectInfo {
     launchHomeX = static_cast<std::uint16_t>(column | kLaunchHomeRecorded);
     launchHomeY = row;
   }
-  void ClearLaunchHome() { launchHomeX = launchHomeY = 0; }
+  // The cell the launch put the icon at, and what that cell held before; recorded only with a
+  // launch home (a file of an earlier version has a home without it).
+  bool HasLaunchTarget() const { return HasLaunchHome() && (launchToX & kLaunchHomeRecorded); }
+  std::uint16_t LaunchTargetColumn() const { return launchToX & static_cast<std::uint16_t>(~kLaunchHomeRecorded); }
+  std::uint16_t LaunchTargetRow() const { return launchToY; }
+  void SetLaunchTarget(std::uint16_t column, std::uint16_t row, std::uint16_t valueBefore) {
+    launchToX = static_cast<std::uint16_t>(column | kLaunchHomeRecorded);
+    launchToY = row;
+    launchToValue = valueBefore;
+  }
+  void ClearLaunchHome() { launchHomeX = launchHomeY = launchToX = launchToY = launchToValue = 0; }
 
   // Graphics handles and sizes (offsets 10..27) cleared: nothing survives the run.
   void ForgetKeptGraphics();

@@ -95,15 +95,26 @@ int CurrentMapSlot(const ProjectInfo& info, const EditorHeader& header) {
 
 bool MoveLaunchIconHome(MapData& map, const EditorHeader& header, ProjectInfo& info) {
   if (!info.HasLaunchHome()) return false;
-  const std::uint16_t x = info.LaunchHomeColumn(), y = info.LaunchHomeRow();
+  const ProjectInfo launch = info;
   info.ClearLaunchHome();
   auto& infoPlane = map.planes[2];
-  const std::size_t cells = map.record.Cells();
-  if (info.launchIcon == 0 || !header.HasPlane(2) || infoPlane.size() != cells) return false;
-  if (x >= map.record.width || y >= map.record.height) return false;
-  auto icon = std::find(infoPlane.begin(), infoPlane.end(), std::uint16_t{info.launchIcon});
-  if (icon != infoPlane.end()) *icon = 0;
-  infoPlane[std::size_t{y} * map.record.width + x] = info.launchIcon;
+  const std::size_t width = map.record.width, height = map.record.height;
+  if (launch.launchIcon == 0 || !header.HasPlane(2) || infoPlane.size() != map.record.Cells()) return false;
+  const std::size_t x = launch.LaunchHomeColumn(), y = launch.LaunchHomeRow();
+  if (x >= width || y >= height) return false;
+  const std::uint16_t icon = launch.launchIcon;
+  if (launch.HasLaunchTarget()) {
+    // The target cell gets back what it held and the home its icon, as long as the target still
+    // holds the icon the launch put there; else the map was changed since and stays as it is.
+    const std::size_t tx = launch.LaunchTargetColumn(), ty = launch.LaunchTargetRow();
+    if (tx >= width || ty >= height || infoPlane[ty * width + tx] != icon) return false;
+    infoPlane[ty * width + tx] = launch.launchToValue;
+  } else {
+    // A launch recorded by an earlier version: the icon is taken from its first cell.
+    auto first = std::find(infoPlane.begin(), infoPlane.end(), icon);
+    if (first != infoPlane.end()) *first = 0;
+  }
+  infoPlane[y * width + x] = icon;
   return true;
 }
 

@@ -70,10 +70,12 @@ std::uint16_t IconRowsFor(int icons, bool infoPlane);
 // used slot; -1 when the project has no map (the editor then creates one).
 int CurrentMapSlot(const ProjectInfo& info, const EditorHeader& header);
 
-// After a launch that moved the launch icon, puts it back: the first info cell (row by row)
-// holding the icon becomes 0 and the home cell recorded at offsets 4/6 (kLaunchHomeRecorded)
-// gets the icon; the record is cleared. A home cell outside the map leaves the map as it is. True when the map
-// changed (the caller sets map-modified).
+// After a launch that moved the launch icon, puts it back: the cell the launch put it at gets
+// the value it held before and the home cell the icon (both recorded in `info`, which is
+// cleared). When the target no longer holds the icon, or a cell lies outside the map, the map
+// stays as it is. A record without the target (written by an earlier version) takes the icon
+// from its first cell (row by row) instead. True when the map changed (the caller sets
+// map-modified).
 bool MoveLaunchIconHome(MapData& map, const EditorHeader& header, ProjectInfo& info);
 
 // The scroll position kept inside the map for a view of `viewColumns` x `viewRows` cells.

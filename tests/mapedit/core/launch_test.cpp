@@ -143,6 +143,70 @@ TEST(Launch, CtrlMovesTheFirstLaunchIconAndRecordsItsHome) {
   }
 }
 
+// A Ctrl-launch and the next start, the settings going through QORINFO's bytes between them,
+// on a map where the launch icon's value is in other cells too: the return puts back exactly
+// the values the launch changed.
+TEST(Launch, TheReturnPutsBackExactlyWhatTheCtrlLaunchChanged) {
+  EditorHeader h = EditorHeader::Empty();
+  h.planeFlags = kBackgroundPlane | kInfoPlane;
+  constexpr std::uint16_t kIcon = 5, kOther = 7;
+  constexpr std::uint16_t kWidth = 30, kHeight = 15;
+  auto at = [](int x, int y) { return static_cast<std::size_t>(y * kWidth + x); };
+  struct Case {
+    const char* what;
+    CellPosition to;
+    std::vector<std::pair<int, int>> icons;  // cells holding the icon's value
+    std::uint16_t under = 0;                 // what `to` holds when it is no icon
+  } cases[] = {
+      {"the value later in row order too", {15, 10}, {{12, 9}, {25, 9}}},
+      {"a target holding another value", {15, 10}, {{12, 9}, {25, 9}}, kOther},
+      {"a target before the home", {3, 2}, {{12, 9}, {25, 9}}},
+      {"the target is the home", {12, 9}, {{12, 9}, {25, 9}}},
+      {"the target holds the value too", {25, 9}, {{12, 9}, {25, 9}}},
+      {"the value in three cells", {0, 0}, {{12, 9}, {1, 12}, {29, 14}}, kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapData m;
+    m.record.width = kWidth;
+    m.record.height = kHeight;
+    m.planes[0].assign(std::size_t{kWidth} * kHeight, 1);
+    m.planes[2].assign(std::size_t{kWidth} * kHeight, 0);
+    m.planes[2][at(static_cast<int>(c.to.column), static_cast<int>(c.to.row))] = c.under;
+    for (auto [x, y] : c.icons) m.planes[2][at(x, y)] = kIcon;
+    const MapData before = m;
+    ProjectInfo info;
+    info.launchIcon = kIcon;
+    ASSERT_TRUE(MoveLaunchIconForLaunch(m, h, info, c.to));
+    EXPECT_EQ(m.planes[2][at(static_cast<int>(c.to.column), static_cast<int>(c.to.row))], kIcon);
+    EXPECT_EQ(info.LaunchHomeColumn(), 12);
+    EXPECT_EQ(info.LaunchHomeRow(), 9);
+    const kit::Bytes saved = info.Serialize();
+    ProjectInfo next = ProjectInfo::Parse(kit::ByteReader(saved, "QORINFO.VN4"));
+    ASSERT_TRUE(MoveLaunchIconHome(m, h, next));
+    EXPECT_EQ(m.planes, before.planes);
+    EXPECT_FALSE(next.HasLaunchHome());
+    EXPECT_EQ(next.Serialize().size(), ProjectInfo::kSize);
+  }
+
+  // The map changed between launch and return (the target no longer holds the icon): the
+  // return leaves it as it is.
+  MapData m;
+  m.record.width = kWidth;
+  m.record.height = kHeight;
+  m.planes[0].assign(std::size_t{kWidth} * kHeight, 1);
+  m.planes[2].assign(std::size_t{kWidth} * kHeight, 0);
+  m.planes[2][at(12, 9)] = kIcon;
+  ProjectInfo info;
+  info.launchIcon = kIcon;
+  ASSERT_TRUE(MoveLaunchIconForLaunch(m, h, info, CellPosition{15, 10}));
+  m.planes[2][at(15, 10)] = kOther;
+  const MapData changed = m;
+  EXPECT_FALSE(MoveLaunchIconHome(m, h, info));
+  EXPECT_EQ(m.planes, changed.planes);
+  EXPECT_FALSE(info.HasLaunchHome());
+}
+
 TEST(Launch, BatchModeEndsWithSlotPlusTwo) {
   EXPECT_EQ(BatExitStatus(7), 9);
   EXPECT_EQ(BatExitStatus(0), 2);

@@ -28,13 +28,14 @@ ProjectInfo SampleInfo() {
   p.SetLaunchName("VORN4E.EXE");
   p.backgroundColour = 9;
   p.SetImportFolder("C:\\GAMES\\OLD\\");
+  p.SetLaunchTarget(0x0102, 0x0304, 0x0506);
   return p;
 }
 
 TEST(ProjectInfoRecord, EveryFieldHasItsPlace) {
   const ProjectInfo p = SampleInfo();
   const kit::Bytes b = p.Serialize();
-  ASSERT_EQ(b.size(), 183u);
+  ASSERT_EQ(b.size(), 189u) << "a launch under way adds its target after the 183 bytes";
   kit::ByteReader r(b, "QORINFO.VN4");
   EXPECT_EQ(r.u16At(0), 42);
   EXPECT_EQ(r.u16At(2), 2);
@@ -59,13 +60,32 @@ TEST(ProjectInfoRecord, EveryFieldHasItsPlace) {
   EXPECT_EQ(r.u8At(118), 9);
   EXPECT_EQ(r.stringAt(119, 15), std::string("C:\\GAMES\\OLD\\\0\0", 15));
   EXPECT_EQ(r.u8At(182), 0);
+  EXPECT_EQ(r.u16At(183), 0x8102);
+  EXPECT_EQ(r.u16At(185), 0x0304);
+  EXPECT_EQ(r.u16At(187), 0x0506);
 
   const ProjectInfo back = ProjectInfo::Parse(r);
   EXPECT_EQ(back, p);
   EXPECT_EQ(back.Parms(), "-NOSOUND /X");
   EXPECT_EQ(back.LaunchName(), "VORN4E.EXE");
   EXPECT_EQ(back.ImportFolder(), "C:\\GAMES\\OLD\\");
+  EXPECT_TRUE(back.HasLaunchTarget());
+  EXPECT_EQ(back.LaunchTargetColumn(), 0x0102);
   EXPECT_EQ(back.Serialize(), b);
+
+  // Without a launch under way the record is its 183 bytes, and bytes after them are not read.
+  ProjectInfo settled = p;
+  settled.ClearLaunchHome();
+  kit::Bytes plain = settled.Serialize();
+  ASSERT_EQ(plain.size(), 183u);
+  kit::Bytes longer = plain;
+  longer.insert(longer.end(), b.begin() + 183, b.end());
+  EXPECT_EQ(ProjectInfo::Parse(kit::ByteReader(longer, "QORINFO.VN4")), settled);
+  // A launch recorded by an earlier version: the home without a target.
+  const kit::Bytes older(b.begin(), b.begin() + 183);
+  const ProjectInfo old = ProjectInfo::Parse(kit::ByteReader(older, "QORINFO.VN4"));
+  EXPECT_TRUE(old.HasLaunchHome());
+  EXPECT_FALSE(old.HasLaunchTarget());
 }
 
 TEST(ProjectInfoRecord, TextsStayInsideTheirFields) {
