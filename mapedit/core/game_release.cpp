@@ -64,6 +64,12 @@ std::string_view Word(std::string_view line, std::size_t& at) {
   return word;
 }
 
+// A name in a line of a message box: cut at its end when long.
+std::string ShownInBox(std::string_view name) {
+  constexpr std::size_t kWidest = 20;
+  return name.size() <= kWidest ? std::string(name) : std::string(name.substr(0, kWidest - 3)) + "...";
+}
+
 template <typename T>
 std::optional<T> Number(std::string_view text, int base = 10) {
   T v{};
@@ -172,12 +178,18 @@ ExecutableHeader CheckExecutableHeader(const GameRecord& record, std::string_vie
   const std::string place = "the game's map header at byte " + std::to_string(record.headerAt) + " (recorded in " +
                             GameRecordName(ext, folder) + ")";
   const std::string restore = "qor5 --restore-game " + std::string(ext) + " puts the game's own files back";
+  const std::string shown = ShownInBox(record.executable);
+  const std::string noHeader = shown + " no longer holds\nthe map header where\n" + ShownInBox(GameRecordName(ext)) + " says!";
   if (auto packer = ExecutablePacker(exe.bytes))
-    throw kit::FormatError(exe.name, "is packed (" + *packer + "), so " + place +
-                                         " cannot be written: use the unpacked executable (" + restore + ")");
+    throw ExecutableRefused(exe.name,
+                            "is packed (" + *packer + "), so " + place +
+                                " cannot be written: use the unpacked executable (" + restore + ")",
+                            shown + " is packed\n(" + *packer + "): its map\nheader can't be written!");
   if (exe.bytes.size() < GameHeader::kOffsetsSize || exe.at > exe.bytes.size() - GameHeader::kOffsetsSize)
-    throw kit::FormatError(exe.name, "holds " + std::to_string(exe.bytes.size()) + " bytes, too few for " + place +
-                                         " (" + restore + ")");
+    throw ExecutableRefused(exe.name,
+                            "holds " + std::to_string(exe.bytes.size()) + " bytes, too few for " + place + " (" +
+                                restore + ")",
+                            noHeader);
   const std::string gameMapsName = GameMapsName(ext, folder);
   const auto gameMaps = kit::ReadFileIfExists(gameMapsName);
   if (!gameMaps)
@@ -185,11 +197,15 @@ ExecutableHeader CheckExecutableHeader(const GameRecord& record, std::string_vie
                          "file not found: the game's maps are needed to check " + place + " (" + restore + ")");
   const std::uint16_t tag = kit::ByteReader(exe.bytes, exe.name).u16At(exe.at);
   if (tag != rlewTag)
-    throw kit::FormatError(exe.name, "no longer holds " + place + ": its RLEW tag is " + Hex4(tag) +
-                                         ", not the project's " + Hex4(rlewTag) + " (" + restore + ")");
+    throw ExecutableRefused(exe.name,
+                            "no longer holds " + place + ": its RLEW tag is " + Hex4(tag) + ", not the project's " +
+                                Hex4(rlewTag) + " (" + restore + ")",
+                            noHeader);
   if (!HoldsGameHeaderAt(exe.bytes, exe.at, *gameMaps))
-    throw kit::FormatError(exe.name, "no longer holds " + place + ": its map offsets do not all point at maps of " +
-                                         gameMapsName + " (" + restore + ")");
+    throw ExecutableRefused(exe.name,
+                            "no longer holds " + place + ": its map offsets do not all point at maps of " +
+                                gameMapsName + " (" + restore + ")",
+                            noHeader);
   if (!kit::os::MayWrite(kit::dos::PathForWriting(exe.name)))
     throw kit::FileError(kit::FileError::Kind::Denied, exe.name, "cannot write: permission denied");
   return exe;

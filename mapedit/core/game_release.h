@@ -57,6 +57,18 @@ std::optional<GameRecord> LoadGameRecord(std::string_view folder, std::string_vi
 // The packer whose mark the executable carries ("LZEXE", "PKLITE"), or nothing.
 std::optional<std::string> ExecutablePacker(std::span<const std::uint8_t> executable);
 
+// A released game's executable that the map header cannot be written into. `brief()` is the
+// short text a message box of the editor shows.
+class ExecutableRefused : public kit::FormatError {
+ public:
+  ExecutableRefused(std::string fileName, const std::string& what, std::string brief)
+      : kit::FormatError(std::move(fileName), what), brief_(std::move(brief)) {}
+  const std::string& brief() const { return brief_; }
+
+ private:
+  std::string brief_;
+};
+
 // The executable of a record, read and checked for a new map header.
 struct ExecutableHeader {
   std::string name;  // folder + the executable's name
@@ -67,7 +79,7 @@ struct ExecutableHeader {
   kit::Bytes With(std::span<const std::uint8_t> block) const;
 };
 // Reads the record's executable and the project's GAMEMAPS.ext and checks that the map header
-// can be written: refused with a FormatError naming the executable when it is packed, or when
+// can be written: refused (ExecutableRefused, naming the executable) when it is packed, or when
 // its recorded place does not hold the project's RLEW tag and 100 offsets that all point at map
 // records of GAMEMAPS.ext (or nowhere); a read-only executable is a FileError (Denied), a
 // missing file one naming it.

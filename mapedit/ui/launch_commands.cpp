@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mapedit/core/game_release.h"
 #include "mapedit/platform/scancodes.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/handoff.h"
 #include "mapedit/ui/startup.h"
+#include "mapedit/ui/torvicize_ui.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/process.h"
@@ -175,6 +177,56 @@ void Leave(Editor& editor) {
   editor.graphics = InstalledGraphics{};
 }
 
+// The reason a released game's files cannot take the maps, as a message box shows it.
+std::string GameFilesFailure(const std::exception& e) {
+  if (const auto* refused = dynamic_cast<const ExecutableRefused*>(&e)) return refused->brief();
+  if (const auto* file = dynamic_cast<const kit::FileError*>(&e)) {
+    const std::string name = Shown(LastComponent(file->fileName()));
+    switch (file->kind()) {
+      case kit::FileError::Kind::NotFound: return "I can't find\n" + name + "!";
+      case kit::FileError::Kind::Denied: return "I may not write\n" + name + "!";
+      default: return "I couldn't write\n" + name + "!";
+    }
+  }
+  if (const auto* format = dynamic_cast<const kit::FormatError*>(&e))
+    return Shown(LastComponent(format->fileName())) + " is damaged:\nthe maps can't be\ncompressed!";
+  return "The maps can't be\ncompressed!";
+}
+
+void ShowGameFilesFailure(Editor& editor, const std::string& why) {
+  editor.Message(why + "\nThe launch is off.", " OK ");
+}
+
+// The place in a released game's executable that the maps' new header goes to, checked before
+// anything is saved (game_release.h). False, with the reason shown, when it cannot take it.
+bool CheckGameFiles(Editor& editor, const std::optional<GameRecord>& record) {
+  if (!record || !record->InExecutable()) return true;
+  MapProject& project = editor.project();
+  try {
+    CheckExecutableHeader(*record, editor.folder, project.ext(), project.header.rlewTag);
+  } catch (const std::exception& e) {
+    ShowGameFilesFailure(editor, GameFilesFailure(e));
+    return false;
+  }
+  return true;
+}
+
+// The saved maps compressed into the game's files. False (the map and settings as they were,
+// the reason shown) when that fails or Escape stops it: the game's files are as before.
+bool CompressIntoGame(Editor& editor, const Undo& undo) {
+  std::string why;
+  try {
+    if (!CompressMapsInBox(editor).escaped) return true;
+    why = "ESC: the maps were not\ncompressed into the game!";
+  } catch (const std::exception& e) {
+    why = GameFilesFailure(e);
+  }
+  PutBack(editor, undo);
+  editor.DrawMapView();
+  ShowGameFilesFailure(editor, why);
+  return false;
+}
+
 // DOSBox is not there: the failure box over the editor's screen, then a restart.
 [[noreturn]] void FailBeforeStart(Editor& editor, std::string_view why) {
   Ui& ui = editor.ui;
@@ -285,6 +337,18 @@ void LaunchGame(Editor& editor) {
     }
   }
 
+  // A released game whose map header lies in its executable gets the maps compressed into its
+  // files first, so that it starts with what is on the screen.
+  std::optional<GameRecord> record;
+  try {
+    record = LoadGameRecord(editor.folder, project.ext());
+  } catch (const std::exception& e) {
+    ShowGameFilesFailure(editor, GameFilesFailure(e));
+    return;
+  }
+  const bool compress = record && record->InExecutable();
+  if (!CheckGameFiles(editor, record)) return;
+
   const Undo undo{project.map.planes, settings.info};
   if (ctrl && onMap && !bat && MoveLaunchIconForLaunch(project.map, project.header, settings.info, cell)) {
     project.mapModified = true;
@@ -293,6 +357,7 @@ void LaunchGame(Editor& editor) {
   }
   settings.info.SetParms(settings.parms);
   if (!SaveMapForLeaving(editor, undo, "The launch")) return;
+  if (compress && !CompressIntoGame(editor, undo)) return;
   if (!SaveSettingsForLeaving(editor, undo, "The launch")) return;
   Leave(editor);
 

@@ -16,6 +16,12 @@
 // The launch name is checked before anything is saved: one that is missing, names no file or
 // names a file that cannot be started shows a message and the editor goes on (DOSBox itself
 // is looked for once the saves are made, and its absence is a failure of the launch). A save that fails does the same, with everything put back as it was.
+//
+// In the project of a released game whose map header lies in its executable (game_release.h)
+// the launch compresses the saved maps into the game's files first, as --torvicize does, so the
+// game starts with what is on the screen. Its executable is checked before anything is saved;
+// a refusal, a failed compression or Escape shows why, leaves the game's files as they were and
+// the editor goes on.
 
 #include <array>
 #include <string>

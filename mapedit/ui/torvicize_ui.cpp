@@ -127,4 +127,17 @@ void TorvicizeMapsCommand(Editor& editor) {
   editor.RedrawAll();
 }
 
+TorvicizeResult CompressMapsInBox(Editor& editor) {
+  ScreenTorvicizeUi ui(editor);
+  ui.ShowBox("This will take a while.\nGAMEMAPS." + editor.project().ext() + ". [               ]");
+  try {
+    const TorvicizeResult result = TorvicizeProjectFiles(editor.project(), &ui);
+    ui.CloseBox();
+    return result;
+  } catch (...) {
+    ui.CloseBox();
+    throw;
+  }
+}
+
 }  // namespace qor5

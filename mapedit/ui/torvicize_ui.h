@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mapedit/core/gamemaps.h"
 #include "mapedit/ui/editor.h"
 
 namespace qor5 {
@@ -32,5 +33,10 @@ std::string PrintReport(const std::string& folder, std::string_view report, std:
 
 // The menu command.
 void TorvicizeMapsCommand(Editor& editor);
+
+// The maps compressed into the game's files as --torvicize does (a released game's executable
+// included), under the box of "Torvicize Maps" with its progress and Escape: what a launch
+// does first. The map in memory stays; the box is closed also when the work throws.
+TorvicizeResult CompressMapsInBox(Editor& editor);
 
 }  // namespace qor5

@@ -141,6 +141,23 @@ inline ReleasedGame MakeReleasedGame(const std::string& folder, const ReleasedGa
   return g;
 }
 
+// Maps whose foreground uses the masked tiles from `firstForeground` (none when 0) and whose
+// info plane holds every value of `info` (and zeros).
+inline ReleasedGameSpec IconGame(std::uint16_t planeFlags, std::uint16_t firstForeground, std::vector<std::uint16_t> info) {
+  ReleasedGameSpec spec;
+  spec.graphicsHeaderInExe = spec.dictionaryInExe = false;
+  spec.planeFlags = planeFlags;
+  spec.paint = [=](int slot, MapData& m, std::uint16_t tiles, std::uint16_t masked) {
+    for (std::size_t c = 0; c < m.record.Cells(); ++c) {
+      m.planes[0][c] = static_cast<std::uint16_t>((c * 7 + static_cast<std::size_t>(slot)) % tiles);
+      if (!m.planes[1].empty() && firstForeground)
+        m.planes[1][c] = static_cast<std::uint16_t>(c % 3 ? 0 : firstForeground + c % (masked - firstForeground));
+      if (!m.planes[2].empty()) m.planes[2][c] = c % 2 ? 0 : info[(c / 2) % info.size()];
+    }
+  };
+  return spec;
+}
+
 // The tests' released game (dos/released_game.asm): a DOS program that reads a map of
 // GAMEMAPS through the map header in its own image and writes what it found into PLAYED.TXT.
 std::span<const std::uint8_t> ReleasedGameImage();

@@ -347,23 +347,6 @@ TEST(ReleasedGame, AKilledRestoreLeavesTheGamesFilesAllOldOrAllNew) {
 }
 #endif
 
-// Maps whose foreground uses the masked tiles from `firstForeground` (none when 0) and whose
-// info plane holds every value of `info` (and zeros).
-ReleasedGameSpec IconGame(std::uint16_t planeFlags, std::uint16_t firstForeground, std::vector<std::uint16_t> info) {
-  ReleasedGameSpec spec;
-  spec.graphicsHeaderInExe = spec.dictionaryInExe = false;
-  spec.planeFlags = planeFlags;
-  spec.paint = [=](int slot, MapData& m, std::uint16_t tiles, std::uint16_t masked) {
-    for (std::size_t c = 0; c < m.record.Cells(); ++c) {
-      m.planes[0][c] = static_cast<std::uint16_t>((c * 7 + static_cast<std::size_t>(slot)) % tiles);
-      if (!m.planes[1].empty() && firstForeground)
-        m.planes[1][c] = static_cast<std::uint16_t>(c % 3 ? 0 : firstForeground + c % (masked - firstForeground));
-      if (!m.planes[2].empty()) m.planes[2][c] = c % 2 ? 0 : info[(c / 2) % info.size()];
-    }
-  };
-  return spec;
-}
-
 std::vector<std::uint16_t> Values(std::uint16_t first, std::uint16_t last, std::vector<std::uint16_t> more = {}) {
   for (std::uint16_t v = first; v <= last; ++v) more.push_back(v);
   return more;
@@ -379,23 +362,23 @@ TEST(ReleasedGame, TheIconRowsHoldTheInfoValuesBelowTheSmallestForegroundTileThe
   };
   const Case cases[] = {
       {"icons below the foreground tiles, the game's codes above",
-       IconGame(kAll, 18, Values(1, 12, {0xF011, 0x8000, 40})), 1,
+       test::IconGame(kAll, 18, Values(1, 12, {0xF011, 0x8000, 40})), 1,
        "Icon rows: 1 (18 icons). The info values below 18, the smallest foreground tile the maps use, count as "
        "icons: 12 values, 1 to 12. 3 larger values, up to 0xF011, are the game's own codes and show as numbers."},
       {"more icons than the rows that fit before the foreground tiles",
-       IconGame(kAll, 20, Values(1, 19, {0xF011})), 1,
+       test::IconGame(kAll, 20, Values(1, 19, {0xF011})), 1,
        "Icon rows: 1 (18 icons). The info values below 20, the smallest foreground tile the maps use, count as "
        "icons: 19 values, 1 to 19; those from 18 on lie past the icon rows, as no more rows fit below tile 20. 1 "
        "larger value, 0xF011, is the game's own code and shows as a number."},
       {"no foreground plane: the icons are bounded by the masked tiles",
-       IconGame(kBackgroundPlane | kInfoPlane, 0, Values(1, 30, {0xF011})), 2,
+       test::IconGame(kBackgroundPlane | kInfoPlane, 0, Values(1, 30, {0xF011})), 2,
        "Icon rows: 2 (36 icons). The info values below 36, the number of masked tiles (the maps use no foreground "
        "tile below it), count as icons: 30 values, 1 to 30. 1 larger value, 0xF011, is the game's own code and "
        "shows as a number."},
-      {"codes only", IconGame(kAll, 10, {0xF011, 0xF012}), 0,
+      {"codes only", test::IconGame(kAll, 10, {0xF011, 0xF012}), 0,
        "Icon rows: 0 (0 icons). The info values below 10, the smallest foreground tile the maps use, count as "
        "icons: there are none. 2 larger values, up to 0xF012, are the game's own codes and show as numbers."},
-      {"no info plane", IconGame(kBackgroundPlane | kForegroundPlane, 5, {1}), 0,
+      {"no info plane", test::IconGame(kBackgroundPlane | kForegroundPlane, 5, {1}), 0,
        "Icon rows: 0 (0 icons), as the maps have no info plane."},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // A released game's folder, made a project by qor5 --import-game, opens in the editor: the
-// real program, headless, driven by an event script; the first map's tiles are read back from
-// a screenshot and compared with the episode's own tile pictures.
+// real program, headless, driven by an event script; the first map's tiles, and the tiles of
+// the Masked tab, are read back from screenshots and compared with the episode's own tile
+// pictures.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,43 @@ TEST(ImportedGame, OpensInTheEditorWithItsFirstMapsTilesDrawn) {
       ++checked;
     }
   EXPECT_GT(checked, 150) << "most cells of the view are compared";
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ImportedGame, TheMaskedTabStartsWithTheForegroundTilesTheMapsUse) {
+  setenv("QOR5_XMS", "private", 1);
+  unsetenv("QOR5_BACKEND");
+  kit::test::TempDir dir;
+  // The maps' foreground uses the masked tiles from 18 on; their info planes hold the icons 1
+  // to 12 and the game's codes 0x8000 and 0xF011: one icon row, and the Masked tab from 18.
+  std::vector<std::uint16_t> info = {0xF011, 0x8000};
+  for (std::uint16_t v = 1; v <= 12; ++v) info.push_back(v);
+  const test::ReleasedGame g = test::MakeReleasedGame(
+      test::FolderOf(dir.path()), test::IconGame(kBackgroundPlane | kForegroundPlane | kInfoPlane, 18, info));
+  const auto imported = kit::test::RunProgram("qor5", {"--import-game", "VN4"}, dir.path());
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  ASSERT_NE(imported.output.find("Icon rows: 1 (18 icons)."), std::string::npos) << imported.output;
+
+  // A click on the status bar's masked tile opens the Masked tab.
+  kit::test::WriteText(dir / "RUN.TXT",
+                       "wait 500\nclick 60 188\nwait 300\nshot MASKED nopointer\npress ESC\nwait 300\n"
+                       "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
+  const auto run =
+      kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
+  ASSERT_EQ(run.status, 0) << run.output;
+  // The tab's first row, from the top left under the title: masked tiles 18 to 35 over the
+  // background colour (black in a new project); empty tile chunks are passed over.
+  const RgbImage shot = DecodePng(kit::test::ReadBytes(dir / "OUT" / "MASKED.png"));
+  int checked = 0, wrong = 0;
+  for (int k = 0; k < 18; ++k) {
+    const auto& tile = g.episode.maskedTiles16[static_cast<std::size_t>(18 + k)];
+    if (!tile) continue;
+    const kit::Bytes planes = vexilo::test::PicturePlanes(*tile, true);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) wrong += shot.At(k * 16 + x, 8 + y) != test::kEgaRgb[test::EgaOverlayPixel(0, planes, x, y)];
+    ++checked;
+  }
+  EXPECT_GT(checked, 12);
   EXPECT_EQ(wrong, 0);
 }
 
