@@ -16,19 +16,27 @@
 namespace qor5 {
 namespace {
 
-TEST(ImportedGame, OpensInTheEditorWithItsFirstMapsTilesDrawn) {
+// The released game `spec` describes, imported in `dir`; its output.
+std::string Import(const kit::test::TempDir& dir, const test::ReleasedGameSpec& spec, test::ReleasedGame& g) {
   setenv("QOR5_XMS", "private", 1);
   unsetenv("QOR5_BACKEND");
-  kit::test::TempDir dir;
-  const test::ReleasedGame g = test::MakeReleasedGame(test::FolderOf(dir.path()), test::ReleasedGameSpec{});
+  g = test::MakeReleasedGame(test::FolderOf(dir.path()), spec);
   const auto imported = kit::test::RunProgram("qor5", {"--import-game", "VN4"}, dir.path());
-  ASSERT_EQ(imported.status, 0) << imported.output;
+  EXPECT_EQ(imported.status, 0) << imported.output;
+  return imported.output;
+}
 
-  kit::test::WriteText(dir / "RUN.TXT",
-                       "wait 500\ntext OPEN\nshot OPEN nopointer\n"
-                       "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
-  const auto run =
-      kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
+// The editor on the project, driven by `steps`, then quit.
+kit::test::RunResult Edit(const kit::test::TempDir& dir, const std::string& steps) {
+  kit::test::WriteText(dir / "RUN.TXT", "wait 500\n" + steps + "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
+  return kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
+}
+
+TEST(ImportedGame, OpensInTheEditorWithItsFirstMapsTilesDrawn) {
+  kit::test::TempDir dir;
+  test::ReleasedGame g;
+  Import(dir, test::ReleasedGameSpec{}, g);
+  const auto run = Edit(dir, "text OPEN\nshot OPEN nopointer\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "Thanks for using QOR5!\n");
   const std::vector<std::string> rows = test::ScreenTextRows(kit::test::ReadText(dir / "OUT" / "OPEN.txt"));
@@ -62,25 +70,17 @@ TEST(ImportedGame, OpensInTheEditorWithItsFirstMapsTilesDrawn) {
 }
 
 TEST(ImportedGame, TheMaskedTabStartsWithTheForegroundTilesTheMapsUse) {
-  setenv("QOR5_XMS", "private", 1);
-  unsetenv("QOR5_BACKEND");
   kit::test::TempDir dir;
   // The maps' foreground uses the masked tiles from 18 on; their info planes hold the icons 1
   // to 12 and the game's codes 0x8000 and 0xF011: one icon row, and the Masked tab from 18.
   std::vector<std::uint16_t> info = {0xF011, 0x8000};
   for (std::uint16_t v = 1; v <= 12; ++v) info.push_back(v);
-  const test::ReleasedGame g = test::MakeReleasedGame(
-      test::FolderOf(dir.path()), test::IconGame(kBackgroundPlane | kForegroundPlane | kInfoPlane, 18, info));
-  const auto imported = kit::test::RunProgram("qor5", {"--import-game", "VN4"}, dir.path());
-  ASSERT_EQ(imported.status, 0) << imported.output;
-  ASSERT_NE(imported.output.find("Icon rows: 1 (18 icons)."), std::string::npos) << imported.output;
+  test::ReleasedGame g;
+  const std::string imported = Import(dir, test::IconGame(kBackgroundPlane | kForegroundPlane | kInfoPlane, 18, info), g);
+  ASSERT_NE(imported.find("Icon rows: 1 (18 icons)."), std::string::npos) << imported;
 
   // A click on the status bar's masked tile opens the Masked tab.
-  kit::test::WriteText(dir / "RUN.TXT",
-                       "wait 500\nclick 60 188\nwait 300\nshot MASKED nopointer\npress ESC\nwait 300\n"
-                       "press ALT+X\nwait 300\npress ENTER\nwait 500\n");
-  const auto run =
-      kit::test::RunProgram("qor5", {"--script", "RUN.TXT", "--shots", "OUT", "NOABOUT"}, dir.path(), "", 300);
+  const auto run = Edit(dir, "click 60 188\nwait 300\nshot MASKED nopointer\npress ESC\nwait 300\n");
   ASSERT_EQ(run.status, 0) << run.output;
   // The tab's first row, from the top left under the title: masked tiles 18 to 35 over the
   // background colour (black in a new project); empty tile chunks are passed over.
