@@ -126,20 +126,28 @@ Bytes ReadFile(std::string_view name) {
   return std::move(*data);
 }
 
-StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data) {
+StagedWrite StageWriteFrom(std::string_view name, const ByteProducer& produce) {
   RequireUsableName(name);
   fs::path target = dos::PathForWriting(name);
   if (!os::MayWrite(target)) throw FileError(FileError::Kind::Denied, std::string(name), "cannot write: permission denied");
   TemporaryFile temp = TemporaryFile::Create(target.parent_path(), std::string(name));
   temp.file().CopyPermissionsOf(target, temp.path());
-  temp.Write(data);
+  produce([&temp](std::span<const std::uint8_t> piece) { temp.Write(piece); });
   return StagedWrite{std::move(temp), std::move(target)};
 }
 
-void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
-  StagedWrite staged = StageWrite(name, data);
+StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data) {
+  return StageWriteFrom(name, [data](const ByteSink& sink) { sink(data); });
+}
+
+void WriteFileFrom(std::string_view name, const ByteProducer& produce) {
+  StagedWrite staged = StageWriteFrom(name, produce);
   staged.temporary.PutInPlace(staged.target);
   dos::NoteCreated(staged.target);
+}
+
+void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
+  WriteFileFrom(name, [data](const ByteSink& sink) { sink(data); });
 }
 
 void RequireInsideItsFolder(std::string_view name) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -60,6 +61,13 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data);
 inline void WriteFile(std::string_view name, std::string_view text) {
   WriteFile(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
+// Bytes handed over piece by piece, and a writer of a file's bytes that hands them to one.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+using ByteProducer = std::function<void(const ByteSink&)>;
+// WriteFile for a file made piece by piece (a picture too large to hold whole): `produce`
+// gives the new file's bytes to its sink, in order; the file replaces the old one when it
+// returns, and when it throws nothing is left of the new file.
+void WriteFileFrom(std::string_view name, const ByteProducer& produce);
 // A file being written: its bytes are collected in memory and written at Close in one atomic
 // replace. Dropping it without Close leaves the old file as it was.
 class OutputFile {
@@ -86,6 +94,7 @@ struct StagedWrite {
   std::filesystem::path target;
 };
 StagedWrite StageWrite(std::string_view name, std::span<const std::uint8_t> data);
+StagedWrite StageWriteFrom(std::string_view name, const ByteProducer& produce);
 
 // Refuses (FileError, "...which lies outside its folder; it is refused") an existing file whose real path, every
 // link followed, does not lie in the folder its name gives: a name read from a list or a

@@ -271,9 +271,13 @@ FileSet::~FileSet() {
 }
 
 void FileSet::Add(std::string_view name, std::span<const std::uint8_t> data) {
+  AddFrom(name, [data](const ByteSink& sink) { sink(data); });
+}
+
+void FileSet::AddFrom(std::string_view name, const ByteProducer& produce) {
   if (state_ != State::Open) throw std::logic_error("FileSet: Add after Commit");
   Step("stage " + std::string(name));
-  StagedWrite staged = StageWrite(name, data);
+  StagedWrite staged = StageWriteFrom(name, produce);
   for (Entry& e : entries_) {
     if (e.staged.target == staged.target) {
       e.staged = std::move(staged);

@@ -51,6 +51,8 @@ class FileSet {
   // Writes `data` now into a temporary beside the file `name`, with WriteFile's checks (a file
   // the user may not write is refused); a second Add of the same file replaces the first.
   void Add(std::string_view name, std::span<const std::uint8_t> data);
+  // The same for a file made piece by piece (WriteFileFrom).
+  void AddFrom(std::string_view name, const ByteProducer& produce);
   void Add(std::string_view name, std::string_view text) {
     Add(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }

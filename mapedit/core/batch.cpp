@@ -8,6 +8,7 @@
 #include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
+#include "mapedit/core/maprender.h"
 #include "shared/dosname.h"
 #include "shared/folder_lock.h"
 #include "shared/shown_name.h"
@@ -43,7 +44,46 @@ int Usage(kit::Console& console) {
   console.WriteLine("       qor5 --dump-map EXT SLOT");
   console.WriteLine("       qor5 --import-game EXT [--force]");
   console.WriteLine("       qor5 --restore-game EXT");
+  console.WriteLine("       qor5 --render-map EXT SLOT FILE.png [--planes B|BF|BFI]");
+  console.WriteLine("       qor5 --render-map EXT all FOLDER [--planes B|BF|BFI]");
   return 2;
+}
+
+// qor5 --render-map EXT SLOT|all FILE|FOLDER [--planes B|BF|BFI]. It reads the project without
+// its folder's lock: the render changes nothing there, and waits for no editor.
+int RenderMapCommand(const std::vector<std::string>& args, kit::Console& console) {
+  if (args.size() != 4 && !(args.size() == 6 && args[4] == "--planes")) return Usage(console);
+  std::uint8_t planes = kBackgroundPlane | kForegroundPlane;
+  if (args.size() == 6) {
+    const auto chosen = ParseRenderPlanes(args[5]);
+    if (!chosen) {
+      console.WriteLine("qor5: '" + kit::ShownName(args[5]) + "' is not a choice of planes (B, BF or BFI)");
+      return 1;
+    }
+    planes = *chosen;
+  }
+  auto ext = ProjectExtension(args[1]);
+  if (!ext) {
+    console.WriteLine("qor5: '" + kit::ShownName(args[1]) + "' is not a project extension (one to three letters or digits)");
+    return 1;
+  }
+  const bool all = kit::dos::Upper(args[2]) == "ALL";
+  const auto slot = SlotNumber(args[2]);
+  if (!all && !slot) {
+    console.WriteLine("qor5: '" + kit::ShownName(args[2]) + "' is not a map slot (0 to 99, or all)");
+    return 1;
+  }
+  try {
+    console.Write(all ? RenderAllMaps(*ext, args[3], planes, [&](const std::string& text) { console.WriteLine(text); })
+                      : RenderMapToFile(*ext, *slot, args[3], planes));
+    console.Flush();
+    return 0;
+  } catch (const std::exception& e) {
+    console.Flush();
+    console.WriteLine(std::string("qor5: ") + e.what());
+    console.WriteLine("qor5: nothing was written");
+    return 1;
+  }
 }
 
 }  // namespace
@@ -77,6 +117,7 @@ std::string DumpMapText(const std::string& ext, int slot) {
 }
 
 std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Console& console) {
+  if (!args.empty() && args[0] == "--render-map") return RenderMapCommand(args, console);
   if (args.empty() || (args[0] != "--torvicize" && args[0] != "--dump-map" && args[0] != "--import-game" &&
                         args[0] != "--restore-game"))
     return std::nullopt;

@@ -8,7 +8,13 @@
 //                               builds a project from a released game's files in the
 //                               current folder (game_import.h);
 //   qor5 --restore-game EXT     puts back the released game's files the import kept
-//                               (game_release.h).
+//                               (game_release.h);
+//   qor5 --render-map EXT SLOT FILE [--planes B|BF|BFI]
+//   qor5 --render-map EXT all FOLDER [--planes B|BF|BFI]
+//                               draws one map, or every map, as PNG pictures in the game's
+//                               colours (maprender.h). It only reads the project, so it takes
+//                               no lock of the project's folder (the folder of `all` is taken,
+//                               as every folder written into is).
 
 #include <optional>
 #include <string>

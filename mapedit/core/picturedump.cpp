@@ -41,6 +41,25 @@ std::uint8_t PlanarPicture::Pixel(std::uint32_t x, std::uint32_t y) const {
   return colour;
 }
 
+void PlanarPicture::IndexedRow(std::uint32_t y, std::span<std::uint8_t> out) const {
+  if (y >= height || out.size() != width) throw std::invalid_argument("IndexedRow: no such row, or not the picture's width");
+  // Each byte of a plane row, spread to the eight pixels it holds: bit 7 to the first pixel.
+  static const auto kSpread = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> spread{};
+    for (std::size_t v = 0; v < 256; ++v)
+      for (std::size_t b = 0; b < 8; ++b) spread[v][b] = static_cast<std::uint8_t>((v >> (7 - b)) & 1);
+    return spread;
+  }();
+  const std::uint32_t planeRow = PlaneRowBytes();
+  const std::uint8_t* row = rows.data() + std::size_t{y} * RowBytes();
+  for (std::uint32_t i = 0; i < planeRow; ++i) {
+    std::uint8_t* pixels = out.data() + std::size_t{i} * 8;
+    for (std::size_t b = 0; b < 8; ++b)
+      pixels[b] = static_cast<std::uint8_t>(kSpread[row[i]][b] | kSpread[row[planeRow + i]][b] << 1 |
+                                            kSpread[row[2 * planeRow + i]][b] << 2 | kSpread[row[3 * planeRow + i]][b] << 3);
+  }
+}
+
 kit::Bytes EncodeIlbm(const PlanarPicture& picture) {
   RequireEncodable(picture);
   const std::uint32_t planeRow = picture.PlaneRowBytes();

@@ -30,6 +30,8 @@ struct PlanarPicture {
   std::uint32_t PlaneRowBytes() const { return width / 8; }
   std::uint32_t RowBytes() const { return 4 * PlaneRowBytes(); }
   std::uint8_t Pixel(std::uint32_t x, std::uint32_t y) const;
+  // The colours of pixel row y, a byte a pixel, into `out` (width bytes).
+  void IndexedRow(std::uint32_t y, std::span<std::uint8_t> out) const;
 };
 
 // The ILBM file: FORM (length = body + 40), ILBM, BMHD (20 bytes: size, origin 0,0, 4 planes,

@@ -25,9 +25,43 @@ struct ErrorText {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
+}  // namespace
+
+struct PngWriter::State {
+  ErrorText error;
+  Sink sink;
+  // What the sink threw: it cannot travel through libpng, which is left by its long jump.
+  std::exception_ptr sinkFailure;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::uint32_t height = 0, rows = 0;
+  std::size_t rowBytes = 0;
+  bool failed = false;
+
+  // Also when the writer's constructor fails half-way.
+  ~State() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+
+  [[noreturn]] void Fail() {
+    failed = true;
+    if (sinkFailure) std::rethrow_exception(sinkFailure);
+    throw PngError(error.text);
+  }
+};
+
+namespace {
+
 void Append(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+  auto* state = static_cast<PngWriter::State*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    state->sink(std::span<const std::uint8_t>(data, length));
+  } catch (...) {
+    state->sinkFailure = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "the PNG data could not be written");
 }
 void FlushNothing(png_structp) {}
 
@@ -44,14 +78,35 @@ void Read(png_structp png, png_bytep data, png_size_t length) {
   r->at += length;
 }
 
-bool WriteRgb(png_structp png, png_infop info, png_bytep* rows, int width, int height) {
+// The header (with the palette, when there is one) and the compression settings.
+bool StartFile(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
+               std::span<const std::uint32_t> palette) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, width, height, 8, palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) {
+    png_color colours[PNG_MAX_PALETTE_LENGTH];
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      colours[i] = png_color{static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
+                             static_cast<png_byte>(palette[i])};
+    png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
+  }
   png_set_compression_level(png, 6);
+  // Larger pieces of compressed data: fewer, larger writes to the sink.
+  png_set_compression_buffer_size(png, 65536);
   png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
+  return true;
+}
+
+bool WriteOneRow(png_structp png, const std::uint8_t* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_row(png, row);
+  return true;
+}
+
+bool EndFile(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_end(png, info);
   return true;
 }
 
@@ -70,6 +125,22 @@ bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
   return true;
 }
 
+bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  layout->width = png_get_image_width(png, info);
+  layout->height = png_get_image_height(png, info);
+  layout->bitDepth = png_get_bit_depth(png, info);
+  layout->colourType = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count) & PNG_INFO_PLTE)
+    for (int i = 0; i < count; ++i)
+      layout->palette.push_back(std::uint32_t{colours[i].red} << 16 | std::uint32_t{colours[i].green} << 8 |
+                                colours[i].blue);
+  return true;
+}
+
 bool ReadRows(png_structp png, png_bytep* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
@@ -78,31 +149,55 @@ bool ReadRows(png_structp png, png_bytep* rows) {
 
 }  // namespace
 
+PngWriter::PngWriter(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> palette, Sink sink)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  if (width == 0 || height == 0) throw PngError("a PNG picture needs at least one pixel");
+  if (palette.size() > PNG_MAX_PALETTE_LENGTH) throw PngError("a PNG palette has at most 256 colours");
+  s.sink = std::move(sink);
+  s.height = height;
+  s.rowBytes = std::size_t{width} * (palette.empty() ? 3 : 1);
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.error, OnError, OnWarning);
+  if (!s.png) throw PngError("cannot start the PNG encoder");
+  s.info = png_create_info_struct(s.png);
+  if (!s.info) throw PngError("cannot start the PNG encoder");
+  png_set_write_fn(s.png, &s, Append, FlushNothing);
+  if (!StartFile(s.png, s.info, width, height, palette)) s.Fail();
+}
+
+PngWriter::~PngWriter() = default;
+
+void PngWriter::WriteRow(std::span<const std::uint8_t> row) {
+  State& s = *state_;
+  if (s.failed) throw PngError("the PNG writer has failed before");
+  if (s.rows == s.height) throw PngError("more rows than the PNG picture has");
+  if (row.size() != s.rowBytes) throw PngError("a PNG row of the wrong length");
+  if (!WriteOneRow(s.png, row.data())) s.Fail();
+  ++s.rows;
+}
+
+void PngWriter::Finish() {
+  State& s = *state_;
+  if (s.failed) throw PngError("the PNG writer has failed before");
+  if (s.rows != s.height) throw PngError("the PNG picture has rows missing");
+  if (!EndFile(s.png, s.info)) s.Fail();
+}
+
 std::vector<std::uint8_t> EncodePng(const Frame& frame) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width) * frame.height * 3);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
-  for (int y = 0; y < frame.height; ++y) {
-    rows[static_cast<std::size_t>(y)] = &rgb[static_cast<std::size_t>(y) * frame.width * 3];
-    for (int x = 0; x < frame.width; ++x) {
-      std::uint32_t c = frame.Rgb(x, y);
-      png_bytep p = rows[static_cast<std::size_t>(y)] + x * 3;
-      p[0] = static_cast<png_byte>(c >> 16);
-      p[1] = static_cast<png_byte>(c >> 8);
-      p[2] = static_cast<png_byte>(c);
-    }
-  }
   std::vector<std::uint8_t> out;
-  ErrorText error;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
-  if (!png) throw PngError("cannot start the PNG encoder");
-  png_infop info = png_create_info_struct(png);
-  bool ok = info != nullptr;
-  if (ok) {
-    png_set_write_fn(png, &out, Append, FlushNothing);
-    ok = WriteRgb(png, info, rows.data(), frame.width, frame.height);
+  PngWriter writer(static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height), {},
+                   [&out](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(frame.width) * 3);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::uint32_t c = frame.Rgb(x, y);
+      row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(c >> 16);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(c);
+    }
+    writer.WriteRow(row);
   }
-  png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (!ok) throw PngError(error.text);
+  writer.Finish();
   return out;
 }
 
@@ -146,6 +241,24 @@ RgbImage DecodePng(std::span<const std::uint8_t> bytes) {
           (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
     }
   return image;
+}
+
+PngLayout ReadPngLayout(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PngError("not a PNG file");
+  ErrorText error;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
+  if (!png) throw PngError("cannot start the PNG decoder");
+  png_infop info = png_create_info_struct(png);
+  Reader reader{bytes.data(), bytes.size(), 0};
+  PngLayout layout;
+  bool ok = info != nullptr;
+  if (ok) {
+    png_set_read_fn(png, &reader, Read);
+    ok = ReadLayout(png, info, &layout);
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  if (!ok) throw PngError(error.text);
+  return layout;
 }
 
 void WriteScreenshot(const Machine& machine, const std::string& fileName, bool withPointer) {

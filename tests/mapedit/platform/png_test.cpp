@@ -92,6 +92,71 @@ TEST(Png, LibpngReadsTheProgramsScreenshotsAsDrawn) {
   }
 }
 
+// A picture written row by row with a palette is an 8-bit indexed PNG of those colours, which
+// libpng's own reader turns into the colours of the indices written.
+TEST(Png, RowsWithAPaletteBecomeAnIndexedPictureOfThoseColours) {
+  const std::vector<std::uint32_t> palette = {0x000000, 0x0000AA, 0xFFFF55, 0xFFFFFF};
+  std::vector<std::uint8_t> bytes;
+  std::size_t pieces = 0;
+  PngWriter png(5, 3, palette, [&](std::span<const std::uint8_t> piece) {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    ++pieces;
+  });
+  const std::uint8_t rows[3][5] = {{0, 1, 2, 3, 0}, {3, 3, 3, 3, 3}, {2, 1, 0, 1, 2}};
+  for (const auto& row : rows) png.WriteRow(row);
+  png.Finish();
+  EXPECT_GT(pieces, 1u);
+  const PngLayout layout = ReadPngLayout(bytes);
+  EXPECT_EQ(layout.width, 5u);
+  EXPECT_EQ(layout.height, 3u);
+  EXPECT_EQ(layout.bitDepth, 8);
+  EXPECT_EQ(layout.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(layout.palette, palette);
+  const RgbImage read = ReadWithLibpng(bytes);
+  std::vector<std::uint32_t> expected;
+  for (const auto& row : rows)
+    for (std::uint8_t index : row) expected.push_back(palette[index]);
+  EXPECT_EQ(read.pixels, expected);
+}
+
+TEST(Png, AWriterMisusedOrFailingToWriteStopsWithItsError) {
+  const std::vector<std::uint32_t> palette = {0, 0xFFFFFF};
+  auto nowhere = [](std::span<const std::uint8_t>) {};
+  {
+    PngWriter png(4, 2, palette, nowhere);
+    EXPECT_THROW(png.WriteRow(std::vector<std::uint8_t>(5, 0)), PngError);  // not the width
+    png.WriteRow(std::vector<std::uint8_t>(4, 1));
+    EXPECT_THROW(png.Finish(), PngError);  // a row is missing
+    png.WriteRow(std::vector<std::uint8_t>(4, 0));
+    EXPECT_THROW(png.WriteRow(std::vector<std::uint8_t>(4, 0)), PngError);  // one too many
+    EXPECT_NO_THROW(png.Finish());
+  }
+  // What the sink throws comes out as it was thrown, the first time the writer hands it bytes.
+  struct Full : std::runtime_error {
+    Full() : std::runtime_error("disk full") {}
+  };
+  EXPECT_THROW(PngWriter(4, 2, palette, [](std::span<const std::uint8_t>) { throw Full(); }), Full);
+  std::size_t given = 0;
+  PngWriter later(2000, 64, {}, [&](std::span<const std::uint8_t> piece) {
+    given += piece.size();
+    if (given > 1000) throw Full();
+  });
+  // Rows of noise, which the compressor cannot shrink: its pieces reach the sink early.
+  std::vector<std::uint8_t> noise(6000);
+  std::uint32_t state = 1;
+  bool thrown = false;
+  for (int y = 0; y < 64 && !thrown; ++y) {
+    for (auto& b : noise) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    try {
+      later.WriteRow(noise);
+    } catch (const Full&) {
+      thrown = true;
+    }
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_THROW(later.WriteRow(noise), PngError);  // nothing more after a failure
+}
+
 TEST(Png, DamagedDataIsAnError) {
   Frame f;
   f.width = 16;
