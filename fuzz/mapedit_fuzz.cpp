@@ -6,6 +6,7 @@
 
 #include "fuzz/harness.h"
 #include "mapedit/core/game_import.h"
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
@@ -98,6 +99,50 @@ KIT_FUZZ_HARNESS(game_import) {
   } catch (const FormatError&) {
   } catch (const FileError&) {
   } catch (const ImportRefused&) {
+  }
+}
+
+// A released game's record QORGAME and list of kept files, read back as written; its
+// executable and GAMEMAPS, the executable checked for a new map header at the place a search
+// finds (or its start); the list's files restored from RELEASE\.
+KIT_FUZZ_HARNESS(released_game) {
+  const auto parts = SplitInput(input, 4);
+  try {
+    const GameRecord record = GameRecord::Parse(parts[0], "QORGAME.FZ");
+    const std::string text = record.Serialize();
+    const GameRecord again = GameRecord::Parse(Bytes(text.begin(), text.end()), "QORGAME.FZ");
+    if (again.executable != record.executable || again.headerAt != record.headerAt)
+      throw std::logic_error("QORGAME reads back otherwise");
+  } catch (const FormatError&) {
+  }
+  try {
+    const KeptList list = KeptList::Parse(parts[1], "KEPT.FZ");
+    const std::string text = list.Serialize();
+    if (KeptList::Parse(Bytes(text.begin(), text.end()), "KEPT.FZ").Serialize() != text)
+      throw std::logic_error("KEPT reads back otherwise");
+  } catch (const FormatError&) {
+  }
+  ExecutablePacker(parts[2]);
+  InWorkFolder work;
+  WriteFile("GAME.EXE", parts[2]);
+  WriteFile("GAMEMAPS.FZ", parts[3]);
+  GameRecord record;
+  record.executable = "GAME.EXE";
+  record.headerAt = static_cast<std::uint32_t>(FindGameHeaderInExecutable(parts[2], parts[3]).value_or(0));
+  try {
+    const ExecutableHeader exe = CheckExecutableHeader(record, "", "FZ", kDefaultRlewTag);
+    if (exe.With(Bytes(GameHeader::kOffsetsSize, 0)).size() != parts[2].size())
+      throw std::logic_error("the new map header changes the executable's size");
+  } catch (const FormatError&) {
+  } catch (const FileError&) {
+  }
+  CreateFolder("RELEASE");
+  WriteFile("RELEASE/KEPT.FZ", parts[1]);
+  WriteFile("RELEASE/GAME.EXE", parts[2]);
+  try {
+    RestoreGame("", "FZ");
+  } catch (const FormatError&) {
+  } catch (const FileError&) {
   }
 }
 

@@ -19,6 +19,7 @@
 #include "levconv/convert.h"
 #include "levconv/huffchunk.h"
 #include "levconv/mapdirectory.h"
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
@@ -204,6 +205,24 @@ void MapSeeds() {
     for (const char* name : {"EGAGRAPH.FZ", "EGAHEAD.FZ", "EGADICT.FZ", "GAMEMAPS.FZ", "MAPHEAD.FZ"})
       parts.push_back(kit::ReadFileIfExists(name).value_or(Bytes()));
     Seed("game_import", JoinParts(parts));
+  }
+  {
+    // A released game whose map header is in its executable, with the record and list of kept
+    // files an import writes.
+    kit::fuzz::InWorkFolder work;
+    qor5::test::ReleasedGameSpec spec;
+    spec.ext = "FZ";
+    spec.allMiscChunks = false;
+    spec.maps = {{0, 8, 6}, {3, 12, 4}};
+    const qor5::test::ReleasedGame g = qor5::test::MakeReleasedGame("./", spec);
+    qor5::GameRecord record;
+    record.executable = "GAME.EXE";
+    record.headerAt = static_cast<std::uint32_t>(qor5::FindGameHeaderInExecutable(g.executable, g.gameMaps).value_or(0));
+    qor5::KeptList kept;
+    kept.files.push_back({"GAME.EXE", g.executable.size(), qor5::ContentHash(g.executable)});
+    const std::string recordText = record.Serialize(), keptText = kept.Serialize();
+    Seed("released_game", JoinParts({Bytes(recordText.begin(), recordText.end()), Bytes(keptText.begin(), keptText.end()),
+                                     g.executable, g.gameMaps}));
   }
   qor5::ProjectInfo info = qor5::ProjectInfo::New();
   info.mapSlot = 3;
