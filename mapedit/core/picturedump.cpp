@@ -1,6 +1,7 @@
 #include "mapedit/core/picturedump.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace qor5 {
@@ -137,12 +138,27 @@ kit::Bytes EncodeApplePreferred(const PlanarPicture& picture) {
   return out.take();
 }
 
+namespace {
+
+bool EndsInPng(std::string_view typed) {
+  if (typed.size() < 4) return false;
+  std::string end(typed.substr(typed.size() - 4));
+  for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return end == ".PNG";
+}
+
+}  // namespace
+
+DumpFormat DumpFormatFor(std::string_view typed, DumpFormat chosen) { return EndsInPng(typed) ? DumpFormat::Png : chosen; }
+
 Checked<std::string> DumpFileName(std::string_view typed, DumpFormat format) {
+  if (format == DumpFormat::Png && EndsInPng(typed)) typed.remove_suffix(4);
   std::string_view name = typed.substr(0, 8);
   name = name.substr(0, name.find('.'));
   if (name.empty() || name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos)
     return Refusal{kDumpNameRefusal};
-  return std::string(name) + (format == DumpFormat::Ilbm ? ".LBM" : ".APP");
+  static constexpr const char* kSuffixes[] = {".LBM", ".APP", ".PNG"};
+  return std::string(name) + kSuffixes[static_cast<int>(format)];
 }
 
 PlanarPicture StartPicture(std::uint32_t cellsWide, std::uint32_t cellPixels) {

@@ -54,13 +54,21 @@ kit::Bytes EncodeApplePreferred(const PlanarPicture& picture);
 // One line of pixel bytes packed in runs of at most 64 bytes: n + ceil(n / 64) bytes.
 kit::Bytes PackApplePreferredLine(std::span<const std::uint8_t> line);
 
-enum class DumpFormat { Ilbm, ApplePreferred };
+// The dump's formats: the two asked for, and a PNG with the EGA palette (maprender.h
+// WritePicturePng), which a typed name ending in ".PNG" asks for instead.
+enum class DumpFormat { Ilbm, ApplePreferred, Png };
 
 inline constexpr char kDumpNameRefusal[] = "Just a file name, please:\nno \\, / or : and not empty!";
+// The characters the name entry takes: 8 for the name and 4 for a ".PNG" after it.
+inline constexpr int kDumpNameLength = 12;
+
+// The format a typed name asks for: Png when it ends in ".PNG" (any case), else the one chosen.
+DumpFormat DumpFormatFor(std::string_view typed, DumpFormat chosen);
 
 // The dump's file name from the typed text: its first 8 characters, cut at the first ".",
-// plus ".LBM" or ".APP" (the typed case is kept: "maps.txt" gives "maps.LBM"). Refused
-// (kDumpNameRefusal) when the name left is empty or holds "\", "/", ":" or a NUL byte.
+// plus ".LBM", ".APP" or, for Png, ".PNG" (the typed case is kept: "maps.txt" gives
+// "maps.LBM"; for Png the typed ".PNG" is left out first: "lake.png" gives "lake.PNG").
+// Refused (kDumpNameRefusal) when the name left is empty or holds "\", "/", ":" or a NUL byte.
 Checked<std::string> DumpFileName(std::string_view typed, DumpFormat format);
 
 // Builds a picture of whole cells: `cellsWide` x `cellsHigh` cells of `cellPixels` (8, 16 or

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "mapedit/core/maprender.h"
 #include "mapedit/core/picturedump.h"
 #include "mapedit/platform/scancodes.h"
 #include "mapedit/ui/area_cells.h"
@@ -34,21 +35,29 @@ std::optional<std::string> AskName(Ui& ui) {
   const DialogTemplate dialog{std::string(kDumpNameQuestion), 17, 5, {}, {}};
   DrawDialog(ui, dialog, true);
   const int left = DialogLeft(ui, dialog), top = DialogTop(ui, dialog);
-  const EntryField field{4, 3, 9};
+  // Room for a name of 8 characters and ".PNG" (and the cursor).
+  const EntryField field{2, 3, kDumpNameLength + 1};
   DrawFieldFrame(ui, left, top, field);
   std::string typed;
-  const bool entered = EditField(ui, left, top, field, 8, typed);
+  const bool entered = EditField(ui, left, top, field, kDumpNameLength, typed);
   ui.screen.RestoreBackground();
   if (!entered) return std::nullopt;
   return typed;
 }
 
+struct DumpFile {
+  std::string path;
+  DumpFormat format;
+};
+
 // The file to write in the project folder, asked until a usable name is given (and an
-// existing file may be replaced); nothing when the user leaves.
-std::optional<std::string> AskFile(Editor& editor, DumpFormat format) {
+// existing file may be replaced), and the format its name asks for; nothing when the user
+// leaves.
+std::optional<DumpFile> AskFile(Editor& editor, DumpFormat chosen) {
   for (;;) {
     const std::optional<std::string> typed = AskName(editor.ui);
     if (!typed) return std::nullopt;
+    const DumpFormat format = DumpFormatFor(*typed, chosen);
     const Checked<std::string> name = DumpFileName(*typed, format);
     if (!name.ok()) {
       editor.Message(name.refusal(), " OK ");
@@ -57,7 +66,7 @@ std::optional<std::string> AskFile(Editor& editor, DumpFormat format) {
     const std::string file = editor.folder + *name;
     if (kit::FileExists(file)) {
       switch (AskYesNo(editor.ui, *name + " is there already.\nReplace it?")) {
-        case ask::kYes: return file;
+        case ask::kYes: return DumpFile{file, format};
         case ask::kNo: continue;
         default: return std::nullopt;
       }
@@ -66,7 +75,7 @@ std::optional<std::string> AskFile(Editor& editor, DumpFormat format) {
       editor.Message(*name + " is a folder!", " OK ");
       continue;
     }
-    return file;
+    return DumpFile{file, format};
   }
 }
 
@@ -98,7 +107,7 @@ void DumpMapPicture(Editor& editor) {
   }
   const std::optional<DumpFormat> format = AskFormat(ui);
   if (!format) return;
-  const std::optional<std::string> file = AskFile(editor, *format);
+  const std::optional<DumpFile> file = AskFile(editor, *format);
   if (!file) return;
 
   editor.Busy(kDumpBusy);
@@ -118,12 +127,17 @@ void DumpMapPicture(Editor& editor) {
       return;
     }
   }
-  const kit::Bytes bytes = *format == DumpFormat::Ilbm ? EncodeIlbm(picture) : EncodeApplePreferred(picture);
   try {
-    kit::WriteFile(*file, bytes);
+    switch (file->format) {
+      case DumpFormat::Ilbm: kit::WriteFile(file->path, EncodeIlbm(picture)); break;
+      case DumpFormat::ApplePreferred: kit::WriteFile(file->path, EncodeApplePreferred(picture)); break;
+      case DumpFormat::Png:
+        kit::WriteFileFrom(file->path, [&picture](const kit::ByteSink& sink) { WritePicturePng(picture, sink); });
+        break;
+    }
   } catch (const kit::FileError&) {
     editor.EndBusy();
-    editor.Message("I couldn't write the file\n" + ShownName(*file) + ": nothing was\ndumped!", " OK ");
+    editor.Message("I couldn't write the file\n" + ShownName(file->path) + ": nothing was\ndumped!", " OK ");
     return;
   }
   editor.EndBusy();

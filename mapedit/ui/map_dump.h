@@ -1,7 +1,9 @@
 #pragma once
 // "Graphic Map Dump" (Misc menu): the area held in the copy buffer, drawn cell by cell as the
 // map view draws it, written as a 16-colour picture: a DeluxePaint II ILBM (".LBM") or an
-// Apple Preferred picture (".APP") (picturedump.h). It works in the two EGA modes only.
+// Apple Preferred picture (".APP") (picturedump.h), or, when the name typed ends in ".PNG",
+// whichever format was chosen, a PNG with the EGA palette that any viewer shows in the game's
+// colours. It works in the two EGA modes only.
 //
 // The picture is assembled in memory and the file written in one atomic replace, so a dump
 // that is escaped or fails leaves no partial file, and an existing file of the name stays as

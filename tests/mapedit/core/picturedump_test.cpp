@@ -236,9 +236,19 @@ TEST(PictureDump, FileNamesKeepEightCharactersBeforeTheFirstDot) {
       {"a/b", DumpFormat::Ilbm, nullptr},
       {"c:maps", DumpFormat::ApplePreferred, nullptr},
       {std::string("a\0b", 3), DumpFormat::Ilbm, nullptr},
+      // A name ending in ".PNG" asks for a PNG, whatever was chosen; the rule is the same
+      // for the name before it.
+      {"lake.png", DumpFormat::Ilbm, "lake.PNG"},
+      {"lakedump.PNG", DumpFormat::ApplePreferred, "lakedump.PNG"},
+      {"lakedumpXY.png", DumpFormat::Ilbm, "lakedump.PNG"},
+      {"a.b.png", DumpFormat::Ilbm, "a.PNG"},
+      {"lakedump.txt", DumpFormat::Ilbm, "lakedump.LBM"},
+      {"lake.pngs", DumpFormat::Ilbm, "lake.LBM"},
+      {".png", DumpFormat::Ilbm, nullptr},
+      {"a/b.png", DumpFormat::ApplePreferred, nullptr},
   };
   for (const Case& c : cases) {
-    const auto name = DumpFileName(c.typed, c.format);
+    const auto name = DumpFileName(c.typed, DumpFormatFor(c.typed, c.format));
     if (c.name) {
       ASSERT_TRUE(name.ok()) << c.typed;
       EXPECT_EQ(*name, c.name);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "mapedit/core/picturedump.h"
+#include "mapedit/platform/display.h"
+#include "mapedit/platform/png.h"
 #include "mapedit/ui/map_dump.h"
 #include "mapedit/ui/startup.h"
 #include "tests/mapedit/core/picture_readers.h"
@@ -123,6 +125,42 @@ TEST(MapDump, AThreeByTwoCopyOfTheMapBecomesAn48By32IlbmThatNetpbmReads) {
   ASSERT_EQ(ppm.width, 48u);
   ASSERT_EQ(ppm.height, 32u);
   EXPECT_EQ(WrongPpmPixels(ppm, [&](int x, int y) { return MapPixel(p.archive, 16, 2, 1, x, y, 3, 0); }), 0);
+}
+
+// A name ending in ".PNG" writes a PNG with the EGA palette, whichever format was chosen; the
+// entry takes the 12 characters of "lakedump.png".
+TEST(MapDump, ANameEndingInPngWritesAPictureInTheGamesColours) {
+  DumpProject p;
+  p.CopyMap(CellRect{3, 2, 4, 3}, kBackgroundPlane | kForegroundPlane);
+  struct Case {
+    bool applePreferred;
+    const char* typed;
+    const char* file;
+  } cases[] = {{false, "lakedump.png", "lakedump.PNG"}, {true, "map.png", "map.PNG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (c.applePreferred)
+      p.r->Click(300, test::DialogLeft(30) + 4 + 10, test::DialogTop(7) + 5);
+    else
+      p.r->Answer(300, scan::kEnter);
+    p.r->TypeLine(700, c.typed);
+    auto done = p.r->Answer(3000, scan::kEnter);
+    DumpMapPicture(p.editor());
+    EXPECT_NE(done->find("Graphic successfully dumped!"), std::string::npos) << *done;
+    const kit::Bytes file = kit::test::ReadBytes(p.dir / c.file);
+    const PngLayout layout = ReadPngLayout(file);
+    EXPECT_EQ(layout.bitDepth, 8);
+    EXPECT_EQ(layout.palette, std::vector<std::uint32_t>(kEgaColours.begin(), kEgaColours.end()));
+    const RgbImage picture = DecodePng(file);
+    ASSERT_EQ(picture.width, 64);
+    ASSERT_EQ(picture.height, 48);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) wrong += picture.At(x, y) != test::kEgaRgb[MapPixel(p.archive, 16, 3, 2, x, y, 3, 0)];
+    EXPECT_EQ(wrong, 0);
+  }
+  for (const auto& entry : fs::directory_iterator(p.dir.path()))
+    EXPECT_TRUE(entry.path().extension() != ".LBM" && entry.path().extension() != ".APP") << entry.path();
 }
 
 TEST(MapDump, OddWidthsOfSmallTilesArePaddedAndPlanesNotCopiedShowTheBackgroundColour) {
