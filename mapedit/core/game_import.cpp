@@ -789,7 +789,8 @@ void WriteGameImport(const GameImport& import) {
       for (const ImportedFile* file : all) written.push_back(file->name);
     } else {
       std::error_code ec;
-      for (const std::string& folder : madeFolders) std::filesystem::remove(kit::dos::ToPath(folder), ec);
+      for (const std::string& folder : madeFolders)
+        if (auto made = kit::dos::FindExisting(folder)) std::filesystem::remove(*made, ec);
     }
     throw ImportWriteFailed(e.what(), written);
   }

@@ -174,7 +174,7 @@ ExecutableHeader CheckExecutableHeader(const GameRecord& record, std::string_vie
   ExecutableHeader exe;
   exe.name = std::string(folder) + record.executable;
   exe.at = record.headerAt;
-  exe.bytes = kit::ReadFile(exe.name);
+  exe.bytes = kit::ReadFileInItsFolder(exe.name);
   const std::string place = "the game's map header at byte " + std::to_string(record.headerAt) + " (recorded in " +
                             GameRecordName(ext, folder) + ")";
   const std::string restore = "qor5 --restore-game " + std::string(ext) + " puts the game's own files back";
@@ -284,7 +284,7 @@ std::string RestoreGame(std::string_view folder, std::string_view ext) {
   int restored = 0;
   for (const KeptFile& f : list.files) {
     const std::string copy = KeptCopyName(f.name, folder);
-    const kit::Bytes bytes = kit::ReadFile(copy);
+    const kit::Bytes bytes = kit::ReadFileInItsFolder(copy);
     if (bytes.size() != f.size || ContentHash(bytes) != f.hash)
       throw kit::FormatError(copy, "is no longer the copy the import kept (" + std::to_string(f.size) +
                                        " bytes listed in " + listName + ")");

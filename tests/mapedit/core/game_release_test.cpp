@@ -326,6 +326,23 @@ TEST(ReleasedGame, AKeptFileIsNeverOverwritten) {
   }
 }
 
+TEST(ReleasedGame, AnImportThatCannotWriteKeepsNothing) {
+  // A project made by hand before (no kept files yet), its MAPTHEAD read-only: --force cannot
+  // replace it, and the kept files' folder made for the import goes again.
+  kit::test::TempDir dir;
+  const std::string folder = Folder(dir.path());
+  MakeReleasedGame(folder, ReleasedGameSpec{});
+  kit::WriteFile(folder + "MAPTHEAD.VN4", "by hand");
+  fs::permissions(fs::path(folder + "MAPTHEAD.VN4"), fs::perms::owner_read | fs::perms::group_read);
+  const auto before = kit::test::FilesBelow(dir.path());
+  const auto run = Qor5(dir.path(), {"--import-game", "VN4", "--force"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("MAPTHEAD.VN4: cannot write: permission denied"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("qor5: nothing was written"), std::string::npos) << run.output;
+  EXPECT_EQ(kit::test::FilesBelow(dir.path()), before);
+  EXPECT_FALSE(fs::exists(dir / "RELEASE"));
+}
+
 #ifndef _WIN32
 TEST(ReleasedGame, AKilledRestoreLeavesTheGamesFilesAllOldOrAllNew) {
   ImportedGame game;
