@@ -582,9 +582,12 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
       differences.insert(differences.begin(), "its maps lie at other places in the file");
     notes.push_back(f.gamemaps + " differs from what " + command + " writes: " + Listed(differences) + ".");
   }
-  // The header: the tag and the offsets, then the TILEINFO bytes (from a MAPHEAD file only).
-  const std::span<const std::uint8_t> ourBlock(ours.gameHeader.data(), GameHeader::kOffsetsSize);
-  const bool sameBlock = std::equal(ourBlock.begin(), ourBlock.end(), gameHeader.block.begin(), gameHeader.block.end());
+  // The header: the tag and the offsets (in an executable as they are written there), then the
+  // TILEINFO bytes (from a MAPHEAD file only).
+  const kit::Bytes ourBlock = gameHeader.file
+                                  ? kit::Bytes(ours.gameHeader.begin(), ours.gameHeader.begin() + GameHeader::kOffsetsSize)
+                                  : ExecutableHeaderBlock(gameHeader.block, ours.gameHeader);
+  const bool sameBlock = ourBlock == gameHeader.block;
   if (gameHeader.file) {
     std::vector<std::string> differences;
     if (!sameBlock) differences.push_back("other map offsets");
@@ -603,7 +606,7 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
   } else {
     notes.push_back("The map header at byte " + std::to_string(gameHeader.at.value_or(0)) + " of " + gameHeader.from +
                     ": " + command + (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +
-                    " back there and at the start of MTEMP.TMP.");
+                    " back there.");
   }
   return notes;
 }

@@ -163,9 +163,28 @@ std::optional<std::string> ExecutablePacker(std::span<const std::uint8_t> execut
   return std::nullopt;
 }
 
-kit::Bytes ExecutableHeader::With(std::span<const std::uint8_t> block) const {
+kit::Bytes ExecutableHeaderBlock(std::span<const std::uint8_t> old, std::span<const std::uint8_t> header) {
+  const kit::ByteReader before(old, {}), after(header, {});
+  before.require(0, GameHeader::kOffsetsSize, "a map header");
+  after.require(0, GameHeader::kOffsetsSize, "a map header");
+  bool zero = false, minusOne = false;
+  for (std::size_t s = 0; s < kMapSlots; ++s) {
+    const std::uint32_t offset = before.u32At(2 + 4 * s);
+    zero = zero || offset == 0;
+    minusOne = minusOne || offset == 0xFFFFFFFF;
+  }
+  kit::ByteWriter out(kit::Bytes(header.begin(), header.begin() + GameHeader::kOffsetsSize));
+  if (minusOne && !zero)
+    for (std::size_t s = 0; s < kMapSlots; ++s)
+      if (after.u32At(2 + 4 * s) == 0) out.putU32At(2 + 4 * s, 0xFFFFFFFF);
+  return out.take();
+}
+
+kit::Bytes ExecutableHeader::With(std::span<const std::uint8_t> header) const {
   kit::Bytes out = bytes;
-  std::copy_n(block.begin(), std::min(block.size(), GameHeader::kOffsetsSize), out.begin() + static_cast<std::ptrdiff_t>(at));
+  const auto place = std::span<const std::uint8_t>(bytes).subspan(at, GameHeader::kOffsetsSize);
+  const kit::Bytes block = ExecutableHeaderBlock(place, header);
+  std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
   return out;
 }
 

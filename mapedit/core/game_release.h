@@ -57,6 +57,11 @@ std::optional<GameRecord> LoadGameRecord(std::string_view folder, std::string_vi
 // The packer whose mark the executable carries ("LZEXE", "PKLITE"), or nothing.
 std::optional<std::string> ExecutablePacker(std::span<const std::uint8_t> executable);
 
+// The 402 bytes of `header` (the RLEW tag and 100 map offsets, 0 for an empty slot, as
+// MTEMP.TMP holds them) as they go over `old`, the game's header in its executable: a game
+// whose header marks every empty slot with -1 keeps that mark.
+kit::Bytes ExecutableHeaderBlock(std::span<const std::uint8_t> old, std::span<const std::uint8_t> header);
+
 // A released game's executable that the map header cannot be written into. `brief()` is the
 // short text a message box of the editor shows.
 class ExecutableRefused : public kit::FormatError {
@@ -75,8 +80,9 @@ struct ExecutableHeader {
   kit::Bytes bytes;  // as it is now
   std::size_t at = 0;
 
-  // The executable with `block` (the RLEW tag and the 100 offsets) at its place.
-  kit::Bytes With(std::span<const std::uint8_t> block) const;
+  // The executable with `header` (MTEMP.TMP's, or its first 402 bytes) at its place, as
+  // ExecutableHeaderBlock writes it.
+  kit::Bytes With(std::span<const std::uint8_t> header) const;
 };
 // Reads the record's executable and the project's GAMEMAPS.ext and checks that the map header
 // can be written: refused (ExecutableRefused, naming the executable) when it is packed, or when

@@ -120,6 +120,38 @@ TEST(ReleasedGame, EveryCompressionWritesTheNewMapHeaderIntoTheExecutableAndNoth
   }
 }
 
+TEST(ReleasedGame, AGameThatMarksEmptySlotsWithMinusOneKeepsItsMark) {
+  ReleasedGameSpec spec;
+  spec.graphicsHeaderInExe = spec.dictionaryInExe = false;
+  std::size_t at = 0;
+  spec.executable = [&](std::span<const std::uint8_t> block) {
+    kit::Bytes exe{'M', 'Z'};
+    exe.resize(2000, 0xCC);
+    at = exe.size();
+    kit::ByteWriter header(kit::Bytes(block.begin(), block.end()));
+    for (std::size_t s = 0; s < kMapSlots; ++s)
+      if (kit::ByteReader(block, "H").u32At(2 + 4 * s) == 0) header.putU32At(2 + 4 * s, 0xFFFFFFFF);
+    const kit::Bytes marked = header.take();
+    exe.insert(exe.end(), marked.begin(), marked.end());
+    exe.resize(exe.size() + 300, 0xCC);
+    return exe;
+  };
+  ImportedGame game(spec);
+  EXPECT_NE(game.output.find("qor5 --torvicize VN4 writes the same 402 bytes back there."), std::string::npos)
+      << game.output;
+  game.Edit(0, 13);
+  ASSERT_EQ(Qor5(game.dir.path(), {"--torvicize", "VN4"}).status, 0);
+  const kit::Bytes exe = kit::ReadFile(game.folder + "VORN4E.EXE");
+  const kit::Bytes header = kit::ReadFile(game.folder + "MTEMP.TMP");
+  const kit::ByteReader in(exe, "VORN4E.EXE"), mtemp(header, "MTEMP.TMP");
+  EXPECT_EQ(in.u16At(at), mtemp.u16At(0));
+  for (std::size_t s = 0; s < kMapSlots; ++s) {
+    const std::uint32_t offset = mtemp.u32At(2 + 4 * s);
+    EXPECT_EQ(in.u32At(at + 2 + 4 * s), offset == 0 ? 0xFFFFFFFFu : offset) << "slot " << s;
+  }
+  EXPECT_EQ(game.AsTheGameReads().ReadMap(0).planes, game.Edit(0, 13).planes);
+}
+
 // The executable packed with the SPLICER tests' LZEXE packer.
 kit::Bytes Packed(const kit::Bytes& exe) {
   splicer::test::PackSpec spec;
