@@ -10,7 +10,8 @@
 # 2. ZUNDER3 extracts the levels of the sample MOX game into the editor's files.
 # 3. QOR5 edits that project from an event script (tools/demo/qor5-edit.txt): draws, copies
 #    and pastes, saves, runs "Torvicize Maps" and writes screenshots; `qor5 --dump-map` shows
-#    exactly the cells tools/demo/qor5-edit.cells lists changed.
+#    exactly the cells tools/demo/qor5-edit.cells lists changed, and `qor5 --render-map` draws
+#    every level as a PNG picture.
 # 4. ZUNDER3 builds the game's level files back; they are extracted again to show that the
 #    levels come back as edited.
 # 5. SPLICER runs the sample game's MOXY.EXE (a DOS program of ours) in DOSBox with a patch
@@ -102,6 +103,8 @@ expected_cells() { grep -v '^#' "$TOOLS/demo/qor5-edit.cells"; }
 # edited_as_expected <before> <after>: the dumps differ in exactly those cells.
 edited_as_expected() { cmp -s <(changed_cells "$1" "$2") <(expected_cells); }
 contains() { grep -qxF -- "$2" "$1"; }
+# picture_size_is <file> <WxH>: netpbm reads the PNG file as a picture of that size.
+picture_size_is() { [ "$(pngtopam "$1" 2>/dev/null | pamfile -size 2>/dev/null | tr ' ' x)" = "$2" ]; }
 
 # ---------------------------------------------------------------------------------------------
 begin 1 "Vexilo: the sample game's pictures into its graphics archive and back"
@@ -201,9 +204,25 @@ else
     "$BIN/qor5" --dump-map MOX "$n" >"LEVEL$n.TXT" 2>&1
     check "level $n, not edited, is as it was extracted" same_files "LEVEL$n.TXT" "ORIGINAL/LEVEL$n.TXT"
   done
+  # Every level as a picture in the game's colours, drawn as the editor draws it; the README
+  # shows level 0 as edited.
+  echo "   qor5 --render-map MOX all PICTURES --planes BFI   (every level, as the editor shows it)"
+  check "it ends with status 0" run ../qor5-render.log "$BIN/qor5" --render-map MOX all PICTURES --planes BFI
+  for n in "${levels[@]}"; do
+    file=$(awk -F'\t' -v n="$n" '$1 == n { print $5 }' PICTURES/index.txt 2>/dev/null)
+    size=$(awk -F'\t' -v n="$n" '$1 == n { print $4 }' PICTURES/index.txt 2>/dev/null)
+    check "PICTURES/index.txt lists level $n" [ -n "$file" ]
+    check "netpbm reads PICTURES/$file as a picture of $size pixels" picture_size_is "PICTURES/$file" "$size"
+  done
+  echo "   qor5 --render-map MOX 0 LEVEL0.png   (the edited level 0, background and foreground)"
+  check "it ends with status 0" run ../qor5-render0.log "$BIN/qor5" --render-map MOX 0 LEVEL0.png
+  if [ -f "$TOOLS/../docs/qor5-render.png" ] && ! cmp -s <(pngtopam "$TOOLS/../docs/qor5-render.png") <(pngtopam LEVEL0.png); then
+    echo "   note: docs/qor5-render.png is not this run's LEVEL0.png; tools/readme-shots.sh remakes the README's pictures"
+  fi
   # The README shows some of these screenshots, twice their size; they should be this run's.
   for doc in "$TOOLS"/../docs/qor5-*.png; do
     [ -f "$doc" ] || continue
+    [ "$(basename "$doc")" = qor5-render.png ] && continue
     shot=$(basename "$doc" .png)
     shot=SHOTS/$(echo "${shot#qor5-}" | tr a-z A-Z).png
     if [ ! -f "$shot" ] || ! cmp -s <(pngtopam "$doc") <(pngtopam "$shot" | pamscale -nomix 2); then
@@ -214,7 +233,7 @@ else
   echo "   Look in $DEMO/MOX: SHOTS/ (OPENED.png and MAP.png the map view before and after, TILES.png"
   echo "   the tile screen, MENU.png the File menu, and the screen texts), MAPTHEAD.MOX and MAPTEMP.MOX"
   echo "   (saved; the old ones kept as .BAK), GAMEMAPS.MOX, MTEMP.TMP and MOXMHEAD.OBJ (the compressed"
-  echo "   maps), MAPLEN.TXT (the report)."
+  echo "   maps), MAPLEN.TXT (the report), PICTURES/ (every level as a PNG, with index.txt) and LEVEL0.png."
 fi
 step3_failed=$step_failed
 finish
