@@ -70,7 +70,15 @@ std::string OneLine(std::string text) {
   return line;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+// A map's name as the report and the index show it: no control characters (the index is a
+// line of tab-separated fields).
+std::string PlainText(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return text;
+}
+
+std::string Quoted(const std::string& name) { return "\"" + PlainText(name) + "\""; }
 
 // "a.png: map 3 "Cave", 20 x 12 cells, 320 x 192 pixels"
 std::string ReportLine(const std::string& file, const RenderedMap& m) {
@@ -83,13 +91,6 @@ std::string ReportLine(const std::string& file, const RenderedMap& m) {
 void RequireReplaceable(std::string_view file) {
   if (kit::FolderExists(file)) throw kit::FileError(kit::FileError::Kind::Io, std::string(file), "it is a folder");
   kit::RequireInsideItsFolder(file);
-}
-
-// A map's name in the index: a line of tab-separated fields, so no control characters.
-std::string IndexText(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  return text;
 }
 
 std::string InFolder(std::string_view folder, std::string_view name) {
@@ -282,7 +283,7 @@ std::string RenderAllMaps(std::string_view ext, std::string_view folder, std::ui
         RenderedMap m;
         files.AddFrom(file, [&](const kit::ByteSink& sink) { m = renderer.Render(slot, planes, sink); });
         report += ReportLine(file, m);
-        index += std::to_string(slot) + "\t" + IndexText(m.name) + "\t" + std::to_string(m.cellsWide) + "x" +
+        index += std::to_string(slot) + "\t" + PlainText(m.name) + "\t" + std::to_string(m.cellsWide) + "x" +
                  std::to_string(m.cellsHigh) + "\t" + std::to_string(m.width) + "x" + std::to_string(m.height) + "\t" +
                  name + "\n";
       }
