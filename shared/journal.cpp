@@ -32,6 +32,7 @@ journal_steps::Hook& OwnHook() {
 }
 int g_steps = 0;
 
+#ifdef KIT_FAULT_INJECTION
 void KillThisProcess() {
 #ifdef _WIN32
   ::TerminateProcess(::GetCurrentProcess(), 128 + 9);
@@ -40,14 +41,18 @@ void KillThisProcess() {
 #endif
   std::abort();
 }
+#endif
 
 void Step(std::string_view what) {
+  const int step = ++g_steps;
+#ifdef KIT_FAULT_INJECTION
+  // The kill tests steer the programs of a test build from outside; a build without tests
+  // never reads these variables.
   static const long stopAt = [] {
     const char* v = std::getenv("KIT_STOP_AT_STEP");
     return v ? std::strtol(v, nullptr, 10) : 0;
   }();
   static const char* log = std::getenv("KIT_STEP_LOG");
-  const int step = ++g_steps;
   if (log && *log) {
     if (std::FILE* f = std::fopen(log, "a")) {
       std::fprintf(f, "%d %.*s\n", step, static_cast<int>(what.size()), what.data());
@@ -55,6 +60,7 @@ void Step(std::string_view what) {
     }
   }
   if (stopAt > 0 && step == stopAt) KillThisProcess();
+#endif
   if (OwnHook()) OwnHook()(step, what);
 }
 

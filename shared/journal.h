@@ -93,7 +93,8 @@ void RecoverFolder(std::string_view folder);
 // process from 1; each is announced (with what it is about to do) before it is taken:
 // staging a file, placing a journal, each replacement, removing a journal. With the
 // environment variable KIT_STOP_AT_STEP=N the process kills itself, as kill -9 would, before
-// step N; with KIT_STEP_LOG=FILE every step is appended to FILE as a line "N what".
+// step N; with KIT_STEP_LOG=FILE every step is appended to FILE as a line "N what". Only the
+// programs of a tree built with its tests read these variables.
 namespace journal_steps {
 using Hook = std::function<void(int step, std::string_view what)>;
 // A hook of the process's own (for tests in the process); an empty one removes it.

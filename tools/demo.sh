@@ -187,7 +187,14 @@ else
   # The batch command compresses the saved project the same way.
   mkdir BATCH
   cp MAPTHEAD.MOX MAPTEMP.MOX BATCH/
-  (cd BATCH && "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
+  # The programs a user gets (a build without the tests: ./kit demo's) never obey the tests'
+  # fault-injection variables; the test build's programs do, for the kill tests.
+  if grep -qxF "KIT_TESTS:BOOL=OFF" "$BIN/../CMakeCache.txt" 2>/dev/null; then
+    (cd BATCH && KIT_STOP_AT_STEP=1 KIT_STEP_LOG="$DEMO/steps.log" "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
+    check "qor5 --torvicize MOX ends, as it ignores KIT_STOP_AT_STEP and KIT_STEP_LOG" [ $? -eq 0 -a ! -e "$DEMO/steps.log" ]
+  else
+    (cd BATCH && "$BIN/qor5" --torvicize MOX >/dev/null 2>&1)
+  fi
   check "GAMEMAPS.MOX is what qor5 --torvicize MOX writes" same_files GAMEMAPS.MOX BATCH/GAMEMAPS.MOX
   check "MTEMP.TMP is what qor5 --torvicize MOX writes" same_files MTEMP.TMP BATCH/MTEMP.TMP
   # The saved level 0 differs from the extracted one in the cells drawn and pasted, no others.
