@@ -72,8 +72,9 @@ fs::path MakeUniqueFolder(const fs::path& parent) {
 }
 
 // The run's temporary folder, held while the run lives (so that the next SPLICER removes it
-// when this one is killed) and removed with everything in it when the run ends. The drive
-// links are removed first, so that nothing could ever follow them into the folders they name.
+// when this one is killed) and removed with everything in it when the run ends. DOSBox shares
+// the hold while it runs, so a folder stays as long as a DOSBox uses it. The drive links are
+// removed first, so that nothing could ever follow them into the folders they name.
 class RunFolder {
  public:
   explicit RunFolder(const fs::path& parent) {
@@ -100,6 +101,7 @@ class RunFolder {
   RunFolder& operator=(const RunFolder&) = delete;
 
   const fs::path& path() const { return path_; }
+  const kit::os::File& lock() const { return held_->lock(); }
   void Link(const std::string& name, const fs::path& target) {
     fs::path link = path_ / name;
     std::error_code ec;
@@ -256,6 +258,7 @@ void DosBoxRunner::Run(const PreparedRun& run) {
   start.output = folder.path() / "dosbox.log";
   start.timeoutSeconds = options_.timeoutSeconds;
   start.ignoreInterruptsWhileWaiting = true;  // an interrupted DOSBox ends; SPLICER then cleans up
+  start.sharedLocks = {&folder.lock()};
   const auto began = std::chrono::steady_clock::now();
   int status = 0;
   try {

@@ -2,7 +2,7 @@
 // The few file calls that differ between the systems, for the kit's own file machinery
 // (whole-file writes, temporaries, the journal of multi-file commits, folder locks). Paths
 // here are real paths as the DOS-name layer found or made them. Handles are never inherited
-// by programs the kit starts.
+// by programs the kit starts, unless a program is to share a file's lock (process::Options).
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +46,10 @@ class File {
   // the owner and group, of `original`; nothing when `original` does not exist.
   void CopyPermissionsOf(const std::filesystem::path& original, const std::filesystem::path& ownPath);
   void Close();
+#ifndef _WIN32
+  // For a started program that is to share this file's lock (process::Options::sharedLocks).
+  int descriptor() const { return fd_; }
+#endif
 
  private:
 #ifdef _WIN32

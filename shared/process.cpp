@@ -15,6 +15,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #endif
 
 #include "shared/dosname.h"
@@ -104,6 +107,24 @@ class InterruptsIgnored {
   bool active_;
 };
 
+// The job every started program is put in. It ends what it holds when its last handle closes,
+// which this process holds alone (it is not inheritable): so the programs end with this
+// process, however it ends. Null when the system gives no such job.
+HANDLE ProgramsJob() {
+  static const HANDLE job = [] {
+    HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
+    if (!created) return HANDLE{nullptr};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      ::CloseHandle(created);
+      return HANDLE{nullptr};
+    }
+    return created;
+  }();
+  return job;
+}
+
 // A child's standard handle: inheritable, and this process's own when not redirected.
 HANDLE InheritableCopy(DWORD which) {
   HANDLE own = ::GetStdHandle(which), copy = nullptr;
@@ -156,10 +177,18 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
       options.workingFolder.empty() ? std::wstring() : fs::absolute(options.workingFolder).wstring();
   InterruptsIgnored interrupts(options.ignoreInterruptsWhileWaiting);
   PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &child))
+  // Started suspended, so that it runs only once it is in the job (and nothing it starts is
+  // left out). Where the system cannot put it there, it runs anyway.
+  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE,
+                        CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &child))
     throw StartError(argv[0], LastErrorText());
   Handle process(child.hProcess), thread(child.hThread);
+  if (const HANDLE job = ProgramsJob()) ::AssignProcessToJobObject(job, process.get());
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    const std::string why = LastErrorText();
+    ::TerminateProcess(process.get(), kKilledStatus);
+    throw StartError(argv[0], why);
+  }
   DWORD status = 0;
   const DWORD wait = options.timeoutSeconds > 0 ? static_cast<DWORD>(options.timeoutSeconds) * 1000 : INFINITE;
   DWORD waited = ::WaitForSingleObject(process.get(), wait);
@@ -297,12 +326,26 @@ int Run(const std::vector<std::string>& argv, const Options& options) {
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw StartError(argv[0], ErrnoText());
   Descriptor failureIn(pipeEnds[0]), failureOut(pipeEnds[1]);
 
+  std::vector<int> shared;
+  for (const os::File* file : options.sharedLocks)
+    if (file && file->descriptor() >= 0) shared.push_back(file->descriptor());
+
   InterruptsIgnored interrupts(options.ignoreInterruptsWhileWaiting);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) throw StartError(argv[0], ErrnoText());
   if (pid == 0) {
+#ifdef __linux__
+    // Killed when this process ends, however it ends; a parent that ended before the request
+    // took hold has already been missed.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+#endif
     interrupts.RestoreInChild();
     bool ok = true;
+    for (int fd : shared) {
+      const int flags = ::fcntl(fd, F_GETFD);
+      ok = ok && flags >= 0 && ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+    }
     if (input.get() >= 0) ok = ok && ::dup2(input.get(), STDIN_FILENO) >= 0;
     if (output.get() >= 0)
       ok = ok && ::dup2(output.get(), STDOUT_FILENO) >= 0 && ::dup2(output.get(), STDERR_FILENO) >= 0;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/osfile.h"
+
 namespace kit::process {
 
 // The program could not be started at all (missing, not executable, out of resources).
@@ -42,10 +44,18 @@ struct Options {
   // program and can clean up after it; the program gets them as it would without us (on POSIX
   // at their default action unless this process ignored them already).
   bool ignoreInterruptsWhileWaiting = false;
+  // Open files whose locks the program holds as well while it runs, so that what they guard
+  // stays guarded until the program has ended too, whenever this process ends. POSIX only,
+  // where a lock belongs to the open file and the program inherits it; on Windows a lock stays
+  // with the process that took it.
+  std::vector<const os::File*> sharedLocks;
 };
 
 // Runs the program at path argv[0] with the arguments argv[1..] and waits for it to end. The
 // strings are bytes as the DOS-name layer holds names (dos::ToName gives a path's).
+// The program ends with this process: should this process end while it runs, however it ends
+// (killed too), the system ends the program (on Linux by the signal a parent's death sends, on
+// Windows by a job object that ends what it holds when its last handle closes).
 // Returns its exit status; on POSIX a program ended by a signal gives 128 + the signal's
 // number (a program killed at its timeout gives 137 on every system). Throws StartError when it
 // cannot be started. argv[0] is a path and is not looked up

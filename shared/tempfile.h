@@ -69,6 +69,9 @@ class HeldFolder {
   HeldFolder& operator=(const HeldFolder&) = delete;
   ~HeldFolder();
   const std::filesystem::path& path() const { return path_; }
+  // The file whose lock holds the folder; a program that shares it (process::Options) keeps
+  // the folder from RemoveAbandonedFolders until it has ended too.
+  const os::File& lock() const { return held_; }
 
  private:
   HeldFolder(std::filesystem::path path, os::File held) : path_(std::move(path)), held_(std::move(held)) {}

@@ -9,7 +9,11 @@
 //   STANDIN_REPORT     written into the status file the autoexec's loader line names
 //   STANDIN_SAY        a line written to standard output
 //   STANDIN_STATUS     the exit status
-//   STANDIN_HANG       wait a minute before doing anything (for a timeout)
+//   STANDIN_HANG       wait a minute before doing anything (for a timeout, or to be killed),
+//                      after writing its process id into pid.txt in the record folder
+//   STANDIN_LINGER     (POSIX, with STANDIN_HANG) first start a process of its own with all
+//                      its descriptors, which writes its id into linger.txt and waits a
+//                      minute: a part of DOSBox that outlives the rest
 //   STANDIN_INTERRUPT  (POSIX) send SIGINT and SIGQUIT to the process that started it
 #include <algorithm>
 #include <chrono>
@@ -23,7 +27,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -72,10 +78,33 @@ std::string Disposition(int signal) {
 }
 #endif
 
+// Writes this process's id into `name` in the record folder, whole or not at all.
+void WriteProcessId(const std::string& name) {
+  const fs::path folder = Variable("STANDIN_RECORD");
+  if (folder.empty()) return;
+#ifdef _WIN32
+  const unsigned long id = ::GetCurrentProcessId();
+#else
+  const unsigned long id = static_cast<unsigned long>(::getpid());
+#endif
+  Write(folder / (name + ".new"), std::to_string(id) + "\n");
+  fs::rename(folder / (name + ".new"), folder / name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!Variable("STANDIN_HANG").empty()) std::this_thread::sleep_for(std::chrono::seconds(60));
+  if (!Variable("STANDIN_HANG").empty()) {
+#ifndef _WIN32
+    if (!Variable("STANDIN_LINGER").empty() && ::fork() == 0) {
+      WriteProcessId("linger.txt");
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    }
+#endif
+    WriteProcessId("pid.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+  }
 
   std::string record = "folder [" + fs::current_path().string() + "]\n";
   fs::path configuration;

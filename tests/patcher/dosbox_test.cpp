@@ -262,6 +262,7 @@ struct StandInPart {
   std::optional<std::string> say = {};     // a line on its standard output
   bool hang = false;
   bool interrupt = false;
+  bool linger = false;
 };
 
 // The stand-in's variables for the lifetime of the object; it records into `record`.
@@ -273,10 +274,11 @@ class StandInSteering {
         status_("STANDIN_STATUS", part.status),
         say_("STANDIN_SAY", part.say),
         hang_("STANDIN_HANG", part.hang ? std::optional<std::string>("1") : std::nullopt),
-        interrupt_("STANDIN_INTERRUPT", part.interrupt ? std::optional<std::string>("1") : std::nullopt) {}
+        interrupt_("STANDIN_INTERRUPT", part.interrupt ? std::optional<std::string>("1") : std::nullopt),
+        linger_("STANDIN_LINGER", part.linger ? std::optional<std::string>("1") : std::nullopt) {}
 
  private:
-  ScopedVariable record_, report_, status_, say_, hang_, interrupt_;
+  ScopedVariable record_, report_, status_, say_, hang_, interrupt_, linger_;
 };
 
 std::string NotInstalledMessage(const std::string& command) {
@@ -544,43 +546,102 @@ TEST(SplicerDosBoxRunner, TheBuiltProgramFindsDosBoxByItsVariableOrOnThePath) {
   }
 }
 
-#ifndef _WIN32
-// SPLICER killed while DOSBox runs leaves its run folder behind, held no more: the next run of
-// SPLICER removes it.
-TEST(SplicerDosBoxRunner, TheRunFolderOfAKilledRunIsRemovedByTheNextRun) {
+// The process id a stand-in wrote into `name` in `record`, once it is there (0 if never).
+unsigned long WrittenProcessId(const fs::path& record, const std::string& name) {
+  for (int wait = 0; wait < 3000; ++wait) {
+    std::error_code ec;
+    if (fs::exists(record / name, ec)) return std::stoul(kit::test::ReadText(record / name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// The run folder in `scratch` once SPLICER has written its DOSBox configuration there.
+fs::path PreparedRunFolder(const fs::path& scratch) {
+  for (int wait = 0; wait < 3000; ++wait) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(scratch, ec))
+      if (fs::exists(e.path() / "dosbox.conf")) return e.path();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+// SPLICER killed while DOSBox runs takes DOSBox with it. Its run folder stays as long as
+// anything of that DOSBox still runs (on POSIX here a process of its own that DOSBox left
+// behind), however the next SPLICER is started meanwhile, and goes with the first SPLICER run
+// after that.
+TEST(SplicerDosBoxRunner, AKilledSplicerTakesDosBoxWithItAndItsRunFolderGoesOnceNothingUsesIt) {
   kit::test::TempDir game, scratch, record;
   kit::test::WriteBytes(game / "MOXY.EXE", test::ProbeGame(false));
   kit::test::WriteText(game / "PATCH.PAT", "%ext MX3\n%end\n");
-  ScopedVariable temporary("TMPDIR", ToName(scratch.path()));
-  ScopedVariable dosbox(kDosBoxVariable, ToName(kit::test::TestProgram("splicer_dosbox_standin")));
-  StandInSteering steering(record.path(), {.report = "RUN", .hang = true});
-  const std::string splicer = std::string(KIT_BIN_DIR) + "/splicer";
+  std::vector<std::unique_ptr<ScopedVariable>> temporaries;
+  for (const char* variable : kTemporaryVariables)
+    temporaries.push_back(std::make_unique<ScopedVariable>(variable, ToName(scratch.path())));
+  ScopedVariable dosbox(kDosBoxVariable, StandIn());
+  StandInSteering steering(record.path(), {.report = "RUN", .hang = true, .linger = !kOnWindows});
+  const fs::path splicer = fs::path(KIT_BIN_DIR) / ("splicer" + kProgramSuffix);
+
+#ifdef _WIN32
+  std::wstring commandLine = L"\"" + splicer.wstring() + L"\" PATCH.PAT";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(::CreateProcessW(splicer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               game.path().c_str(), &startup, &started));
+  ::CloseHandle(started.hThread);
+  const fs::path runFolder = PreparedRunFolder(scratch.path());
+  const unsigned long standIn = WrittenProcessId(record.path(), "pid.txt");
+  ::TerminateProcess(started.hProcess, 137);
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  ::CloseHandle(started.hProcess);
+  const unsigned long linger = 0;
+#else
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setpgid(0, 0);  // SPLICER and its DOSBox are killed together
+    ::setpgid(0, 0);  // whatever is left of the run is killed in one go at the end
     if (::chdir(game.path().c_str()) == 0) ::execl(splicer.c_str(), "splicer", "PATCH.PAT", nullptr);
     ::_exit(127);
   }
   ::setpgid(pid, pid);
-  // The run folder is ready once its DOSBox configuration is written.
-  fs::path runFolder;
-  for (int wait = 0; wait < 3000 && runFolder.empty(); ++wait) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(scratch.path(), ec))
-      if (fs::exists(e.path() / "dosbox.conf")) runFolder = e.path();
-    if (runFolder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(-pid, SIGKILL);
+  const fs::path runFolder = PreparedRunFolder(scratch.path());
+  const unsigned long standIn = WrittenProcessId(record.path(), "pid.txt");
+  const unsigned long linger = WrittenProcessId(record.path(), "linger.txt");
+  ::kill(pid, SIGKILL);  // SPLICER alone
   int status = 0;
   ::waitpid(pid, &status, 0);
+  struct KillTheRest {
+    pid_t group;
+    ~KillTheRest() { ::kill(-group, SIGKILL); }
+  } killTheRest{pid};
+#endif
   ASSERT_FALSE(runFolder.empty()) << "SPLICER never prepared its run";
-  ASSERT_TRUE(fs::exists(runFolder));
+  ASSERT_NE(standIn, 0u) << "DOSBox never started";
+  const bool ended = kit::test::EndsWithin(standIn, 10);
+  EXPECT_TRUE(ended) << "DOSBox outlived SPLICER";
+#ifdef _WIN32
+  if (!ended) {
+    const HANDLE left = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(standIn));
+    if (left) {
+      ::TerminateProcess(left, 137);
+      ::WaitForSingleObject(left, 10000);
+      ::CloseHandle(left);
+    }
+  }
+#endif
 
-  EXPECT_EQ(kit::test::RunProgram("splicer", {}, game.path()).status, 1);  // its usage
+  if (linger != 0) {
+    EXPECT_EQ(kit::test::RunProgram("splicer", {}, game.path()).status, 1);  // its usage
+    EXPECT_TRUE(fs::exists(runFolder)) << "the run folder went while DOSBox's own process still ran";
+#ifndef _WIN32
+    ::kill(static_cast<pid_t>(linger), SIGKILL);
+#endif
+    EXPECT_TRUE(kit::test::EndsWithin(linger, 10));
+  }
+  EXPECT_EQ(kit::test::RunProgram("splicer", {}, game.path()).status, 1);
   EXPECT_FALSE(fs::exists(runFolder));
   EXPECT_TRUE(Empty(scratch.path()));
 }
-#endif
 
 TEST(SplicerDosBoxRunner, TheBuiltProgramTakesDosBoxFromItsVariable) {
 #ifdef _WIN32

@@ -155,6 +155,31 @@ std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::p
   return run;
 }
 
+#ifdef _WIN32
+bool EndsWithin(unsigned long processId, int seconds) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+  if (!process) return true;
+  const bool ended = ::WaitForSingleObject(process, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0;
+  ::CloseHandle(process);
+  return ended;
+}
+#else
+bool EndsWithin(unsigned long processId, int seconds) {
+  const auto pid = static_cast<pid_t>(processId);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X'))
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+#endif
+
 std::vector<std::string> JournalSteps(const std::string& program, const std::vector<std::string>& args,
                                       const fs::path& cwd, const std::string& input) {
   TempDir scratch;

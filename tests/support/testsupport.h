@@ -64,6 +64,10 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::string& input = {}, int timeoutSeconds = 0);
 
+// Whether the process with that id ends within `seconds` (or has ended already). On POSIX a
+// process nobody reaps counts as ended once it is a zombie.
+bool EndsWithin(unsigned long processId, int seconds);
+
 // An environment variable set for the lifetime of the object; programs started meanwhile
 // inherit it. The old value (or its absence) comes back at the end.
 class ScopedEnvironment {

@@ -6,11 +6,16 @@
 // editor).
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapedit/core/launch.h"
@@ -352,6 +357,39 @@ TEST_F(LaunchProgram, PrivateExtendedMemoryFreesTheGraphicsAndTheNextStartInstal
   EXPECT_EQ(back.status, 0) << back.output;
   EXPECT_EQ(back.output, "Thanks for using QOR5!\n");
   ExpectEditorScreen(Rows("BACK"));
+}
+
+// The editor killed while DOSBox runs the game (the editor waits to start again) takes DOSBox
+// with it; so does SPLICER (tests/patcher/dosbox_test.cpp): both start it the one way.
+TEST_F(LaunchProgram, AKilledEditorTakesTheDosBoxItLaunchedWithIt) {
+  const fs::path id = dir / "DOSBOX.PID";
+  kit::test::WriteText(dir / "sleepybox", "#!/bin/sh\necho $$ > '" + id.string() + ".new' && mv '" + id.string() +
+                                              ".new' '" + id.string() + "' && exec sleep 60\n");
+  ::chmod((dir / "sleepybox").c_str(), 0755);
+  kit::test::WriteText(dir / "GAME.EXE", "MZ a DOS program");
+  test::WriteLaunchProject(dir.path());
+  kit::test::WriteText(dir / "RUN.TXT", "wait 800\npress ALT+L\nwait 60000\n");
+  kit::test::ScopedEnv dosbox("QOR5_DOSBOX", (dir / "sleepybox").c_str());
+  const std::string qor5 = std::string(KIT_BIN_DIR) + "/qor5";
+  const pid_t editor = ::fork();
+  if (editor == 0) {
+    const int log = ::open((dir / "qor5.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0 && ::dup2(log, 1) >= 0 && ::dup2(log, 2) >= 0 && ::chdir(dir.path().c_str()) == 0)
+      ::execl(qor5.c_str(), "qor5", "--script", "RUN.TXT", "--shots", "OUT", "NOABOUT", "GAME.EXE", nullptr);
+    ::_exit(127);
+  }
+  unsigned long started = 0;
+  for (int wait = 0; wait < 3000 && started == 0; ++wait) {
+    if (fs::exists(id)) started = std::stoul(ReadText(id));
+    if (started == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(editor, SIGKILL);
+  int status = 0;
+  ::waitpid(editor, &status, 0);
+  ASSERT_NE(started, 0u) << "DOSBox never started: " << ReadText(dir / "qor5.log");
+  const bool ended = kit::test::EndsWithin(started, 10);
+  if (!ended) ::kill(static_cast<pid_t>(started), SIGKILL);
+  EXPECT_TRUE(ended) << "DOSBox outlived the editor";
 }
 
 }  // namespace
