@@ -14,6 +14,7 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -133,14 +134,31 @@ std::string StartReport(const std::string& tail, const std::string& fcb1, const 
          "image 20000: [PATCHED!]\n"
          "image 20010: 1234\n"    // 0x1234RW
          "image 20012: 0078 0056\n"  // 0x00560078RL: offset as written, segment relocated
-         "image 31000: [0123456789abcdef]\n";  // %patchfile
+         "image 31000: [0123456789abcdef]\n"  // %patchfile
+         // A %patchfile of two copy records in the run file: each lands at its own place.
+         "image 02000: [<00000:abcdefgh>]\n"
+         "image 11FE8: [bcdefgh><0FFF0:a]\n"
+         "image 1FFF0: [<1DFF0:abcdefgh>]\n";
 }
 
 const char* const kPatches =
     "%patch 0x20000 \"PATCHED!\"\n"
     "%patch 0x20010 0x1234RW 0x00560078RL\n"
     "%patch 0x12 0x4321W\n"
-    "%patchfile 0x31000 data.bin\n";
+    "%patchfile 0x31000 data.bin\n"
+    "%patchfile 0x2000 big.bin\n";
+
+// big.bin: 0x1E000 bytes in lines of 16 that begin with their own offset, so that every
+// stretch of it says where in the file it lies.
+std::string BigPatch() {
+  std::string out;
+  char line[17];
+  for (unsigned offset = 0; offset < 0x1E000; offset += 16) {
+    std::snprintf(line, sizeof line, "<%05X:abcdefgh>", offset);
+    out += line;
+  }
+  return out;
+}
 
 TEST(SplicerInDosBox, PlainGameWithAScriptInMods) {
   SKIP_WITHOUT_DOSBOX();
@@ -159,6 +177,7 @@ TEST(SplicerInDosBox, PlainGameWithAScriptInMods) {
                            "%egalatch C:\\latch.bin\n"
                            "%end\n");
   kit::test::WriteText(game / "mods" / "data.bin", "0123456789abcdef");
+  kit::test::WriteText(game / "mods" / "big.bin", BigPatch());
   kit::test::WriteText(game / "mods" / "lev5.bin", "lev5 in MODS");
   kit::test::WriteText(game / "mods" / "other.bin", "other");
   kit::test::WriteText(game / "mods" / "head.bin", "head in MODS");
@@ -203,6 +222,7 @@ TEST(SplicerInDosBox, PackedGameWithALevelDirectoryAndAFolderOutside) {
                                                                  "%egahead head.bin\n"
                                                                  "%end\n");
   kit::test::WriteText(dir.path() / "outside" / "data.bin", "0123456789abcdef");
+  kit::test::WriteText(dir.path() / "outside" / "big.bin", BigPatch());
   kit::test::WriteText(game / "maps" / "LEVEL05.MX3", "level 5 in maps");
   kit::test::WriteText(game / "maps" / "level12.mx3", "level 12 in maps");
   kit::test::WriteText(game / "LEVEL07.MX3", "decoy 7");

@@ -208,6 +208,11 @@ start:
         call    hex4
         call    newline
         image_text 31000h, 16
+        ; A patch of more than one copy record: its start, the join of its first two records
+        ; (65520 bytes in) and its end.
+        image_text 02000h, 16
+        image_text 11FE8h, 16
+        image_text 1FFF0h, 16
 
         ; Opens of the redirected names, a create, and the created name opened again.
         mov     bx, opens
