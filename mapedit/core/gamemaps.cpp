@@ -147,15 +147,14 @@ std::array<int, 10> FinishToneFrequencies() {
 
 TorvicizeResult TorvicizeMaps(MapProject& project, TorvicizeUi& ui) {
   if (project.mapModified && project.currentSlot >= 0) project.SaveMap();
-  const int current = project.currentSlot;
   ui.ShowBox("This will take a while.\nGAMEMAPS." + project.ext() + ". [               ]");
-  project.map = {};
+  // The maps are compressed from the files; the current map, saved, stays in memory as it is,
+  // however the run ends.
   TorvicizeResult result;
   try {
     result = TorvicizeProjectFiles(project, &ui);
   } catch (...) {
     ui.CloseBox();
-    if (current >= 0) project.LoadMap(current);
     throw;
   }
   ui.CloseBox();
@@ -164,7 +163,6 @@ TorvicizeResult TorvicizeMaps(MapProject& project, TorvicizeUi& ui) {
     if (ui.AskYesNo("Finished with compression.\nPrint report on lengths?"))
       ui.Print(LengthReport(project.ext(), result) + "\f");
   }
-  if (current >= 0) project.LoadMap(current);
   if (result.escaped) ui.ShowMessage("ESC out of this infernal thing!", " YES! ");
   return result;
 }

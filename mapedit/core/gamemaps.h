@@ -59,7 +59,9 @@ TorvicizeResult TorvicizeProjectFiles(const MapProject& project, TorvicizeHooks*
 // The table of compressed lengths, as printed (without the closing form feed).
 std::string LengthReport(std::string_view ext, const TorvicizeResult& result);
 
-// The whole "Torvicize Maps" command; the dialogs, the sound and the printer are the UI's.
+// The whole "Torvicize Maps" command; the dialogs, the sound and the printer are the UI's. The
+// current map is saved first (when modified) and stays in memory; a save or compression that
+// fails throws with the map as it was and the old compressed files in place.
 class TorvicizeUi : public TorvicizeHooks {
  public:
   virtual void ShowBox(std::string_view text) = 0;  // without button, until CloseBox

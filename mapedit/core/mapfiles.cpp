@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "mapedit/core/headerfile.h"
 #include "shared/files.h"
@@ -316,6 +317,7 @@ void MapProject::LoadMap(int slot) {
 }
 
 void MapProject::SaveMap() {
+  saveCommitted_ = false;
   if (currentSlot < 0) throw std::logic_error("no current map to save");
   const int slot = currentSlot;
   SaveScope scope(hooks(), "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.");
@@ -341,6 +343,7 @@ void MapProject::SaveMap() {
 }
 
 bool MapProject::DeleteMap(int slot) {
+  saveCommitted_ = false;
   CheckSlot(slot);
   if (slot == currentSlot || !header.SlotUsed(slot)) return false;
   SaveScope scope(hooks(), "Deleting Map, '" + MapTempSource(*this).Record(slot).Name() + "'.");
@@ -359,6 +362,7 @@ bool MapProject::DeleteMap(int slot) {
 }
 
 void MapProject::SaveMaps(std::span<const SlotMap> maps, std::string_view message) {
+  saveCommitted_ = false;
   for (std::size_t i = 0; i < maps.size(); ++i) {
     CheckSlot(maps[i].slot);
     for (std::size_t j = 0; j < i; ++j)
@@ -481,7 +485,9 @@ void MapProject::AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, cons
 
 // Puts the new MAPTEMP and MAPTHEAD in place of the old, together with the backups in `set`:
 // the map cache moves to a new block when memory allows, else this and later saves read the
-// file. A failure leaves the offsets in memory following the header on disk.
+// file. A failure before the commit leaves the files, the cache and the header in memory as
+// they were (its offsets still those of the files: a swap or amputation waiting for this save
+// waits on); after the commit the new files count as written.
 void MapProject::ReplaceMapFiles(kit::FileSet& set, const kit::Bytes& old, const kit::Bytes& newTemp,
                                  const EditorHeader& h, const kit::Bytes& packedPlanes) {
   std::optional<XmsHandle> newBlock;
@@ -502,34 +508,19 @@ void MapProject::ReplaceMapFiles(kit::FileSet& set, const kit::Bytes& old, const
     files().Commit(set);
   } catch (...) {
     if (newBlock) xms_->Free(*newBlock);
-    if (set.committed()) {
+    saveCommitted_ = set.committed();
+    if (saveCommitted_) {
       // The journal is in place: the new files count as written (the set completes them when
       // it ends, or the next run does), whatever the disk holds at this moment.
       ReleaseMapCache();
       header.mapOffset = h.mapOffset;
       header.headerLength = h.headerLength;
-    } else {
-      AdoptHeaderOnDisk();
     }
     throw;
   }
   if (newBlock) {
     ReleaseMapCache();
     cache_ = Cache{*newBlock, newTemp.size()};
-  }
-}
-
-// After a save that failed before its commit the files on disk are those before it; the map
-// offsets in memory follow the header on disk so that later reads find their data.
-void MapProject::AdoptHeaderOnDisk() {
-  ReleaseMapCache();
-  try {
-    kit::Bytes file = kit::ReadFile(names_.mapthead);
-    EditorHeader disk = EditorHeader::Parse(kit::ByteReader(file, names_.mapthead));
-    header.mapOffset = disk.mapOffset;
-    header.headerLength = disk.headerLength;
-  } catch (const std::exception&) {
-    // Nothing on disk to follow: the offsets in memory are those of the files before the save.
   }
 }
 
@@ -581,11 +572,24 @@ void MapProject::CreateMap(int slot, std::string_view name, std::uint16_t width,
   m.record.SetName(name);
   for (std::size_t i = 0; i < kPlaneCount; ++i)
     if (header.HasPlane(static_cast<int>(i))) m.planes[i].assign(cells, 0);
-  map = std::move(m);
-  currentSlot = slot;
+  // A save that fails before its commit leaves the project on the map it was on.
+  MapData before = std::exchange(map, std::move(m));
+  const int slotBefore = std::exchange(currentSlot, slot);
+  const bool modifiedBefore = std::exchange(mapModified, true);
   mapNames[static_cast<std::size_t>(slot)] = map.record.Name();
-  mapModified = true;
-  SaveMap();
+  try {
+    SaveMap();
+  } catch (...) {
+    if (saveCommitted_) {
+      headerChanged = true;
+    } else {
+      map = std::move(before);
+      currentSlot = slotBefore;
+      mapModified = modifiedBefore;
+      mapNames[static_cast<std::size_t>(slot)].clear();
+    }
+    throw;
+  }
   mapModified = false;
   headerChanged = true;
 }
@@ -609,6 +613,10 @@ bool MapProject::AmputateMaps(int first, int last) {
   CheckSlot(last);
   if (first > last) std::swap(first, last);
   if (currentSlot >= first && currentSlot <= last) return false;
+  // A save that fails leaves the slots as they were.
+  const EditorHeader before = header;
+  const auto namesBefore = mapNames;
+  const bool modifiedBefore = mapModified, changedBefore = headerChanged;
   for (int s = first; s <= last; ++s) {
     header.mapOffset[static_cast<std::size_t>(s)] = kEmptySlot;
     header.headerLength[static_cast<std::size_t>(s)] = 0;
@@ -616,7 +624,18 @@ bool MapProject::AmputateMaps(int first, int last) {
   }
   headerChanged = true;
   mapModified = true;
-  if (currentSlot >= 0) SaveMap();
+  try {
+    if (currentSlot >= 0) SaveMap();
+  } catch (...) {
+    if (!saveCommitted_) {
+      header.mapOffset = before.mapOffset;
+      header.headerLength = before.headerLength;
+      mapNames = namesBefore;
+      mapModified = modifiedBefore;
+      headerChanged = changedBefore;
+    }
+    throw;
+  }
   return true;
 }
 

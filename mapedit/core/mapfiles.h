@@ -136,7 +136,10 @@ class MapProject {
   // Reads a slot's map without touching the current one.
   MapData ReadMap(int slot) const;
   // Saves the current map (when map-modified is set; backups are made in any case) and
-  // clears map-modified.
+  // clears map-modified. A save that fails (a kit::FileError, or a kit::FormatError for a
+  // map or TILEINFO plane the files cannot hold) leaves the project in memory as it was,
+  // map-modified still set, and the files as before; once its commit is made the new files
+  // count as written even when a later step fails.
   void SaveMap();
   // Removes the map in `slot` from the files; the current map's unsaved edits stay in memory
   // only. False (nothing done) when the slot is empty or current.
@@ -153,6 +156,8 @@ class MapProject {
   void SaveMaps(std::span<const SlotMap> maps, std::string_view message);
 
   // Map directory operations of the editor's commands; each keeps the flags as it should.
+  // When the save of a create or an amputation fails before its commit, the project in memory
+  // is as it was before the command.
   void CreateMap(int slot, std::string_view name, std::uint16_t width, std::uint16_t height);
   void SwapMaps(int a, int b);                   // the files change at the next save
   bool AmputateMaps(int first, int last);        // false when the current map is in range
@@ -196,7 +201,6 @@ class MapProject {
   void AppendMap(kit::ByteWriter& out, EditorHeader& h, int slot, const MapData& m) const;
   void ReplaceMapFiles(kit::FileSet& files, const kit::Bytes& oldTemp, const kit::Bytes& newTemp,
                        const EditorHeader& newHeader, const kit::Bytes& packedPlanes);
-  void AdoptHeaderOnDisk();
   std::vector<kit::Bytes>& Group(bool masked) { return masked ? tileInfoM : tileInfo; }
   TileInfoDirectory& Directory(bool masked) { return masked ? header.tileInfoM : header.tileInfo; }
 
@@ -205,6 +209,9 @@ class MapProject {
   MapFileHooks* hooks_;
   MapFileSystem* files_;
   std::optional<Cache> cache_;
+  // Whether the last replacement of the map files reached its commit (it counts as written
+  // then, even when it failed after it).
+  bool saveCommitted_ = false;
 };
 
 // Stores bytes in a block in pieces of 16384 (the driver moves even lengths only) and

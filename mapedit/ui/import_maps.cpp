@@ -5,6 +5,7 @@
 #include "mapedit/core/mapcommands.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/map_dialogs.h"
 #include "shared/bytes.h"
@@ -77,17 +78,21 @@ bool ImportOne(Editor& editor) {
     question += "\nIt replaces '" + project.mapNames[static_cast<std::size_t>(slot)] + "'\nin this project!";
   if (AskYesNo(ui, question) != ask::kYes) return false;
   editor.Busy("Importing. One moment.");
-  try {
-    ImportMap(project, *source, slot, slot);
-  } catch (const kit::FormatError& e) {
-    // A damaged map of the other project: nothing was written here. Damage in this
-    // project's own files ends the editor as it does everywhere else.
-    if (e.fileName() != source->names().maptemp && e.fileName() != source->names().mapthead) throw;
-    editor.EndBusy();
-    editor.Message(kUnreadableSource, " OK ");
+  bool sourceDamaged = false;
+  const std::optional<std::string> failure = FileWorkFailure("The import", [&] {
+    try {
+      ImportMap(project, *source, slot, slot);
+    } catch (const kit::FormatError& e) {
+      // A damaged map of the other project: nothing was written here.
+      if (e.fileName() != source->names().maptemp && e.fileName() != source->names().mapthead) throw;
+      sourceDamaged = true;
+    }
+  });
+  editor.EndBusy();
+  if (sourceDamaged || failure) {
+    editor.Message(sourceDamaged ? std::string(kUnreadableSource) : *failure, " OK ");
     return false;
   }
-  editor.EndBusy();
   return slot == project.currentSlot;
 }
 

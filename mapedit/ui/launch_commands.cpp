@@ -9,6 +9,7 @@
 #include "mapedit/core/game_release.h"
 #include "mapedit/platform/scancodes.h"
 #include "mapedit/ui/dialog.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/handoff.h"
 #include "mapedit/ui/startup.h"
 #include "mapedit/ui/torvicize_ui.h"
@@ -116,24 +117,19 @@ void PutBack(Editor& editor, const Undo& undo) {
   editor.settings.info = undo.info;
 }
 
-void ShowSaveFailure(Editor& editor, const kit::FileError& e, std::string_view what) {
-  editor.Message(std::string(what) + " is off: I couldn't\nsave " + Shown(LastComponent(e.fileName())) + "!", " OK ");
-}
-
 // Saves what the next start needs, as far as the map: the map if modified and the game header.
 // False (with the message shown and the map and settings as they were) when a write fails.
 bool SaveMapForLeaving(Editor& editor, const Undo& undo, std::string_view what) {
   MapProject& project = editor.project();
-  try {
+  const std::optional<std::string> failure = FileWorkFailure(what, [&] {
     if (project.mapModified) project.SaveMap();
     project.SaveGameHeader();
-  } catch (const kit::FileError& e) {
-    PutBack(editor, undo);
-    editor.DrawMapView();
-    ShowSaveFailure(editor, e, what);
-    return false;
-  }
-  return true;
+  });
+  if (!failure) return true;
+  PutBack(editor, undo);
+  editor.DrawMapView();
+  editor.Message(*failure, " OK ");
+  return false;
 }
 
 // Preserves the graphics and writes QORINFO and QORINFO.TMP. False when a write fails: the
@@ -144,21 +140,20 @@ bool SaveSettingsForLeaving(Editor& editor, const Undo& undo, std::string_view w
   Ui& ui = editor.ui;
   const PreservedGraphics preserved = PreserveGraphics(editor.graphics, settings.info, ui.xms);
   editor.UseInstalledGraphics();
-  try {
+  const std::optional<std::string> failure = FileWorkFailure(what, [&] {
     editor.SaveSettings();
     WriteHandOver(settings.names.handOver,
                   HandOver{static_cast<std::uint16_t>(editor.videoMode), settings.names.ext});
-  } catch (const kit::FileError& e) {
-    kit::RemoveFile(settings.names.handOver);
-    TakeBackPreservedGraphics(preserved, editor.graphics, settings.info, ui.xms);
-    PutBack(editor, undo);
-    if (!editor.graphics.Has(VideoModeFamily(editor.videoMode))) InstallGraphics(editor, true, editor.videoMode);
-    editor.UseInstalledGraphics();
-    editor.RedrawAll();
-    ShowSaveFailure(editor, e, what);
-    return false;
-  }
-  return true;
+  });
+  if (!failure) return true;
+  kit::RemoveFile(settings.names.handOver);
+  TakeBackPreservedGraphics(preserved, editor.graphics, settings.info, ui.xms);
+  PutBack(editor, undo);
+  if (!editor.graphics.Has(VideoModeFamily(editor.videoMode))) InstallGraphics(editor, true, editor.videoMode);
+  editor.UseInstalledGraphics();
+  editor.RedrawAll();
+  editor.Message(*failure, " OK ");
+  return false;
 }
 
 // The last steps before the editor ends: the map cache freed, "Launching ..." shown, keys,

@@ -12,6 +12,7 @@
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/core/font.h"
 #include "mapedit/ui/import_maps.h"
 #include "mapedit/ui/map_dialogs.h"
@@ -64,7 +65,7 @@ void EditNewMap(Editor& editor) {
     const int answer = AskChoice(editor.ui, kMapChangedQuestion, " Yes ", " No! ");
     if (answer == ask::kEscaped) return;
     if (answer == ask::kYes) {
-      project.SaveMap();
+      if (!SavedOrExplained(editor, "The switch", [&] { project.SaveMap(); })) return;
     } else {
       project.mapModified = false;
       discarded = true;
@@ -82,7 +83,7 @@ void EditNewMap(Editor& editor) {
 void SaveMapCommand(Editor& editor) {
   MapProject& project = editor.project();
   if (project.currentSlot < 0) return;
-  project.SaveMap();
+  SavedOrExplained(editor, "The save", [&] { project.SaveMap(); });
 }
 
 void CreateMapCommand(Editor& editor) {
@@ -90,7 +91,7 @@ void CreateMapCommand(Editor& editor) {
   if (project.mapModified) {
     const int answer = AskYesNo(editor.ui, kSaveBeforeCreateQuestion);
     if (answer == ask::kEscaped) return;
-    if (answer == ask::kYes) project.SaveMap();
+    if (answer == ask::kYes && !SavedOrExplained(editor, "The new map", [&] { project.SaveMap(); })) return;
   }
   const int was = project.currentSlot;
   if (!CreateMap(editor, true)) return;
@@ -110,7 +111,7 @@ void DeleteMapCommand(Editor& editor) {
   const std::string question =
       std::string(kDeleteQuestion) + "\n" + project.mapNames[static_cast<std::size_t>(slot)] + "?";
   if (AskYesNo(editor.ui, question) != ask::kYes) return;
-  project.DeleteMap(slot);
+  if (!SavedOrExplained(editor, "The delete", [&] { project.DeleteMap(slot); })) return;
   // The map names of the header file change with it.
   project.headerChanged = true;
   CheckPreviousSlot(editor);
@@ -150,7 +151,7 @@ void AmputateMapsCommand(Editor& editor) {
     return;
   }
   if (AskYesNo(editor.ui, kDeleteQuestion) != ask::kYes) return;
-  project.AmputateMaps(first, last);
+  if (!SavedOrExplained(editor, "The amputation", [&] { project.AmputateMaps(first, last); })) return;
   CheckPreviousSlot(editor);
 }
 
@@ -184,10 +185,9 @@ void EditMapNames(Editor& editor) {
   // written with it.
   auto enterName = [&] {
     std::string typed;
-    if (EditField(ui, left, top, newField, 15, typed) && !typed.empty()) {
-      RenameMap(project, slot, typed);
+    if (EditField(ui, left, top, newField, 15, typed) && !typed.empty() &&
+        SavedOrExplained(editor, "The rename", [&] { RenameMap(project, slot, typed); }))
       showName();
-    }
     DrawFieldText(ui, left, top, newField, "");
   };
   showName();
@@ -301,12 +301,16 @@ void ChangeIconRowsCommand(Editor& editor) {
   ui.screen.RestoreBackground();
   if (!typed || *typed == 0) return;
   const TileNumbering before = edit.Tiles();
-  const Checked<IconRowChange> change = ChangeIconRows(project, *typed);
-  if (!change) {
+  const std::uint16_t rowsBefore = project.header.iconRows;
+  Checked<IconRowChange> change = Refusal{""};
+  const bool saved = SavedOrExplained(editor, "The icon rows' change", [&] { change = ChangeIconRows(project, *typed); });
+  // A save that failed after its commit has changed the rows all the same.
+  if (!saved && project.header.iconRows == rowsBefore) return;
+  if (saved && !change) {
     editor.Message(change.refusal(), " OK ");
     return;
   }
-  const std::int32_t amount = change->amount;
+  const std::int32_t amount = (std::int32_t{project.header.iconRows} - rowsBefore) * kIconsPerRow;
   // A map copy and the selected foreground tile follow the shifted numbers.
   if (edit.copy.source == CopySource::kMap)
     for (std::uint16_t& v : edit.copy.planes[kForeground]) {

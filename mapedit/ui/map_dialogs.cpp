@@ -7,6 +7,7 @@
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/core/font.h"
 #include "mapedit/ui/picker.h"
 #include "mapedit/ui/sound.h"
@@ -171,7 +172,8 @@ bool CreateMap(Editor& editor, bool cancellable) {
   if (slot < 0) return false;
   std::optional<MapDimensions> d = AskMapDimensions(editor, cancellable);
   if (!d) return false;
-  editor.project().CreateMap(slot, d->name, d->width, d->height);
+  if (!SavedOrExplained(editor, "The new map", [&] { editor.project().CreateMap(slot, d->name, d->width, d->height); }))
+    return false;
   editor.MapLoaded();
   return true;
 }
@@ -181,8 +183,7 @@ bool AskSaveIfModified(Editor& editor) {
   if (!project.mapModified) return true;
   const int answer = AskYesNo(editor.ui, "The map has been modified!\nSave it?");
   if (answer == ask::kEscaped) return false;
-  if (answer == ask::kYes) project.SaveMap();
-  return true;
+  return answer != ask::kYes || SavedOrExplained(editor, "The save", [&] { project.SaveMap(); });
 }
 
 void EditTileInfoNames(Editor& editor) {

@@ -3,6 +3,7 @@
 #include "mapedit/core/command_line.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/ui/dialog.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/core/font.h"
 #include "mapedit/ui/sound.h"
@@ -134,14 +135,15 @@ void RegisterSettingsCommands(Editor& editor, const std::shared_ptr<MainLoop>& l
     std::string text;
     if (!AskSettingText(editor, "LAUNCH name", editor.settings.info.LaunchName(), kLaunchNameChars, text)) return;
     editor.settings.info.SetLaunchName(text);
-    editor.SaveSettings();
+    // Kept in memory when QORINFO cannot be written now; the quit or the launch writes it.
+    SavedOrExplained(editor, "The new LAUNCH name", [&editor] { editor.SaveSettings(); });
   });
   c.Register(EditorCommand::ChangeParmString, [&editor] {
     std::string text;
     if (!AskSettingText(editor, "PARM string", editor.settings.parms, kParmsChars, text)) return;
     editor.settings.parms = text;
     editor.settings.info.SetParms(text);
-    editor.SaveSettings();
+    SavedOrExplained(editor, "The new PARM string", [&editor] { editor.SaveSettings(); });
   });
   c.Register(EditorCommand::ChangeLaunchIcon, [&editor] {
     MapEditor& e = editor.edit();

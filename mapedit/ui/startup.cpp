@@ -2,6 +2,7 @@
 
 #include "mapedit/core/project_open.h"
 #include "mapedit/ui/dialog.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/map_dialogs.h"
 #include "mapedit/ui/new_project.h"
 #include "mapedit/ui/picker.h"
@@ -166,17 +167,19 @@ void StartEditor(Editor& editor) {
 
 void ShowAbout(Editor& editor) { editor.Message(ProgramTitle(), " OK "); }
 
+// A write of the quit or the re-select that fails ends the command with its box: the editor
+// goes on with the map as it is.
 void QuitEditor(Editor& editor) {
   if (AskYesNo(editor.ui, kQuitQuestion) != ask::kYes) return;
   editor.settings.info.ForgetKeptGraphics();
-  editor.SaveSettings();
+  if (!SavedOrExplained(editor, "The quit", [&] { editor.SaveSettings(); })) return;
   MapProject& project = editor.project();
   if (project.mapModified) {
     const int answer = AskYesNo(editor.ui, kSaveBeforeQuitQuestion);
     if (answer == ask::kEscaped) return;
-    if (answer == ask::kYes) project.SaveMap();
+    if (answer == ask::kYes && !SavedOrExplained(editor, "The quit", [&] { project.SaveMap(); })) return;
   }
-  project.SaveGameHeader();
+  if (!SavedOrExplained(editor, "The quit", [&] { project.SaveGameHeader(); })) return;
   editor.ReleaseExtendedMemory();
   Quit("");
 }
@@ -184,8 +187,11 @@ void QuitEditor(Editor& editor) {
 void ReselectProject(Editor& editor) {
   if (AskChoice(editor.ui, kReselectQuestion, " Do It! ", " No! Help! ") != ask::kYes) return;
   editor.settings.info.ForgetKeptGraphics();
-  editor.SaveSettings();
-  editor.project().SaveGameHeader();
+  if (!SavedOrExplained(editor, "The re-select", [&] {
+        editor.SaveSettings();
+        editor.project().SaveGameHeader();
+      }))
+    return;
   if (!AskSaveIfModified(editor)) return;
   editor.CloseProject();
   editor.settings = ProjectSettings{};

@@ -4,6 +4,7 @@
 
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/ui/dialog.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/sound.h"
 #include "shared/dosname.h"
@@ -116,14 +117,16 @@ std::string PrintReport(const std::string& folder, std::string_view report, std:
 void TorvicizeMapsCommand(Editor& editor) {
   const int scrollX = editor.edit().view.scrollX, scrollY = editor.edit().view.scrollY;
   ScreenTorvicizeUi ui(editor);
+  bool done = false;
   try {
-    TorvicizeMaps(editor.project(), ui);
+    done = SavedOrExplained(editor, "Torvicize Maps", [&] { TorvicizeMaps(editor.project(), ui); });
   } catch (...) {
     ui.CloseBox();
     throw;
   }
-  // The map was put away during the run and read again at its end.
-  if (editor.project().currentSlot >= 0) MapReloaded(editor, scrollX, scrollY);
+  // After a run the editing starts afresh on the map, the view where it was; after a failure
+  // the map in memory is as it was.
+  if (done && editor.project().currentSlot >= 0) MapReloaded(editor, scrollX, scrollY);
   editor.RedrawAll();
 }
 

@@ -384,6 +384,49 @@ TEST_F(MapFilesTest, AFailedSaveLeavesTheProjectReadingWhatTheFilesHold) {
   Restore(files);
 }
 
+// A save refused before its commit (a read-only MAPTEMP) changes nothing in memory: a swap and
+// an amputation waiting for it wait on, and the next save that goes through writes them.
+TEST_F(MapFilesTest, ARefusedSaveKeepsWhatWaitsForIt) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "with the map cache" : "without it");
+    Restore({});
+    {
+      MapProject p("VN4");
+      MakeProject(p, {2, 5, 7, 9});
+    }
+    const auto before = MapsOnDisk();
+    FakeExtendedMemory xms(1024);
+    MapProject p("VN4", {.folder = {}, .xms = cached ? &xms : nullptr, .hooks = nullptr, .files = nullptr});
+    p.Open(cached);
+    p.LoadMap(9);
+    Paint(p.map, 99);
+    p.SwapMaps(2, 5);
+    const EditorHeader swapped = p.header;
+    fs::permissions(dir / "MAPTEMP.VN4", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto files = Snapshot();
+    EXPECT_THROW(p.SaveMap(), kit::FileError);
+    EXPECT_THROW(p.AmputateMaps(7, 7), kit::FileError);
+    EXPECT_EQ(p.header.mapOffset, swapped.mapOffset);
+    EXPECT_EQ(p.mapNames[2], "Map 5");
+    EXPECT_EQ(p.mapNames[7], "Map 7") << "the amputation is undone in memory";
+    EXPECT_TRUE(p.header.SlotUsed(7));
+    EXPECT_TRUE(p.mapModified);
+    EXPECT_EQ(Snapshot(), files);
+    EXPECT_EQ(p.ReadMap(2).planes, before.at(5).planes) << "reads follow the swap";
+
+    fs::permissions(dir / "MAPTEMP.VN4", fs::perms::owner_write, fs::perm_options::add);
+    const MapData current = p.map;
+    p.SaveMap();
+    const auto after = MapsOnDisk();
+    EXPECT_EQ(after.at(2).planes, before.at(5).planes);
+    EXPECT_EQ(after.at(2).record.Name(), "Map 5");
+    EXPECT_EQ(after.at(5).planes, before.at(2).planes);
+    EXPECT_EQ(after.at(5).record.Name(), "Map 2");
+    EXPECT_EQ(after.at(9).planes, current.planes);
+    EXPECT_EQ(after.at(7).planes, before.at(7).planes);
+  }
+}
+
 TEST_F(MapFilesTest, MapCacheServesReadsAndFollowsEverySave) {
   {
     MapProject p("VN4");

@@ -152,8 +152,8 @@ TEST(LaunchGame, ASaveThatFailsLeavesTheEditorAsItWas) {
     auto screen = r.Answer(300, scan::kEnter);
     EXPECT_EQ(Launch(r.editor), std::nullopt);
     r.rig.machine.KeyEvent(scan::kCtrl, false);
-    EXPECT_NE(screen->find("The launch is off: I couldn't"), std::string::npos) << *screen;
-    EXPECT_NE(screen->find(std::string("save ") + c.file + "!"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find("The launch is off:"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find(std::string("I couldn't save ") + c.file + "!"), std::string::npos) << *screen;
     // The icon is back in memory; the map saved with it moved is to be saved again.
     EXPECT_EQ(e.project().map.planes[2], infoPlane);
     EXPECT_TRUE(e.project().mapModified);
