@@ -31,10 +31,16 @@ class Backend {
   // (0 when none) is a moment the program is waiting for, so a virtual clock may move there
   // at once and a real one may sleep until then.
   virtual void Poll(Machine& machine, std::uint64_t waitingFor) = 0;
+  // The program has nothing to do until input comes or the moment `until`: a real window
+  // waits for its events (showing the picture first), a virtual clock moves on. The default
+  // is a poll waiting for `until`.
+  virtual void Idle(Machine& machine, std::uint64_t until) { Poll(machine, until); }
   // The speaker's frequency changed (0 = silent).
   virtual void SoundChanged(std::uint32_t /*hz*/) {}
   // The program moved the pointer itself (screen pixels of the current mode).
   virtual void PointerMoved(int /*x*/, int /*y*/) {}
+  // The program named what it shows (a window's title).
+  virtual void TitleChanged(const std::string& /*title*/) {}
   // True when no more input can ever come (a script has run out).
   virtual bool InputExhausted() const { return false; }
   // The time of day, in milliseconds after midnight, at which the run started.

@@ -179,6 +179,29 @@ void Display::Render(Frame& frame) const {
   }
 }
 
+void Display::VisibleState(std::vector<std::uint8_t>& out) const {
+  out.assign(1, mode_);
+  auto append = [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+  switch (mode_) {
+    case bios_mode::kCga320:
+      append(std::span<const std::uint8_t>(b800_).first(16192));  // both banks of 100 rows
+      break;
+    case bios_mode::kEga320:
+    case bios_mode::kVga640: {
+      const std::size_t bytes = static_cast<std::size_t>(width() / 8) * static_cast<std::size_t>(height());
+      for (const auto& p : planes_) append(std::span<const std::uint8_t>(p).first(bytes));
+      break;
+    }
+    case bios_mode::kVga256:
+      append(std::span<const std::uint8_t>(linear_).first(64000));
+      append(dac_);
+      break;
+    default:
+      append(std::span<const std::uint8_t>(b800_).first(80 * 25 * 2));
+      break;
+  }
+}
+
 void FrameToArgb(const Frame& frame, std::vector<std::uint32_t>& pixels) {
   pixels.resize(frame.index.size());
   for (std::size_t i = 0; i < frame.index.size(); ++i) pixels[i] = 0xFF000000u | frame.palette[frame.index[i]];

@@ -77,6 +77,10 @@ class Display {
 
   // The visible picture as a real adapter of the mode would show it.
   void Render(Frame& frame) const;
+  // Everything the picture depends on (the mode, the memory it shows, the 256-colour
+  // palette in its mode) into `out`: while two of these are equal the picture is the same,
+  // and finding that out costs a copy, not a rendering.
+  void VisibleState(std::vector<std::uint8_t>& out) const;
 
  private:
   std::uint8_t mode_ = bios_mode::kText80;

@@ -43,6 +43,15 @@ void HeadlessBackend::Deliver(Machine& machine, const ScriptEvent& event) {
     case ScriptEvent::Kind::ButtonUp:
       machine.MouseButton(event.a, false);
       break;
+    case ScriptEvent::Kind::Wheel:
+      machine.MouseWheel(event.a, event.b);
+      break;
+    case ScriptEvent::Kind::Title: {
+      std::string name = shotsFolder_.empty() ? event.name : shotsFolder_ + "/" + event.name;
+      kit::WriteFile(name, machine.title() + "\n");
+      shots_.push_back(name);
+      break;
+    }
     case ScriptEvent::Kind::Screenshot: {
       std::string name = shotsFolder_.empty() ? event.name : shotsFolder_ + "/" + event.name;
       WriteScreenshot(machine, name, event.pointer);

@@ -14,14 +14,41 @@ bool Machine::SetBiosMode(std::uint8_t biosMode) {
 
 void Machine::Poll() {
   backend_.Poll(*this, 0);
-  Typematic(backend_.Now());
+  AfterPoll(backend_.Now());
 }
 
 std::uint64_t Machine::Microseconds(std::uint64_t waitingFor) {
   backend_.Poll(*this, waitingFor);
   std::uint64_t now = backend_.Now();
-  Typematic(now);
+  AfterPoll(now);
   return now;
+}
+
+void Machine::AfterPoll(std::uint64_t now) {
+  Typematic(now);
+  DeliverKeys(now);
+}
+
+void Machine::Idle(std::uint64_t until) {
+  std::uint64_t now = backend_.Now();
+  if (wakeBy_ <= now) wakeBy_ = UINT64_MAX;
+  // Something happened since the last pass: the program looks again before anyone rests.
+  if (Progress() != idleMark_ || KeyDeliverable(now)) {
+    idleMark_ = Progress();
+    Poll();
+    return;
+  }
+  until = std::min({until, wakeBy_, NextTimedEvent()});
+  if (until <= now) {
+    Poll();
+    return;
+  }
+  backend_.Idle(*this, until);
+  AfterPoll(backend_.Now());
+}
+
+std::uint64_t Machine::TicksToMicroseconds(std::uint32_t ticks) {
+  return (static_cast<std::uint64_t>(ticks) * 65536ull * 1000000ull + 1193181) / 1193182;
 }
 
 std::uint32_t Machine::Ticks() {
@@ -50,21 +77,38 @@ void Machine::Sound(std::uint32_t hz) {
 
 void Machine::KeyEvent(std::uint8_t code, bool down) {
   code &= 0x7F;
-  if (code == 0) return;
-  if (down) {
-    repeatingKey_ = code;
-    nextRepeat_ = backend_.Now() + kRepeatDelay;
-    keyboard_.Interrupt(code);
-  } else {
-    if (code == repeatingKey_) repeatingKey_ = 0;
-    keyboard_.Interrupt(static_cast<std::uint8_t>(code | 0x80));
+  if (code == 0 || keyQueue_.size() >= kKeyQueueLimit) return;
+  keyQueue_.push_back({code, down});
+  DeliverKeys(backend_.Now());
+}
+
+bool Machine::KeyDeliverable(std::uint64_t now) const {
+  return !keyQueue_.empty() && (keyboard_.seen() || now >= lastKeyAt_ + kKeyPatience);
+}
+
+void Machine::DeliverKeys(std::uint64_t now) {
+  while (KeyDeliverable(now)) {
+    const KeyTransition t = keyQueue_.front();
+    keyQueue_.pop_front();
+    lastKeyAt_ = now;
+    ++progress_;
+    if (t.down) {
+      repeatingKey_ = t.code;
+      nextRepeat_ = now + kRepeatDelay;
+      keyboard_.Interrupt(t.code);
+    } else {
+      if (t.code == repeatingKey_) repeatingKey_ = 0;
+      keyboard_.Interrupt(static_cast<std::uint8_t>(t.code | 0x80));
+    }
   }
 }
 
 void Machine::Typematic(std::uint64_t now) {
   int repeats = 0;
   while (repeatingKey_ != 0 && now >= nextRepeat_) {
-    keyboard_.Interrupt(repeatingKey_);
+    // A repeat is no transition of its own: the next waiting one does not wait for it.
+    keyboard_.Interrupt(repeatingKey_, false);
+    ++progress_;
     nextRepeat_ += kRepeatPeriod;
     if (++repeats == 32) {  // after a long jump of a virtual clock, do not replay every repeat
       nextRepeat_ = now + kRepeatPeriod;
@@ -73,14 +117,35 @@ void Machine::Typematic(std::uint64_t now) {
   }
 }
 
-std::uint64_t Machine::NextTimedEvent() const { return repeatingKey_ ? nextRepeat_ : UINT64_MAX; }
+std::uint64_t Machine::NextTimedEvent() const {
+  std::uint64_t next = repeatingKey_ ? nextRepeat_ : UINT64_MAX;
+  if (!keyQueue_.empty()) next = std::min(next, keyboard_.seen() ? backend_.Now() : lastKeyAt_ + kKeyPatience);
+  return next;
+}
 
 void Machine::MouseMoveTo(int x, int y) {
   int unitsPerPixel = display_.width() == 320 ? 2 : 1;
+  const int oldX = mouse_.x(), oldY = mouse_.y();
   mouse_.MoveTo(x * unitsPerPixel, y);
+  if (mouse_.x() != oldX || mouse_.y() != oldY) ++progress_;
 }
 
-void Machine::MouseButton(int bit, bool down) { mouse_.SetButton(bit, down); }
+void Machine::MouseButton(int bit, bool down) {
+  if (((mouse_.buttons() & bit) != 0) != down) ++progress_;
+  mouse_.SetButton(bit, down);
+}
+
+void Machine::MouseWheel(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  mouse_.Wheel(dx, dy);
+  ++progress_;
+}
+
+void Machine::SetTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  backend_.TitleChanged(title_);
+}
 
 int Machine::PointerPixelX() const { return mouse_.x() * display_.width() / 640; }
 int Machine::PointerPixelY() const { return mouse_.y(); }

@@ -4,8 +4,19 @@
 // editor is a polling program: every question it asks (a key waiting? a button down? the time?
 // in retrace?) is a poll, at which the backend hands over due input. In a headless run each
 // poll also moves the virtual clock on, so the program's own waiting loops run unchanged.
+//
+// Key transitions from the backend wait in a queue and reach the keyboard one at a time: the
+// next only once the program has looked at the last (KeyboardPort::seen), or after
+// kKeyPatience, so a tap quicker than the program's polling is still seen, in order, and a
+// quick Alt+X still has Alt down when the program reads the X. A waiting loop calls `Idle`
+// once a pass: when nothing has happened since its last pass the backend may rest (a window
+// waits for its events) until input comes, the next timed event, or a moment the program
+// asked to be woken at (`WakeBy`).
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "mapedit/platform/backend.h"
 #include "mapedit/platform/display.h"
@@ -26,6 +37,12 @@ class Machine {
   // Typematic: a held key repeats after half a second, about 11 times a second.
   static constexpr std::uint64_t kRepeatDelay = 500000;
   static constexpr std::uint64_t kRepeatPeriod = 91743;
+  // A key transition the program does not look at is followed by the next after this long.
+  static constexpr std::uint64_t kKeyPatience = 100000;
+  // Transitions beyond this many waiting are dropped, as a keyboard's own buffer would.
+  static constexpr std::size_t kKeyQueueLimit = 256;
+  // An idle pass rests at most this long when nothing else is due.
+  static constexpr std::uint64_t kIdleRest = 500000;
 
   explicit Machine(Backend& backend, bool mousePresent = true);
 
@@ -52,6 +69,16 @@ class Machine {
   std::uint32_t Ticks();
   // The retrace state at this moment; the clock then moves on towards the next change.
   bool InRetrace();
+  // A pass of a waiting loop is done. When nothing has happened since the previous call (no
+  // input handed over, no key taken from the buffer) the backend rests until input comes or
+  // `until`, the next timed event, or a WakeBy moment, whichever is first; otherwise this is
+  // a poll.
+  void Idle(std::uint64_t until);
+  void Idle() { Idle(Now() + kIdleRest); }
+  // The program wants to look again at `moment` (a repeat or a timeout of its own).
+  void WakeBy(std::uint64_t moment) { wakeBy_ = std::min(wakeBy_, moment); }
+  // Microseconds of `ticks` clock ticks (rounded up).
+  static std::uint64_t TicksToMicroseconds(std::uint32_t ticks);
 
   // The PC speaker: a square wave of `hz`, or silence.
   void Sound(std::uint32_t hz);
@@ -63,21 +90,40 @@ class Machine {
   void KeyEvent(std::uint8_t code, bool down);
   void MouseMoveTo(int x, int y);
   void MouseButton(int bit, bool down);
+  // Wheel notches: `dy` towards the user (scrolling down) positive, `dx` to the right.
+  void MouseWheel(int dx, int dy);
+  // Key transitions handed over but not yet given to the keyboard.
+  std::size_t keysQueued() const { return keyQueue_.size(); }
   // Screen pixel of the mouse driver's position.
   int PointerPixelX() const;
   int PointerPixelY() const;
   // The program moved the pointer (tells the backend so a real pointer can follow).
   void PointerMovedByProgram();
 
+  // What the program shows is called (the window's title).
+  void SetTitle(const std::string& title);
+  const std::string& title() const { return title_; }
+
   // The picture as shown, with the pointer when it is shown and `withPointer` is set.
   void Render(Frame& frame, bool withPointer = true) const;
   bool InputExhausted() const { return backend_.InputExhausted(); }
-  // The next moment the machine itself does something (a key repeat), so a virtual clock
-  // stops there; UINT64_MAX when nothing is due.
+  // The next moment the machine itself does something (a key repeat, the next waiting key
+  // transition), so a virtual clock stops there; UINT64_MAX when nothing is due.
   std::uint64_t NextTimedEvent() const;
 
  private:
+  struct KeyTransition {
+    std::uint8_t code;
+    bool down;
+  };
+  // After every poll: repeats of a held key, and the waiting key transitions the program is
+  // ready for.
+  void AfterPoll(std::uint64_t now);
   void Typematic(std::uint64_t now);
+  void DeliverKeys(std::uint64_t now);
+  bool KeyDeliverable(std::uint64_t now) const;
+  // Counts everything the program may want to act on: input handed over, keys it took.
+  std::uint64_t Progress() const { return progress_ + keyboard_.taken(); }
 
   Backend& backend_;
   Display display_;
@@ -88,6 +134,12 @@ class Machine {
   std::uint32_t soundHz_ = 0;
   std::uint8_t repeatingKey_ = 0;
   std::uint64_t nextRepeat_ = 0;
+  std::deque<KeyTransition> keyQueue_;
+  std::uint64_t lastKeyAt_ = 0;  // when the keyboard got its last transition
+  std::uint64_t progress_ = 0;
+  std::uint64_t idleMark_ = 0;   // Progress() at the last Idle
+  std::uint64_t wakeBy_ = UINT64_MAX;
+  std::string title_;
 };
 
 }  // namespace qor5

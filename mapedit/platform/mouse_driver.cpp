@@ -50,6 +50,7 @@ int MouseDriver::Reset() {
   x_ = 320;
   y_ = height_ / 2;
   buttons_ = 0;
+  wheel_ = {};
   LoadDefaultShape();
   return kButtons;
 }
@@ -103,6 +104,17 @@ void MouseDriver::SetButton(int bit, bool down) {
     buttons_ |= bit;
   else
     buttons_ &= ~bit;
+}
+
+void MouseDriver::Wheel(int dx, int dy) {
+  wheel_.x += dx;
+  wheel_.y += dy;
+}
+
+MouseDriver::WheelMotion MouseDriver::TakeWheel() {
+  WheelMotion m = wheel_;
+  wheel_ = {};
+  return m;
 }
 
 void MouseDriver::DrawPointer(Frame& frame, std::uint8_t biosMode) const {

@@ -34,6 +34,12 @@ class MouseDriver {
   int x() const { return x_; }
   int y() const { return y_; }
   int buttons() const { return buttons_; }
+  // The wheel's notches since the last call, as a wheel driver counts them: `y` towards the
+  // user positive, `x` to the right.
+  struct WheelMotion {
+    int x = 0, y = 0;
+  };
+  WheelMotion TakeWheel();
   int virtualWidth() const { return 640; }
   int virtualHeight() const { return height_; }
 
@@ -45,6 +51,7 @@ class MouseDriver {
   void ModeChanged(std::uint8_t biosMode);
   void MoveTo(int x, int y);
   void SetButton(int bit, bool down);
+  void Wheel(int dx, int dy);
 
   // Lays the pointer over a rendered picture of the given mode, when it is shown.
   void DrawPointer(Frame& frame, std::uint8_t biosMode) const;
@@ -57,6 +64,7 @@ class MouseDriver {
   int x_ = 320, y_ = 100;
   int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
   int buttons_ = 0;
+  WheelMotion wheel_;
   int showCounter_ = -1;
   int hotX_ = 0, hotY_ = 0;
   std::array<std::uint16_t, 32> masks_{};

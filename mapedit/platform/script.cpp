@@ -152,6 +152,25 @@ class Parser {
       time_ += kPressHoldUs;
       Add(ScriptEvent::Kind::ButtonUp, b);
       time_ = start + kPressStepUs;
+    } else if (cmd == "wheel") {
+      need(1, 2);
+      const std::string way = Lower(w[1]);
+      int notches = 1;
+      if (w.size() > 2) {
+        auto n = Number(w[2]);
+        if (!n || *n < 1 || *n > 100) Fail("bad number of wheel notches \"" + w[2] + "\" (1 to 100)");
+        notches = static_cast<int>(*n);
+      }
+      if (way == "down")
+        Add(ScriptEvent::Kind::Wheel, 0, notches);
+      else if (way == "up")
+        Add(ScriptEvent::Kind::Wheel, 0, -notches);
+      else if (way == "right")
+        Add(ScriptEvent::Kind::Wheel, notches, 0);
+      else if (way == "left")
+        Add(ScriptEvent::Kind::Wheel, -notches, 0);
+      else
+        Fail("the wheel turns up, down, left or right, not \"" + w[1] + "\"");
     } else if (cmd == "shot" || cmd == "screenshot") {
       need(1, 2);
       std::string name = w[1];
@@ -165,12 +184,12 @@ class Parser {
       Add(ScriptEvent::Kind::Screenshot);
       script_.events.back().name = name;
       script_.events.back().pointer = pointer;
-    } else if (cmd == "text") {
+    } else if (cmd == "text" || cmd == "title") {
       need(1, 1);
       std::string name = w[1];
       if (!ValidShotName(name)) Fail("text file names are plain file names (letters, digits, . _ -)");
       if (name.find('.') == std::string::npos) name += ".txt";
-      Add(ScriptEvent::Kind::Text);
+      Add(cmd == "text" ? ScriptEvent::Kind::Text : ScriptEvent::Kind::Title);
       script_.events.back().name = name;
     } else if (cmd == "nomouse") {
       need(0, 0);

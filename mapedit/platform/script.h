@@ -1,8 +1,8 @@
 #pragma once
-// The event script of a headless run: timed key, mouse, screenshot and screen-text events,
-// read from a text file (the format is described in the README). Every command happens at
-// the script's current time; "wait" moves that time on, "press", "click" and "type" take
-// 100 ms per key.
+// The event script of a headless run: timed key, mouse, wheel, screenshot, screen-text and
+// title events, read from a text file (the format is described in the README). Every command
+// happens at the script's current time; "wait" moves that time on, "press", "click" and
+// "type" take 100 ms per key.
 
 #include <cstdint>
 #include <stdexcept>
@@ -18,11 +18,11 @@ class ScriptError : public std::runtime_error {
 };
 
 struct ScriptEvent {
-  enum class Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, Screenshot, Text };
+  enum class Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, Wheel, Screenshot, Text, Title };
   std::uint64_t at = 0;  // microseconds after the start of the run
   Kind kind = Kind::KeyDown;
-  int a = 0;  // key code, button bit, or x
-  int b = 0;  // y
+  int a = 0;  // key code, button bit, x, or the wheel's notches to the right
+  int b = 0;  // y, or the wheel's notches down
   std::string name;     // screenshot or text file name
   bool pointer = true;  // screenshot shows the mouse pointer (when the program shows it)
   int line = 0;

@@ -172,9 +172,8 @@ class SdlBackend : public Backend {
       pumped_ = true;
     }
     if (!presented_ || now - lastPresent_ >= 16000) {
-      Present(machine);
+      PresentIfChanged(machine);
       lastPresent_ = now;
-      presented_ = true;
     }
     if (waitingFor > now) {
       std::this_thread::sleep_for(std::chrono::microseconds(std::min<std::uint64_t>(waitingFor - now, 2000)));
@@ -193,7 +192,32 @@ class SdlBackend : public Backend {
     }
   }
 
-  void SoundChanged(std::uint32_t hz) override { frequency_.store(hz); }
+  // Nothing to do for the program: the picture is brought up to date, then the window's
+  // events are waited for (the process sleeps) until one comes or `until`, or a held-back
+  // button release is due.
+  void Idle(Machine& machine, std::uint64_t until) override {
+    PresentIfChanged(machine);
+    lastPresent_ = Now();
+    if (Pump(machine)) return;
+    std::uint64_t now = Now();
+    for (std::size_t i = 0; i < 3; ++i)
+      if (releasePending_[i]) until = std::min(until, pressedAt_[i] + kMinimumPress);
+    if (until <= now) return;
+    // Whole milliseconds, at least one: a shorter rest is not worth waking up for.
+    const auto ms = static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60000));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms) == 1) Handle(machine, e);
+    Pump(machine);
+    lastPump_ = Now();
+  }
+
+  void SoundChanged(std::uint32_t hz) override {
+    frequency_.store(hz);
+    // A silent speaker lets the sound device rest.
+    if (audio_) SDL_PauseAudioDevice(audio_, hz == 0 ? 1 : 0);
+  }
+
+  void TitleChanged(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
 
   void PointerMoved(int x, int y) override {
     if (frameWidth_ <= 0 || frameHeight_ <= 0) return;
@@ -216,7 +240,6 @@ class SdlBackend : public Backend {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audio_) return;
     sampleRate_ = have.freq > 0 ? have.freq : 44100;
-    SDL_PauseAudioDevice(audio_, 0);
   }
 
   static void FillAudio(void* self, Uint8* stream, int length) {
@@ -250,68 +273,61 @@ class SdlBackend : public Backend {
     }
   }
 
-  void Pump(Machine& machine) {
+  // Hands every waiting event to the machine; true when there was one.
+  bool Pump(Machine& machine) {
     ReleaseHeldButtons(machine);
-    ReleaseHeldKeys(machine);
+    bool any = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          throw PlatformStop(1, "QOR5: the window was closed");
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          if (e.key.repeat) break;  // the virtual keyboard makes its own repeats
-          if (std::uint8_t code = ScanCode(e.key.keysym.scancode)) Key(machine, code, e.type == SDL_KEYDOWN);
-          break;
-        case SDL_MOUSEMOTION: {
-          int x, y;
-          ToFrame(machine, e.motion.x, e.motion.y, x, y);
-          machine.MouseMoveTo(x, y);
-          break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-          int x, y;
-          ToFrame(machine, e.button.x, e.button.y, x, y);
-          machine.MouseMoveTo(x, y);
-          if (int bit = ButtonBit(e.button.button)) Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN);
-          break;
-        }
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            presented_ = false;
-          break;
-        default:
-          break;
+      Handle(machine, e);
+      any = true;
+    }
+    return any;
+  }
+
+  void Handle(Machine& machine, const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        throw PlatformStop(1, "QOR5: the window was closed");
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        // The virtual keyboard makes its own repeats; the machine queues the transitions,
+        // so however quick a tap is, the program sees it.
+        if (e.key.repeat) break;
+        if (std::uint8_t code = ScanCode(e.key.keysym.scancode)) machine.KeyEvent(code, e.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEMOTION: {
+        int x, y;
+        ToFrame(machine, e.motion.x, e.motion.y, x, y);
+        machine.MouseMoveTo(x, y);
+        break;
       }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int x, y;
+        ToFrame(machine, e.button.x, e.button.y, x, y);
+        machine.MouseMoveTo(x, y);
+        if (int bit = ButtonBit(e.button.button)) Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        // SDL counts away from the user as positive; the wheel driver counts towards.
+        const int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        machine.MouseWheel(flip * e.wheel.x, -flip * e.wheel.y);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          presented_ = false;
+        break;
+      default:
+        break;
     }
   }
 
-  // A click or a key stroke can be quicker than the program's polling; a release is held back
-  // until the press has been down for a moment, so every click is seen, and a quick Alt+X
-  // still has Alt down when the program reads the X.
+  // A click can be quicker than the program's polling; a release is held back until the press
+  // has been down for a moment, so every click is seen.
   static constexpr std::uint64_t kMinimumPress = 40000;
-
-  void Key(Machine& machine, std::uint8_t code, bool down) {
-    if (down) {
-      keyPressedAt_[code] = Now();
-      keyReleasePending_[code] = false;
-      machine.KeyEvent(code, true);
-    } else if (Now() - keyPressedAt_[code] < kMinimumPress) {
-      keyReleasePending_[code] = true;
-    } else {
-      machine.KeyEvent(code, false);
-    }
-  }
-
-  void ReleaseHeldKeys(Machine& machine) {
-    for (std::size_t code = 0; code < keyReleasePending_.size(); ++code) {
-      if (keyReleasePending_[code] && Now() - keyPressedAt_[code] >= kMinimumPress) {
-        keyReleasePending_[code] = false;
-        machine.KeyEvent(static_cast<std::uint8_t>(code), false);
-      }
-    }
-  }
 
   void Button(Machine& machine, int bit, bool down) {
     std::size_t i = bit == MouseDriver::kLeft ? 0 : bit == MouseDriver::kRight ? 1 : 2;
@@ -334,6 +350,20 @@ class SdlBackend : public Backend {
         machine.MouseButton(kBits[i], false);
       }
     }
+  }
+
+  // Presents the picture when it differs from the one on the window (or the window needs it
+  // again); telling is a copy of the display memory, so a still picture costs next to nothing.
+  void PresentIfChanged(Machine& machine) {
+    machine.display().VisibleState(state_);
+    const MouseDriver* mouse = machine.mouse();
+    const int pointer[3] = {mouse && mouse->visible() ? 1 : 0, mouse ? mouse->x() : 0, mouse ? mouse->y() : 0};
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pointer);
+    state_.insert(state_.end(), p, p + sizeof pointer);
+    if (presented_ && state_ == shownState_) return;
+    Present(machine);
+    shownState_.swap(state_);
+    presented_ = true;
   }
 
   void Present(Machine& machine) {
@@ -371,8 +401,7 @@ class SdlBackend : public Backend {
   int pollsInWindow_ = 0;
   std::uint64_t pressedAt_[3] = {0, 0, 0};
   bool releasePending_[3] = {false, false, false};
-  std::array<std::uint64_t, 128> keyPressedAt_{};
-  std::array<bool, 128> keyReleasePending_{};
+  std::vector<std::uint8_t> state_, shownState_;  // what the picture depends on: now, shown
 };
 
 }  // namespace

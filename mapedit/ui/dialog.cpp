@@ -41,6 +41,9 @@ int DialogLoop(Ui& ui, const DialogTemplate& dialog, bool poll) {
     armedShown = false;
   };
   for (;;) {
+    // Rests until something happens; a caller of PollDialog that comes straight back (a
+    // key still held) rests here too.
+    ui.machine.Idle();
     const int buttons = ui.mouse.MouseButtons();
     int x = 0, y = 0;
     ui.mouse.MousePosition(x, y);
@@ -60,7 +63,7 @@ int DialogLoop(Ui& ui, const DialogTemplate& dialog, bool poll) {
     }
     if (poll) {
       bool leave = (state == 1 && under == 0) || (buttons & 2) != 0;
-      for (std::uint8_t k : kPollKeys) leave = leave || keys.table()[k];
+      for (std::uint8_t k : kPollKeys) leave = keys.IsDown(k) || leave;
       if (leave) {
         disarm();
         return -1;

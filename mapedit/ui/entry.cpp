@@ -6,6 +6,12 @@
 #include "mapedit/core/font.h"
 
 namespace qor5 {
+namespace {
+
+// Five vertical retraces.
+constexpr std::uint64_t kCursorBlinkUs = 5 * 1000000 / Machine::kRetracesPerSecond;
+
+}  // namespace
 
 bool InputString(Ui& ui, std::string& text, int maxLength) {
   Screen& s = ui.screen;
@@ -15,13 +21,19 @@ bool InputString(Ui& ui, std::string& text, int maxLength) {
   s.TextInverse = false;
   bool entered = false;
   for (;;) {
-    // The cursor alternates between its two glyphs every 5 retraces until a key comes.
+    // The cursor alternates between its two glyphs every 5 retraces until a key comes; the
+    // buffer is looked at all the while, so keys typed quickly follow each other at once.
     bool solid = false;
     std::optional<KeyWord> key;
+    std::uint64_t blinkAt = 0;
     while (!(key = keys.TakeKey())) {
-      s.DrawChar(s.TextCol, s.TextRow, solid ? glyph::kCursorSolid : glyph::kCursorChecker);
-      solid = !solid;
-      s.WaitRetrace(5);
+      const std::uint64_t now = ui.machine.Now();
+      if (now >= blinkAt) {
+        s.DrawChar(s.TextCol, s.TextRow, solid ? glyph::kCursorSolid : glyph::kCursorChecker);
+        solid = !solid;
+        blinkAt = now + kCursorBlinkUs;
+      }
+      ui.machine.Idle(blinkAt);
     }
     s.DrawChar(s.TextCol, s.TextRow, ' ');
     std::uint8_t c = CharOf(*key);

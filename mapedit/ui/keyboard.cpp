@@ -8,8 +8,10 @@ void Keyboard::Handler(std::uint8_t code) {
   if (code & 0x80) {
     keyDown_[code & 0x7F] = 0;
   } else {
+    // A press of a key that is down already is a repeat: it takes the place of the repeat
+    // still waiting, so a held key leaves one key in the buffer, not a backlog.
+    if (keyDown_[code]) machine_.keyboard().DropNewest(code);
     keyDown_[code] = 1;
-    machine_.keyboard().Flush();  // the BIOS handler then files this key alone
   }
   if (previous_) previous_(code);
 }
@@ -36,6 +38,11 @@ void Keyboard::ClearKeys() {
 
 bool Keyboard::KeyDown(std::uint8_t code) {
   machine_.Poll();
+  return IsDown(code);
+}
+
+bool Keyboard::IsDown(std::uint8_t code) {
+  machine_.keyboard().StateRead(code);
   return keyDown_[code & 0x7F] != 0;
 }
 
@@ -50,13 +57,14 @@ std::optional<KeyWord> Keyboard::TakeKey() {
 }
 
 KeyWord Keyboard::WaitKey() {
-  for (;;)
+  for (;;) {
     if (auto key = TakeKey()) return *key;
+    machine_.Idle();
+  }
 }
 
 void Keyboard::WaitRelease(std::uint8_t code) {
-  while (KeyDown(code)) {
-  }
+  while (KeyDown(code)) machine_.Idle();
 }
 
 }  // namespace qor5

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's keyboard: a handler hooked on the keyboard interrupt keeps the key-state
-// table `KeyDown` (one flag per scan code) and empties the BIOS buffer at every press, so the
-// buffer holds only the newest key. Reading the table or the buffer is a poll of the machine.
+// table `KeyDown` (one flag per scan code). The BIOS buffer keeps every key pressed, in
+// order; a held key's repeats never pile up there (a repeat replaces its own waiting one).
+// Reading the table or the buffer is a poll of the machine, and tells the machine that the
+// program has looked, so that the next key transition may follow.
 
 #include <array>
 #include <cstdint>
@@ -27,14 +29,17 @@ class Keyboard {
 
   // Whether the key with this scan code is down (after a poll).
   bool KeyDown(std::uint8_t code);
+  // The same as the table stands, without a poll (for a pass that has polled already).
+  bool IsDown(std::uint8_t code);
   // The key waiting in the BIOS buffer, left there; the key taken out of it.
   std::optional<KeyWord> KeyWaiting();
   std::optional<KeyWord> TakeKey();
-  // Waits (polling) until a key is in the buffer and takes it.
+  // Waits until a key is in the buffer and takes it.
   KeyWord WaitKey();
   // Waits until the key is released.
   void WaitRelease(std::uint8_t code);
 
+  Machine& machine() { return machine_; }
   // The table as it stands, without a poll.
   const std::array<std::uint8_t, 128>& table() const { return keyDown_; }
 

@@ -15,7 +15,7 @@ constexpr std::uint8_t PlaneKeyCode(int key) { return static_cast<std::uint8_t>(
 
 // Whether a key is down as the key-state table stands (the handler's calls of the mouse and
 // the clock have polled the machine on this pass already).
-bool Down(const Keyboard& keys, std::uint8_t code) { return keys.table()[code & 0x7F] != 0; }
+bool Down(Keyboard& keys, std::uint8_t code) { return keys.IsDown(code); }
 
 // A flood fill checks the escape key after every neighbour; the key-state table is brought up
 // to date once every this many checks, so that a fill of a whole map takes no noticeable time.
@@ -64,8 +64,13 @@ void MainLoop::IdleHandler() {
 void MainLoop::CheckBlanker() {
   Ui& ui = editor_.ui;
   const std::uint32_t now = ui.machine.Ticks();
-  if (static_cast<std::int32_t>(now - editor_.lastActivity) <= static_cast<std::int32_t>(editor_.commandLine.blankerTicks))
+  const std::int32_t left =
+      static_cast<std::int32_t>(editor_.commandLine.blankerTicks) - static_cast<std::int32_t>(now - editor_.lastActivity);
+  if (left >= 0) {
+    // An idle editor is woken when the blanker is due.
+    ui.machine.WakeBy(ui.machine.Now() + Machine::TicksToMicroseconds(static_cast<std::uint32_t>(left) + 1));
     return;
+  }
   ui.mouse.MouseHide();
   ScreenBlanker(ui);
   editor_.SetVideoMode(editor_.videoMode);
@@ -151,7 +156,11 @@ void MainLoop::ArrowKeys() {
   }
   const std::uint64_t now = ui.machine.Now();
   if (held->code == scrollKey_) {
-    if (scrollNeedsRelease_ || now < nextScroll_) return;
+    if (scrollNeedsRelease_) return;
+    if (now < nextScroll_) {
+      ui.machine.WakeBy(nextScroll_);
+      return;
+    }
     nextScroll_ = now + kScrollRepeatPeriodUs;
   } else {
     scrollKey_ = held->code;

@@ -151,6 +151,7 @@ void MapOverview(Editor& editor, bool review, StoredOverview& store) {
   BeepRising(ui.machine);
   ui.keyboard.ClearKeys();
   for (;;) {
+    ui.machine.Idle();
     if (ui.keyboard.KeyWaiting()) break;
     if (ui.mouse.MouseButtons() == 0) continue;
     int x = 0, y = 0;

@@ -242,7 +242,10 @@ void MenuBar::Pass(const Handler& mapHandler, const Handler& idleHandler) {
 }
 
 void MenuBar::EventLoop(const Handler& mapHandler, const Handler& idleHandler) {
-  for (;;) Pass(mapHandler, idleHandler);
+  for (;;) {
+    Pass(mapHandler, idleHandler);
+    keyboard_.machine().Idle();
+  }
 }
 
 }  // namespace qor5

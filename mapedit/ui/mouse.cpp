@@ -77,8 +77,14 @@ int Mouse::MouseButtons() {
 }
 
 void Mouse::WaitButtonsUp() {
-  while (MouseButtons() != 0) {
-  }
+  while (MouseButtons() != 0) machine_.Idle();
+}
+
+Mouse::Wheel Mouse::TakeWheel() {
+  if (!present_) return {};
+  machine_.Poll();
+  const MouseDriver::WheelMotion m = machine_.mouse()->TakeWheel();
+  return {m.x, m.y};
 }
 
 void Mouse::MousePosition(int& x, int& y) {

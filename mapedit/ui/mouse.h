@@ -25,6 +25,12 @@ class Mouse {
   // first, or its release would act on what lies under the pointer next.
   void WaitButtonsUp();
   void MousePosition(int& x, int& y);
+  // The wheel's notches since the last call: `y` down (towards the user) positive, `x` to
+  // the right.
+  struct Wheel {
+    int x = 0, y = 0;
+  };
+  Wheel TakeWheel();
 
   // The video mode changed: full-screen limits, and the 4-colour pointer in mode 0.
   void ModeChanged(int videoMode);

@@ -45,6 +45,7 @@ int PickName(Ui& ui, std::string_view title, const std::vector<std::string>& nam
   drawList();
   Keyboard& keys = ui.keyboard;
   for (;;) {
+    ui.machine.Idle();
     int row = TrackList(
         ui, left + 1, top + 3, kNameWidth, shown(), [&](int r) { drawRow(r, true); }, [&](int r) { drawRow(r, false); },
         true);
@@ -98,6 +99,7 @@ int TrackList(Ui& ui, int col, int row, int width, int rows, const RowDrawer& hi
   if (!rowUnder(highlighted)) return -1;
   highlight(highlighted);
   for (;;) {
+    ui.machine.Idle();
     if (!(mouse.MouseButtons() & 1)) {
       if (flash) {
         for (int i = 0; i < 5; ++i) {

@@ -65,6 +65,7 @@ void TileScreen::Run() {
   // The button that opened the screen (a click on the status bar) does nothing here.
   ui_.mouse.WaitButtonsUp();
   for (;;) {
+    ui_.machine.Idle();
     if (auto key = keys.TakeKey())
       if (Key(ScanOf(*key))) return;
     const int buttons = ui_.mouse.MouseButtons();

@@ -157,6 +157,36 @@ TEST(Machine, ARunWhoseScriptIsOverEndsInsteadOfWaiting) {
       for (;;) n.Poll(), PlatformStop);
 }
 
+// An idle pass rests (the virtual clock goes straight on) only when nothing has happened since
+// the last one; input, a key taken, a repeat or a moment asked for with WakeBy end the rest.
+TEST(Machine, AnIdlePassRestsUntilInputOrTheMomentAskedFor) {
+  kit::test::TempDir dir;
+  HeadlessBackend backend(Parse("wait 300\nwheel down 2\nwait 300\ntitle T\n"), dir.path().string());
+  Machine m(backend);
+  m.Idle(200000);
+  EXPECT_EQ(backend.Now(), 200000u);
+  m.WakeBy(250000);
+  m.Idle();
+  EXPECT_EQ(backend.Now(), 250000u);
+  m.Idle();
+  EXPECT_EQ(backend.Now(), 300000u);  // the script's wheel turn
+  EXPECT_EQ(m.mouse()->TakeWheel().y, 2);
+  m.Idle();
+  EXPECT_EQ(backend.Now(), 300000u + HeadlessBackend::kPollStep);  // something happened: no rest
+  m.SetTitle("QOR5 - MOX");
+  m.Idle();
+  EXPECT_EQ(backend.Now(), 600000u);
+  EXPECT_EQ(kit::test::ReadText(dir / "T.txt"), "QOR5 - MOX\n");
+  // A key the program does not look at is followed by the next after the patience.
+  m.KeyEvent(30, true);
+  m.KeyEvent(30, false);
+  EXPECT_EQ(m.keysQueued(), 1u);
+  m.Idle();
+  m.Idle();
+  EXPECT_EQ(backend.Now(), 600000u + Machine::kKeyPatience);  // counted from its hand-over
+  EXPECT_EQ(m.keysQueued(), 0u);
+}
+
 TEST(Machine, SpeakerChangesAreRecordedWithTheirTime) {
   HeadlessBackend backend;
   Machine m(backend);

@@ -104,6 +104,18 @@ TEST(Script, LinesEndInLfCrLfOrCrAlone) {
   }
 }
 
+TEST(Script, WheelAndTitleCommands) {
+  Script s = ParseScript("wheel down\nwheel up 3\nwheel LEFT 2\nwheel right\ntitle NOW\n", "T.SCR");
+  ASSERT_EQ(s.events.size(), 5u);
+  const std::pair<int, int> turns[] = {{0, 1}, {0, -3}, {-2, 0}, {1, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.events[i].kind, Kind::Wheel);
+    EXPECT_EQ(std::pair(s.events[i].a, s.events[i].b), turns[i]);
+  }
+  EXPECT_EQ(s.events[4].kind, Kind::Title);
+  EXPECT_EQ(s.events[4].name, "NOW.txt");
+}
+
 TEST(Script, ErrorsNameTheFileAndLine) {
   struct Case {
     const char* text;
@@ -124,6 +136,9 @@ TEST(Script, ErrorsNameTheFileAndLine) {
       {"type\n", "B.SCR line 1: nothing to type"},
       {"jump 3\n", "B.SCR line 1: unknown command \"jump\""},
       {"down #200\n", "B.SCR line 1: unknown key \"#200\""},
+      {"wheel sideways\n", "B.SCR line 1: the wheel turns up, down, left or right, not \"sideways\""},
+      {"wheel up 0\n", "B.SCR line 1: bad number of wheel notches \"0\" (1 to 100)"},
+      {"title\n", "B.SCR line 1: wrong number of arguments for \"title\""},
   };
   for (const auto& c : cases) {
     try {

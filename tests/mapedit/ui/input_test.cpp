@@ -27,28 +27,85 @@ TEST(Keyboard, AScriptedPressReachesTheTableAndTheBuffer) {
   EXPECT_FALSE(k.TakeKey());
 }
 
-TEST(Keyboard, TheBufferHoldsOnlyTheNewestKeyWhileTheHandlerIsInstalled) {
+TEST(Keyboard, TheBufferKeepsEveryKeyInOrderAndOneRepeatOfAHeldKey) {
   // B is held long enough to repeat; A, C and D follow.
-  const char* script = "down B\nwait 2000\nup B\npress A\npress C\npress D\nwait 100\n";
+  const char* script = "down B\nwait 2000\nup B\nwait 300\npress A\nwait 300\npress C\nwait 300\npress D\nwait 300\n";
   Rig with(script);
   with.ui.keyboard.InstallKeyboardHandler();
   while (with.backend.Now() < 2000000) with.machine.Poll();
   EXPECT_EQ(with.machine.keyboard().count(), 1);  // many repeats of B, one of them waits
   while (!with.backend.InputExhausted()) with.machine.Poll();
-  ASSERT_EQ(with.machine.keyboard().count(), 1);
-  EXPECT_EQ(ScanOf(*with.ui.keyboard.TakeKey()), 32);  // D
+  with.RunTo(with.backend.Now() + 400000);
+  ASSERT_EQ(with.machine.keyboard().count(), 4);
+  for (std::uint8_t code : {48, 30, 46, 32}) EXPECT_EQ(ScanOf(*with.ui.keyboard.TakeKey()), code);  // B A C D
 
   Rig without(script);
   while (!without.backend.InputExhausted()) without.machine.Poll();
-  EXPECT_EQ(without.machine.keyboard().count(), 15);  // the BIOS alone fills its buffer
+  EXPECT_EQ(without.machine.keyboard().count(), 15);  // the BIOS alone fills its buffer with repeats
+}
+
+// Keys typed far quicker than the program looks: every press is handed over once the program
+// has seen the one before, so a reader of the buffer gets them all, in order, and a reader of
+// the key-state table sees each tap down.
+TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
+  Rig rig;
+  Keyboard& k = rig.ui.keyboard;
+  k.InstallKeyboardHandler();
+  const std::string word = "quickbrownfox";
+  for (char c : word) {
+    rig.machine.KeyEvent(*scan::CodeByName(std::string(1, c)), true);
+    rig.machine.KeyEvent(*scan::CodeByName(std::string(1, c)), false);
+  }
+  std::string typed;
+  while (typed.size() < word.size() && rig.backend.Now() < 1000000)
+    if (auto key = k.TakeKey()) typed += static_cast<char>(CharOf(*key));
+  EXPECT_EQ(typed, word);
+  EXPECT_LT(rig.backend.Now(), 20000u) << "each key follows as soon as the one before was taken";
+
+  // The same taps to a program that only reads the table of the keys it wants.
+  for (std::uint8_t code : {2, 3, 2}) {
+    rig.machine.KeyEvent(code, true);
+    rig.machine.KeyEvent(code, false);
+  }
+  std::vector<int> seen;
+  bool was1 = false, was2 = false;
+  while (seen.size() < 3 && rig.backend.Now() < 2000000) {
+    const bool one = k.KeyDown(2), two = k.IsDown(3);
+    if (one && !was1) seen.push_back(1);
+    if (two && !was2) seen.push_back(2);
+    was1 = one, was2 = two;
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 1}));
+}
+
+// Alt+X typed in one instant, Alt let go before the X as xdotool does: the X reaches the
+// buffer while Alt is down, and Alt goes up only once the program has taken the X, so the hot
+// key finds Alt down however often it reads the table.
+TEST(Keyboard, AQuickAltXHasAltDownWhenTheXIsRead) {
+  Rig rig;
+  Keyboard& k = rig.ui.keyboard;
+  k.InstallKeyboardHandler();
+  rig.machine.KeyEvent(scan::kAlt, true);
+  rig.machine.KeyEvent(45, true);
+  rig.machine.KeyEvent(scan::kAlt, false);
+  rig.machine.KeyEvent(45, false);
+  std::optional<KeyWord> key;
+  while (!(key = k.KeyWaiting())) k.KeyDown(scan::kAlt);
+  EXPECT_EQ(ScanOf(*key), 45);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(k.KeyDown(scan::kAlt));
+  k.TakeKey();
+  k.WaitRelease(scan::kAlt);
+  k.WaitRelease(45);
+  EXPECT_EQ(rig.machine.keysQueued(), 0u);
+  EXPECT_LT(rig.backend.Now(), 10000u);
 }
 
 TEST(Keyboard, ClearKeysAndRemovingTheHandler) {
-  Rig rig("down LSHIFT\npress X\nwait 100\nup LSHIFT\nwait 100\ndown Z\nwait 100\n");
+  Rig rig("down LSHIFT\nwait 200\npress X\nwait 200\nup LSHIFT\nwait 200\ndown Z\nwait 100\n");
   Keyboard& k = rig.ui.keyboard;
   k.InstallKeyboardHandler();
   k.InstallKeyboardHandler();  // a second install changes nothing
-  while (rig.backend.Now() < 60000) rig.machine.Poll();
+  while (rig.backend.Now() < 260000) rig.machine.Poll();
   EXPECT_TRUE(k.table()[42]);
   EXPECT_EQ(CharOf(*k.KeyWaiting()), 'X');
   k.ClearKeys();

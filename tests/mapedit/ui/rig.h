@@ -2,6 +2,7 @@
 // A headless machine with private extended memory and the editor's primitives on it, plus
 // helpers that read the screen back through a PNG screenshot.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +61,9 @@ class ProbedBackend : public HeadlessBackend {
     probes_.emplace(milliseconds * 1000, std::move(probe));
   }
   void Poll(Machine& machine, std::uint64_t waitingFor) override {
+    // A wait (a retrace, an idle pass) ends at the next probe at the latest, as it would at a
+    // script event.
+    if (waitingFor != 0 && !probes_.empty()) waitingFor = std::min(waitingFor, probes_.begin()->first);
     HeadlessBackend::Poll(machine, waitingFor);
     while (!probes_.empty() && probes_.begin()->first <= Now()) {
       auto probe = std::move(probes_.begin()->second);

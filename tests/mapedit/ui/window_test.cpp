@@ -1,9 +1,11 @@
 // QOR5's own window: the real program with its SDL backend on a virtual X server (Xvfb), the
 // mouse and keys sent by xdotool, the window captured by ImageMagick's import. The sample MOX
-// project opens, a menu is pulled down with the mouse, the quit box is opened with Alt-X, and
-// at each of these moments the window shows exactly what a headless run of the same steps
-// writes as its screenshot, scaled up by whole factors (every pixel repeated; nothing of the
-// window's own, no border, no smoothing). Enter in the quit box ends QOR5 as usual.
+// project opens and is worked on through the window; at every moment of a run the window
+// shows exactly what a headless run of the same steps writes as its screenshot, scaled up by
+// whole factors (every pixel repeated; nothing of the window's own, no border, no smoothing).
+// Besides the pictures: text typed with taps quicker than the editor polls arrives whole, a
+// quick Alt-X still quits, and the editor takes next to no processor time while nothing
+// happens. Every wait is for a condition, with deadlines long enough for a loaded machine.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +18,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,6 +92,7 @@ class Background {
   Background& operator=(const Background&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit status once the program has ended (128 + signal for a signal), waiting at most
   // `seconds`; nothing while it still runs.
   std::optional<int> Wait(double seconds) {
@@ -145,8 +150,35 @@ int RunTool(std::vector<std::string> argv, const fs::path& output = {}) {
   argv[0] = kit::process::FindOnPath(argv[0])->string();
   kit::process::Options options;
   options.output = output;
-  options.timeoutSeconds = 10;
+  options.timeoutSeconds = 60;
   return kit::process::Run(argv, options);
+}
+
+// Deadlines of the waits for a condition: far longer than an idle machine needs, so that a
+// loaded one passes too; a wait that succeeds ends at once.
+constexpr double kPatienceSeconds = 60;
+
+// Waits until `done` holds, looking again every 50 ms; false when the deadline passed.
+bool WaitFor(const std::function<bool()>& done, double seconds = kPatienceSeconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The processor time a process has used so far (user and system), in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's name in parentheses: state is field 3, utime 14, stime 15.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int n = 3; n <= 15 && fields >> field; ++n)
+    if (n >= 14) ticks += std::stod(field);
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // The screen pixel (x, y) of the EGA screen as a point of the window: the middle of the
@@ -176,12 +208,16 @@ Difference Compare(const RgbImage& window, const RgbImage& shot) {
 }
 
 // One moment of the run: what the script does to reach it (then "shot NAME"), and the same
-// done to the window with xdotool.
+// done to the window with xdotool; a moment with an empty name is not compared (its steps
+// are done, as in a typing stretch whose end the next moment shows).
 struct Moment {
   std::string name;
   std::string script;
   std::vector<std::vector<std::string>> xdotool;
 };
+
+// The window's actions of a moment after one at the EGA pixel (x, y).
+std::vector<std::string> MoveTo(int x, int y) { return {"mousemove", "--window", "WINDOW", WindowX(x), WindowY(y)}; }
 
 class EditorWindow : public ::testing::Test {
  protected:
@@ -199,78 +235,155 @@ class EditorWindow : public ::testing::Test {
   }
   std::string Folder() const { return dir.path().string() + "/"; }
 
-  kit::test::TempDir dir;
-};
+  // The headless run of the moments' scripts (each ending in its screenshot), then `ending`.
+  void RunHeadless(const std::vector<Moment>& moments, const std::string& ending) {
+    std::string script;
+    for (const Moment& m : moments) script += m.script + (m.name.empty() ? "" : "shot " + m.name + "\n");
+    script += ending;
+    kit::test::WriteText(dir / "STEPS.TXT", script);
+    const auto headless =
+        kit::test::RunProgram("qor5", {"--script", "STEPS.TXT", "--shots", "HEADLESS", "NOABOUT"}, dir.path(), "", 120);
+    ASSERT_EQ(headless.status, 0) << headless.output;
+  }
 
-TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
-  const std::vector<Moment> moments = {
-      {"START", "wait 1500\nmove 160 100\nwait 300\n", {{"mousemove", "--window", "WINDOW", WindowX(160), WindowY(100)}}},
-      // The button held on "File": its menu is pulled down.
-      {"MENU",
-       "move 52 3\nwait 200\nmousedown\nwait 400\n",
-       {{"mousemove", "--window", "WINDOW", WindowX(52), WindowY(3)}, {"mousedown", "1"}}},
-      // Released on the bar beside the titles: the menu closes, nothing is chosen.
-      {"CLOSED",
-       "move 300 3\nwait 200\nmouseup\nwait 400\n",
-       {{"mousemove", "--window", "WINDOW", WindowX(300), WindowY(3)}, {"mouseup", "1"}}},
-      // A stroke quicker than the editor polls: the window holds the releases back, so Alt is
-      // still down when the editor reads the X.
-      {"QUIT", "press ALT+X\nwait 400\n", {{"key", "--delay", "0", "alt+x"}}},
-  };
+  // QOR5 in its window on a virtual display, the window found by its title and put at the
+  // screen's corner at the size of whole factors.
+  void OpenWindow() {
+    display_.emplace(dir.path());
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start:\n" << kit::test::ReadText(dir / "xvfb.log");
+    x_.emplace("DISPLAY", display_->name().c_str());
+    // SDL keeps a little memory of libdbus and of the X libraries it loads to the end of the
+    // process (a bare SDL program that opens and closes a window shows the same), and those
+    // libraries have no frame pointers to name them in a suppression: this run is not checked
+    // for leaks. The headless runs of the same code are.
+    editor_.emplace(std::vector<std::string>{std::string(KIT_BIN_DIR) + "/qor5", "NOABOUT"}, dir.path(),
+                    std::vector<std::string>{"DISPLAY=" + display_->name(), "ASAN_OPTIONS=detect_leaks=0"},
+                    dir / "window.log");
+    ASSERT_TRUE(editor_->started());
+    ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--name", "^QOR5"}, dir / "window.id"), 0)
+        << "QOR5's window did not appear: " << kit::test::ReadText(dir / "window.log");
+    id_ = kit::test::ReadText(dir / "window.id");
+    id_ = id_.substr(0, id_.find('\n'));
+    ASSERT_EQ(RunTool({"xdotool", "windowmove", id_, "0", "0"}), 0);
+    ASSERT_EQ(RunTool({"xdotool", "windowsize", id_, std::to_string(kWindowWidth), std::to_string(kWindowHeight)}), 0);
+  }
 
-  // The headless run writes the screenshot of every moment.
-  std::string script;
-  for (const Moment& m : moments) script += m.script + "shot " + m.name + "\n";
-  script += "press ENTER\nwait 500\n";
-  kit::test::WriteText(dir / "STEPS.TXT", script);
-  const auto headless =
-      kit::test::RunProgram("qor5", {"--script", "STEPS.TXT", "--shots", "HEADLESS", "NOABOUT"}, dir.path(), "", 60);
-  ASSERT_EQ(headless.status, 0) << headless.output;
-
-  VirtualDisplay display(dir.path());
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start:\n" << kit::test::ReadText(dir / "xvfb.log");
-  kit::test::ScopedEnv x("DISPLAY", display.name().c_str());
-  // SDL keeps a little memory of libdbus and of the X libraries it loads to the end of the
-  // process (a bare SDL program that opens and closes a window shows the same), and those
-  // libraries have no frame pointers to name them in a suppression: this run is not checked
-  // for leaks. The headless runs of the same code are.
-  Background editor({std::string(KIT_BIN_DIR) + "/qor5", "NOABOUT"}, dir.path(),
-                    {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"}, dir / "window.log");
-  ASSERT_TRUE(editor.started());
-
-  // The window, found by its title, put at the screen's corner at the size of whole factors.
-  ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--name", "^QOR5$"}, dir / "window.id"), 0)
-      << "QOR5's window did not appear: " << kit::test::ReadText(dir / "window.log");
-  std::string id = kit::test::ReadText(dir / "window.id");
-  id = id.substr(0, id.find('\n'));
-  ASSERT_EQ(RunTool({"xdotool", "windowmove", id, "0", "0"}), 0);
-  ASSERT_EQ(RunTool({"xdotool", "windowsize", id, std::to_string(kWindowWidth), std::to_string(kWindowHeight)}), 0);
-
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.name);
+  // The moment's actions on the window ("WINDOW" stands for its id).
+  void Act(const Moment& m) {
     for (std::vector<std::string> command : m.xdotool) {
       for (std::string& a : command)
-        if (a == "WINDOW") a = id;
+        if (a == "WINDOW") a = id_;
       command.insert(command.begin(), "xdotool");
-      ASSERT_EQ(RunTool(command), 0);
+      ASSERT_EQ(RunTool(command), 0) << command[1];
     }
-    // The window shows the moment once QOR5 has drawn it and presented the frame; it is
-    // captured until it does, for a few seconds at most.
+  }
+
+  // Waits until the window shows what the headless run wrote as the moment's screenshot.
+  void ExpectShown(const Moment& m) {
     const RgbImage shot = DecodePng(kit::test::ReadBytes(dir / "HEADLESS" / (m.name + ".png")));
     Difference last;
-    const auto end = Clock::now() + std::chrono::seconds(8);
-    do {
-      const fs::path capture = dir / ("WINDOW-" + m.name + ".png");
-      ASSERT_EQ(RunTool({"import", "-window", id, "PNG24:" + capture.string()}), 0);
+    const fs::path capture = dir / ("WINDOW-" + m.name + ".png");
+    WaitFor([&] {
+      if (RunTool({"import", "-window", id_, "PNG24:" + capture.string()}) != 0) return false;
       last = Compare(DecodePng(kit::test::ReadBytes(capture)), shot);
-    } while (last.pixels != 0 && Clock::now() < end);
+      return last.pixels == 0;
+    });
     EXPECT_EQ(last.pixels, 0) << "the window differs from the headless screenshot; first at " << last.first;
   }
 
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "Return"}), 0);
-  EXPECT_EQ(editor.Wait(10), 0) << kit::test::ReadText(dir / "window.log");
-  EXPECT_EQ(kit::test::ReadText(dir / "window.log"), "Thanks for using QOR5!\n")
-      << "nothing but QOR5's own last line, no complaint of SDL or the libraries under it";
+  void Run(const std::vector<Moment>& moments) {
+    for (const Moment& m : moments) {
+      SCOPED_TRACE(m.name);
+      Act(m);
+      if (!m.name.empty()) ExpectShown(m);
+    }
+  }
+
+  // Enter in the quit box: QOR5 ends with its last line and nothing else.
+  void ExpectQuitByEnter() {
+    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "Return"}), 0);
+    EXPECT_EQ(editor_->Wait(kPatienceSeconds), 0) << kit::test::ReadText(dir / "window.log");
+    EXPECT_EQ(kit::test::ReadText(dir / "window.log"), "Thanks for using QOR5!\n")
+        << "nothing but QOR5's own last line, no complaint of SDL or the libraries under it";
+  }
+
+  pid_t pid() const { return editor_->pid(); }
+
+  kit::test::TempDir dir;
+
+ private:
+  std::optional<VirtualDisplay> display_;
+  std::optional<kit::test::ScopedEnv> x_;
+  std::optional<Background> editor_;
+  std::string id_;
+};
+
+// The moments every run starts with: the map as it opens, the pointer on it.
+Moment Start() { return {"START", "wait 1500\nmove 160 100\nwait 300\n", {MoveTo(160, 100)}}; }
+// A quick Alt-X: the window hands the keys over so that Alt is still down when the editor
+// reads the X.
+Moment QuitBox() { return {"QUIT", "press ALT+X\nwait 400\n", {{"key", "--delay", "0", "alt+x"}}}; }
+
+TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
+  const std::vector<Moment> moments = {
+      Start(),
+      // The button held on "File": its menu is pulled down.
+      {"MENU", "move 52 3\nwait 200\nmousedown\nwait 400\n", {MoveTo(52, 3), {"mousedown", "1"}}},
+      // Released on the bar beside the titles: the menu closes, nothing is chosen.
+      {"CLOSED", "move 300 3\nwait 200\nmouseup\nwait 400\n", {MoveTo(300, 3), {"mouseup", "1"}}},
+      QuitBox(),
+  };
+  RunHeadless(moments, "press ENTER\nwait 500\n");
+  OpenWindow();
+  Run(moments);
+  ExpectQuitByEnter();
+}
+
+// Thirty letters typed with xdotool's quickest taps into the PARM string's entry all arrive,
+// in order, and are saved into QORINFO.MOX; before that, with nothing happening, the editor
+// uses less than 2% of a processor.
+TEST_F(EditorWindow, TypedTextArrivesWholeAndTheIdleEditorRests) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyz0123";
+  const std::vector<Moment> moments = {
+      Start(),
+      // "Change PARM string", the Edit menu's fourth item, highlighted with the button held.
+      {"EDIT", "move 108 3\nwait 200\nmousedown\nwait 300\nmove 112 36\nwait 300\n",
+       {MoveTo(108, 3), {"mousedown", "1"}, MoveTo(112, 36)}},
+      {"ENTRY", "mouseup\nwait 600\n", {{"mouseup", "1"}}},
+      {"", "type " + text + "\npress ENTER\nwait 300\n",
+       {{"type", "--delay", "20", text}, {"key", "--delay", "0", "Return"}}},
+      {"TYPED", "move 160 100\nwait 300\n", {MoveTo(160, 100)}},
+      QuitBox(),
+  };
+  RunHeadless(moments, "press ENTER\nwait 500\n");
+  const auto parms = [&] {
+    const kit::Bytes info = kit::test::ReadBytes(dir / "QORINFO.MOX");
+    std::string p;
+    for (std::size_t i = 40; i < 104 && i < info.size() && info[i] != 0; ++i) p += static_cast<char>(info[i]);
+    return p;
+  };
+  ASSERT_EQ(parms(), text) << "the headless run, the same steps";
+  fs::remove(dir / "QORINFO.MOX");
+
+  OpenWindow();
+  Run({moments[0]});
+  // Idle: once the start-up's work is over (the processor time has stopped growing), five
+  // seconds without input take less than a tenth of a second of it.
+  double before = CpuSeconds(pid());
+  ASSERT_TRUE(WaitFor([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double now = CpuSeconds(pid());
+    const bool still = now - before < 0.05;
+    before = now;
+    return still;
+  }));
+  before = CpuSeconds(pid());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_LT(CpuSeconds(pid()) - before, 0.1) << "processor seconds in five idle seconds";
+
+  Run({moments.begin() + 1, moments.end()});
+  EXPECT_EQ(parms(), text);
+  ExpectQuitByEnter();
 }
 
 }  // namespace
