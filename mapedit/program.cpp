@@ -248,10 +248,7 @@ int RunQor5(const std::vector<std::string>& args, kit::Console& console) {
   std::optional<kit::FolderClaim> folder;
   if (options.run.entry == EditorEntry::Editor) {
     try {
-      folder.emplace(ProjectFolders(), "QOR5", [&](const std::string& text) {
-        console.WriteLine("QOR5: " + text);
-        console.Flush();
-      });
+      folder.emplace(ProjectFolders(), "QOR5", [&](const std::string& text) { console.Notice("QOR5: " + text); });
     } catch (const kit::FileError& e) {
       console.WriteLine(std::string("QOR5: ") + e.what());
       return 1;

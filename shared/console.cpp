@@ -32,6 +32,14 @@ void StdConsole::Write(std::string_view text) {
 
 void StdConsole::Flush() { std::fflush(stdout); }
 
+void StdConsole::Notice(std::string_view line) {
+  Flush();
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 std::optional<std::string> StdConsole::ReadLine() {
   Flush();
   std::string line;

@@ -37,6 +37,12 @@ class Console {
     ReadLine();
   }
   virtual void Flush() {}
+  // A line that must be seen at once even when the output goes to a file or a pipe (a run
+  // waiting for another): on standard error, flushed, after what was written before it.
+  virtual void Notice(std::string_view line) {
+    WriteLine(line);
+    Flush();
+  }
 };
 
 // True when the first argument asks for a program's usage text: "--help" or "-h", in any
@@ -51,6 +57,7 @@ class StdConsole : public Console {
   std::optional<char> ReadKey() override;
   void Clear() override;
   void Flush() override;
+  void Notice(std::string_view line) override;
 };
 
 // Output collected into a string, input taken from given lines and keys: what tests and

@@ -1,9 +1,16 @@
 #include "shared/folder_lock.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "shared/dosname.h"
 #include "shared/files.h"
@@ -41,7 +48,75 @@ std::string HolderOf(os::File& file) {
   return text.empty() ? "another program" : text;
 }
 
+// What a reader without the lock compares before and after its read: the watched files of the
+// folder as the system describes them, and whether a commit was under way.
+struct FolderLook {
+  struct Entry {
+    std::string name;
+    std::uintmax_t size = 0;
+    std::int64_t written = 0;
+    std::uint64_t identity = 0, changed = 0;  // the file's number and its status change (POSIX)
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> files;
+  bool committing = false;
+  bool operator==(const FolderLook&) const = default;
+};
+
+FolderLook LookAt(const fs::path& folder, const std::function<bool(std::string_view)>& watched) {
+  FolderLook look;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsJournalName(name)) look.committing = true;
+    if (watched && !watched(name)) continue;
+    FolderLook::Entry e;
+    e.name = name;
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError)) continue;
+    e.size = it->file_size(fileError);
+    e.written = static_cast<std::int64_t>(it->last_write_time(fileError).time_since_epoch().count());
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) == 0) {
+      e.identity = static_cast<std::uint64_t>(st.st_ino);
+      e.changed = static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+    }
+#endif
+    look.files.push_back(std::move(e));
+  }
+  std::sort(look.files.begin(), look.files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return look;
+}
+
 }  // namespace
+
+void ReadWithoutLock(std::string_view folder, const std::function<bool(std::string_view name)>& watched,
+                     std::string_view program, const std::function<void(const std::string&)>& waiting,
+                     const std::function<void()>& read) {
+  // A commit puts its files in place within moments; this many looks, a little apart, is long
+  // enough for one to end and short enough not to keep a user waiting.
+  constexpr int kTries = 10;
+  constexpr auto kApart = std::chrono::milliseconds(30);
+  if (const auto real = RealFolder(folder)) {
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(kApart);
+      const FolderLook before = LookAt(*real, watched);
+      if (before.committing) continue;
+      std::exception_ptr failure;
+      try {
+        read();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (LookAt(*real, watched) != before) continue;
+      if (failure) std::rethrow_exception(failure);
+      return;
+    }
+  }
+  FolderClaim claim({std::string(folder)}, program, waiting);
+  read();
+}
 
 std::string FolderInUseText(std::string_view folder, std::string_view holder) {
   return ShownName(folder.empty() ? "The current folder" : folder) + " is in use by " + ShownName(holder) +

@@ -50,4 +50,17 @@ class FolderClaim {
 // The text `waiting` is given: "FOLDER is in use by PROGRAM (process N); waiting for it to end".
 std::string FolderInUseText(std::string_view folder, std::string_view holder);
 
+// A run that only reads takes no lock, so it never waits for a program at work in the folder,
+// and still reads the folder as it stood at one moment, never half of a commit. `read` runs
+// between two looks at `folder` (a DOS name; empty: the current folder): at the files
+// `watched` names (their sizes, times and identities) and at its journals. When the two looks
+// differ, or a commit was under way, `read` runs again, so it keeps what it finds to itself
+// until it returns; a failure of `read` counts only when the folder held still meanwhile.
+// A folder that does not settle within a few tries (a writer that keeps writing, a journal a
+// killed run left) is read under its lock after all, as FolderClaim takes it (`waiting` hears
+// whom it waits for, and a killed run's commit is completed first).
+void ReadWithoutLock(std::string_view folder, const std::function<bool(std::string_view name)>& watched,
+                     std::string_view program, const std::function<void(const std::string&)>& waiting,
+                     const std::function<void()>& read);
+
 }  // namespace kit

@@ -136,11 +136,6 @@ std::string Hex16(std::uint64_t v) {
   return text;
 }
 
-bool IsJournalName(std::string_view name) {
-  return name.size() > kJournalPrefix.size() && dos::StartsWithIgnoringCase(name, kJournalPrefix) &&
-         name.find_first_of("\\/") == std::string_view::npos;
-}
-
 bool ExistsAsFile(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(p, ec));
@@ -250,6 +245,11 @@ void Complete(const Journal& j, const fs::path& runFolder, const std::string& jo
 }
 
 }  // namespace
+
+bool IsJournalName(std::string_view name) {
+  return name.size() > kJournalPrefix.size() && dos::StartsWithIgnoringCase(name, kJournalPrefix) &&
+         name.find_first_of("\\/") == std::string_view::npos;
+}
 
 // ---- FileSet
 

@@ -89,6 +89,9 @@ class FileSet {
 // journal is a FileError naming it (it is left for the user to look at).
 void RecoverFolder(std::string_view folder);
 
+// Whether a plain file name is a journal's (whose commit has not ended while it is there).
+bool IsJournalName(std::string_view name);
+
 // Tests stop a run at each step of its commits and recoveries. Steps are counted across the
 // process from 1; each is announced (with what it is about to do) before it is taken:
 // staging a file, placing a journal, each replacement, removing a journal. With the

@@ -9,6 +9,7 @@
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/maprender.h"
+#include "mapedit/core/project_open.h"
 #include "shared/dosname.h"
 #include "shared/folder_lock.h"
 #include "shared/shown_name.h"
@@ -50,7 +51,8 @@ int Usage(kit::Console& console) {
 }
 
 // qor5 --render-map EXT SLOT|all FILE|FOLDER [--planes B|BF|BFI]. It reads the project without
-// its folder's lock: the render changes nothing there, and waits for no editor.
+// its folder's lock: the render changes nothing there, and waits for no editor; a save that
+// happens meanwhile makes it draw again from the files as saved.
 int RenderMapCommand(const std::vector<std::string>& args, kit::Console& console) {
   if (args.size() != 4 && !(args.size() == 6 && args[4] == "--planes")) return Usage(console);
   std::uint8_t planes = kBackgroundPlane | kForegroundPlane;
@@ -74,8 +76,12 @@ int RenderMapCommand(const std::vector<std::string>& args, kit::Console& console
     return 1;
   }
   try {
-    console.Write(all ? RenderAllMaps(*ext, args[3], planes, [&](const std::string& text) { console.WriteLine(text); })
-                      : RenderMapToFile(*ext, *slot, args[3], planes));
+    const auto waiting = [&](const std::string& text) { console.Notice(text); };
+    std::string report;
+    ReadProjectWithoutLock("", *ext, waiting, [&] {
+      report = all ? RenderAllMaps(*ext, args[3], planes, waiting) : RenderMapToFile(*ext, *slot, args[3], planes);
+    });
+    console.Write(report);
     console.Flush();
     return 0;
   } catch (const std::exception& e) {
@@ -130,11 +136,25 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
     console.WriteLine("qor5: '" + kit::ShownName(args[1]) + "' is not a project extension (one to three letters or digits)");
     return 1;
   }
+  const auto waiting = [&](const std::string& text) { console.Notice(text); };
   try {
+    if (command == "--dump-map") {
+      // Only reads: no lock, so an editor that has the project open keeps nobody waiting.
+      auto slot = SlotNumber(args[2]);
+      if (!slot) {
+        console.WriteLine("qor5: '" + kit::ShownName(args[2]) + "' is not a map slot (0 to 99)");
+        return 1;
+      }
+      std::string text;
+      ReadProjectWithoutLock("", *ext, waiting, [&] { text = DumpMapText(*ext, *slot); });
+      console.Write(text);
+      console.Flush();
+      return 0;
+    }
     // The project's folder (with the kept files of a released game, which an import writes in
     // the same commit) is this run's alone, and whole again after a killed run, before anything
     // in it is read.
-    kit::FolderClaim claim(ProjectFolders(), "QOR5", [&](const std::string& text) { console.WriteLine(text); });
+    kit::FolderClaim claim(ProjectFolders(), "QOR5", waiting);
     if (command == "--torvicize") {
       MapProject project(*ext);
       project.Open(false);
@@ -145,15 +165,8 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
                           std::to_string(result.headerAt) + ".");
     } else if (command == "--import-game") {
       console.Write(ImportGame(GameImportOptions{{}, *ext, force}));
-    } else if (command == "--restore-game") {
-      console.Write(RestoreGame({}, *ext));
     } else {
-      auto slot = SlotNumber(args[2]);
-      if (!slot) {
-        console.WriteLine("qor5: '" + kit::ShownName(args[2]) + "' is not a map slot (0 to 99)");
-        return 1;
-      }
-      console.Write(DumpMapText(*ext, *slot));
+      console.Write(RestoreGame({}, *ext));
     }
     console.Flush();
     return 0;

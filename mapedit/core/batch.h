@@ -4,6 +4,8 @@
 //                               project's map files (and the map header into a released
 //                               game's executable) and prints the table of lengths;
 //   qor5 --dump-map EXT SLOT    prints one map's name, size, plane flags and planes;
+//                               it only reads, without the folder's lock
+//                               (ReadProjectWithoutLock, project_open.h);
 //   qor5 --import-game EXT [--force]
 //                               builds a project from a released game's files in the
 //                               current folder (game_import.h);
@@ -13,8 +15,9 @@
 //   qor5 --render-map EXT all FOLDER [--planes B|BF|BFI]
 //                               draws one map, or every map, as PNG pictures in the game's
 //                               colours (maprender.h). It only reads the project, so it takes
-//                               no lock of the project's folder (the folder of `all` is taken,
-//                               as every folder written into is).
+//                               no lock of the project's folder (ReadProjectWithoutLock; the
+//                               folder of `all` is taken, as every folder written into is).
+// A run that must wait for another's lock says so at once on standard error.
 
 #include <optional>
 #include <string>

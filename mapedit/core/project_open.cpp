@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "shared/dosname.h"
+#include "shared/folder_lock.h"
+
 namespace qor5 {
 
 namespace {
@@ -170,6 +173,17 @@ OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings
   }
   opened.messages = FitTileInfoToTiles(project, settings.tileCount, settings.maskedTileCount);
   return opened;
+}
+
+void ReadProjectWithoutLock(std::string_view folder, std::string_view ext,
+                            const std::function<void(const std::string&)>& waiting, const std::function<void()>& read) {
+  const std::string suffix = "." + kit::dos::Upper(ext);
+  kit::ReadWithoutLock(
+      folder,
+      [&](std::string_view name) {
+        return name.size() > suffix.size() && kit::dos::Upper(name.substr(name.size() - suffix.size())) == suffix;
+      },
+      "QOR5", waiting, read);
 }
 
 }  // namespace qor5

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,5 +103,14 @@ struct OpenedProject {
 // settings at once, whether or not LAUNCH was given) and fits the TILEINFO planes.
 // A MAPTHEAD without a usable tile size is a kit::FormatError naming it.
 OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings, bool cacheMaps);
+
+// How a command that only reads a project works (--dump-map, --render-map): it takes no lock,
+// so it never waits for an editor that has the project open, and it reads the project's files
+// (every name ending in "." + ext) as they stood at one moment, never half of a save
+// (kit::ReadWithoutLock). `read` may run more than once: it keeps its results to itself until
+// it returns. `waiting` hears whom the read waits for in the rare case that it must take the
+// lock after all (files that keep changing, a killed run's commit to complete).
+void ReadProjectWithoutLock(std::string_view folder, std::string_view ext,
+                            const std::function<void(const std::string&)>& waiting, const std::function<void()>& read);
 
 }  // namespace qor5

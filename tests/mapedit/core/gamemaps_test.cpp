@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "mapedit/core/batch.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/folder_lock.h"
 #include "tests/mapedit/core/fixtures.h"
 #include "tests/support/testsupport.h"
 
@@ -278,7 +280,9 @@ TEST_F(GameMapsTest, AMapTheEditorRefusesIsNotCompressedEither) {
 }
 
 // qor5 --torvicize killed at any step of its commit: after the next run's recovery the three
-// files are all old or all new; the next --dump-map run recovers the folder before it reads.
+// files are all old or all new. --dump-map reads the map meanwhile (it only reads: a commit
+// left in the middle it completes first, under the lock; abandoned temporaries and the lock
+// file it leaves to the next run that writes).
 TEST_F(GameMapsTest, AKilledCompressionLeavesItsFilesOldOrNew) {
   {
     MapProject p("VN4");
@@ -299,6 +303,7 @@ TEST_F(GameMapsTest, AKilledCompressionLeavesItsFilesOldOrNew) {
               128 + 9);
     auto dump = kit::test::RunProgram("qor5", {"--dump-map", "VN4", "4"}, dir.path());
     EXPECT_EQ(dump.status, 0) << dump.output;
+    { kit::FolderClaim next({kit::dos::ToName(dir.path())}, "TEST"); }  // the next writing run
     const auto now = kit::test::FilesBelow(dir.path());
     EXPECT_TRUE(now == before || now == after) << "killed before step " << step << ", " << steps[step - 1];
   }
