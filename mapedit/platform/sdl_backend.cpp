@@ -317,8 +317,11 @@ class SdlBackend : public Backend {
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          presented_ = false;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // Shown, exposed, moved, resized, restored or a renderer that lost its picture: the
+        // picture is presented again whether or not the program changed it.
+        presented_ = false;
         break;
       default:
         break;
