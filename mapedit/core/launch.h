@@ -23,6 +23,10 @@ inline constexpr char kNoLaunchNameMessage[] =
     "You didn't specify a launching\nname on the command line? What\ndo I launch, Zumbrix? Geez!";
 inline constexpr char kLaunchNameNotPlainMessage[] =
     "The launching name must be a\nplain file name in the project\nfolder: no path, no drive!";
+// Shift passes the game the map cell under the pointer after the slot; off the map there is no
+// cell, and the PARMS parts would stand where the game reads its column and row.
+inline constexpr char kShiftOffTheMapMessage[] =
+    "Shift passes the map cell\nunder the pointer to the\ngame: point at the map!";
 
 // A map cell in columns and rows.
 struct CellPosition {

@@ -308,6 +308,10 @@ void LaunchGame(Editor& editor) {
   const bool onMap = pointer.place == MousePlace::kMapCell;
   const CellPosition cell{static_cast<std::uint32_t>(std::max(pointer.cell.x, 0)),
                           static_cast<std::uint32_t>(std::max(pointer.cell.y, 0))};
+  if (shift && !onMap && !bat) {
+    editor.Message(kShiftOffTheMapMessage, " OK ");
+    return;
+  }
   const int slot = project.currentSlot;
   const std::vector<std::string> game =
       GameCommandLine(name, slot, shift && onMap ? std::optional<CellPosition>(cell) : std::nullopt, settings.parms);

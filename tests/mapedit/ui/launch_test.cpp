@@ -84,6 +84,47 @@ TEST(LaunchGame, ALaunchThatCannotStartIsRefusedBeforeAnythingIsSaved) {
   }
 }
 
+// Shift promises the game the cell under the pointer after the slot; with the pointer off the
+// map (on the menu bar, the status bar) the launch is refused before anything is saved, rather
+// than the PARMS standing where the game reads the column and row. On the map it goes.
+TEST(LaunchGame, AShiftLaunchWithThePointerOffTheMapIsRefused) {
+  struct Case {
+    const char* what;
+    int x, y;  // the pointer
+    bool refused;
+  } cases[] = {
+      {"on the menu bar", 60, 3, true},
+      {"on the status bar", 60, 23 * 8 + 4, true},
+      {"on the map", 3 * 16 + 8, 8 + 2 * 16 + 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::WriteLaunchProject(dir.path());
+    test::WriteRecorder(dir.path(), "GAME.SH");
+    test::EditorOnRig r(dir.path(), {"NOABOUT", "GAME.SH", "/PARMS=7 8"});
+    StartEditor(r.editor);
+    r.editor.project().mapModified = true;
+    const kit::Bytes before = kit::test::ReadBytes(dir / "QORINFO.VN4");
+    r.rig.machine.MouseMoveTo(c.x, c.y);
+    r.rig.machine.KeyEvent(scan::kLeftShift, true);
+    auto screen = r.Answer(300, scan::kEnter);
+    const auto handOff = Launch(r.editor);
+    r.rig.machine.KeyEvent(scan::kLeftShift, false);
+    if (!c.refused) {
+      ASSERT_TRUE(handOff.has_value());
+      EXPECT_EQ(handOff->argv, (std::vector<std::string>{"GAME.SH", "/QORLEVEL", "7", "3", "2", "7", "8"}));
+      continue;
+    }
+    EXPECT_EQ(handOff, std::nullopt);
+    EXPECT_NE(screen->find("Shift passes the map cell"), std::string::npos) << *screen;
+    EXPECT_NE(screen->find("game: point at the map!"), std::string::npos) << *screen;
+    EXPECT_FALSE(fs::exists(dir / "QORINFO.TMP"));
+    EXPECT_EQ(kit::test::ReadBytes(dir / "QORINFO.VN4"), before);
+    EXPECT_TRUE(r.editor.project().mapModified) << "the map was not saved";
+  }
+}
+
 TEST(LaunchGame, AnOffsetTableWithoutRoomInExtendedMemoryFreesItsGraphics) {
   for (bool room : {true, false}) {
     SCOPED_TRACE(room ? "room for the table" : "no room");
