@@ -21,6 +21,7 @@
 #include "shared/rlew.h"
 #include "tests/mapedit/core/fixtures.h"
 #include "tests/mapedit/core/game_fixture.h"
+#include "tests/mapedit/core/torvicize_reference.h"
 #include "tests/support/testsupport.h"
 
 namespace qor5 {
@@ -662,6 +663,167 @@ TEST(GameHeaderSearch, TheFirstBlockWhoseOffsetsAllPointAtMapRecordsIsTaken) {
               std::nullopt);
   }
   EXPECT_EQ(FindGameHeaderInExecutable(kit::Bytes(100, 0), g.gameMaps), std::nullopt);
+}
+
+// A map compressor written for these tests alone, apart from the kit's writers: its own RLEW
+// coder (a run of more than three equal words, and every word equal to the tag, becomes tag,
+// count, value), the tokens of the exhaustive search (torvicize_reference.h), and its own
+// layout of GAMEMAPS (the kit's signature and marker, an absent plane's start 0) and of the
+// game header (tag, offsets with 0 for an empty slot, the TILEINFO planes unpacked).
+std::vector<std::uint16_t> TestRlew(const std::vector<std::uint16_t>& plane, std::uint16_t tag) {
+  std::vector<std::uint16_t> out{static_cast<std::uint16_t>(plane.size() * 2)};
+  for (std::size_t at = 0; at < plane.size();) {
+    std::size_t run = 1;
+    while (at + run < plane.size() && plane[at + run] == plane[at]) ++run;
+    if (run > 3 || plane[at] == tag)
+      out.insert(out.end(), {tag, static_cast<std::uint16_t>(run), plane[at]});
+    else
+      out.insert(out.end(), run, plane[at]);
+    at += run;
+  }
+  return out;
+}
+
+OtherFiles TestCompressor(const ReleasedGame& g) {
+  auto put16 = [](kit::Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](kit::Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+  };
+  OtherFiles out;
+  kit::Bytes& maps = out.gameMaps;
+  for (char c : std::string("QOR5v1.0")) maps.push_back(static_cast<std::uint8_t>(c));
+  std::vector<std::uint32_t> offsets(kMapSlots, 0);
+  for (const auto& [slot, map] : g.maps) {
+    std::uint32_t start[kPlaneCount] = {}, length[kPlaneCount] = {};
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+      if (map.planes[i].empty()) continue;
+      const std::vector<std::uint16_t> rlew = TestRlew(map.planes[i], kDefaultRlewTag);
+      const kit::Bytes tokens = test::TorvicizePlaneReference(rlew);
+      start[i] = static_cast<std::uint32_t>(maps.size());
+      length[i] = static_cast<std::uint32_t>(2 + tokens.size());
+      put16(maps, static_cast<std::uint32_t>(rlew.size() * 2));
+      maps.insert(maps.end(), tokens.begin(), tokens.end());
+    }
+    offsets[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(maps.size());
+    for (std::uint32_t s : start) put32(maps, s);
+    for (std::uint32_t l : length) put16(maps, l);
+    put16(maps, map.record.width);
+    put16(maps, map.record.height);
+    const std::string name = map.record.Name();
+    for (std::size_t k = 0; k < 16; ++k) maps.push_back(k < name.size() ? static_cast<std::uint8_t>(name[k]) : 0);
+    for (char c : std::string("!QZ!")) maps.push_back(static_cast<std::uint8_t>(c));
+  }
+  put16(out.gameHeader, kDefaultRlewTag);
+  for (std::uint32_t o : offsets) put32(out.gameHeader, o);
+  for (const auto& plane : g.tileInfo) out.gameHeader.insert(out.gameHeader.end(), plane.begin(), plane.end());
+  for (const auto& plane : g.tileInfoM) out.gameHeader.insert(out.gameHeader.end(), plane.begin(), plane.end());
+  return out;
+}
+
+// A released game whose GAMEMAPS and map header another compressor wrote, in every layout of
+// the game's files: the import takes it, and --torvicize writes that compressor's GAMEMAPS and
+// header back byte for byte, so the kit's coding is checked against one it did not make.
+TEST(GameImport, AGameOfAnIndependentCompressorComesBackByteForByteInEveryLayout) {
+  ReleasedGameSpec inExe;
+  ReleasedGameSpec inFiles;
+  inFiles.graphicsHeaderInExe = inFiles.dictionaryInExe = inFiles.mapHeaderInExe = false;
+  ReleasedGameSpec mixed;
+  mixed.dictionaryInExe = false;
+  mixed.mapHeaderInExe = false;
+  mixed.planeFlags = kBackgroundPlane | kInfoPlane;
+  mixed.tileInfoPlanes = 1;
+  mixed.tileInfoMPlanes = 0;
+  mixed.maps = {{1, 30, 30}, {2, 8, 4}, {99, 128, 64}};
+  const std::pair<const char*, ReleasedGameSpec> layouts[] = {
+      {"header, dictionary and map header inside the executable", inExe},
+      {"every piece in its file", inFiles},
+      {"some pieces in files, no foreground plane", mixed},
+  };
+  for (const auto& [what, spec] : layouts) {
+    SCOPED_TRACE(what);
+    kit::test::TempDir dir;
+    const std::string folder = Folder(dir.path());
+    const ReleasedGame g = MakeReleasedGame(folder, spec);
+    const OtherFiles theirs = TestCompressor(g);
+    kit::WriteFile(folder + "GAMEMAPS.VN4", theirs.gameMaps);
+    kit::Bytes exe = g.executable;
+    if (spec.mapHeaderInExe) {
+      // The header's tag and offsets lie 700 bytes before the executable's end.
+      const std::size_t at = exe.size() - 700 - GameHeader::kOffsetsSize;
+      ASSERT_TRUE(std::equal(g.gameHeader.begin(), g.gameHeader.begin() + GameHeader::kOffsetsSize,
+                             exe.begin() + static_cast<std::ptrdiff_t>(at)));
+      std::copy(theirs.gameHeader.begin(), theirs.gameHeader.begin() + GameHeader::kOffsetsSize,
+                exe.begin() + static_cast<std::ptrdiff_t>(at));
+      kit::WriteFile(folder + "VORN4E.EXE", exe);
+    } else {
+      kit::WriteFile(folder + "MAPHEAD.VN4", theirs.gameHeader);
+    }
+
+    const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("GAMEMAPS.VN4: qor5 --torvicize VN4 writes it back byte for byte."), std::string::npos)
+        << run.output;
+    ExpectSourceMaps(folder, g, spec.planeFlags);
+
+    if (!spec.mapHeaderInExe) kit::RemoveFile(folder + "GAMEMAPS.VN4");
+    const auto torvicize = Qor5(dir.path(), {"--torvicize", "VN4"});
+    ASSERT_EQ(torvicize.status, 0) << torvicize.output;
+    EXPECT_EQ(kit::ReadFile(folder + "GAMEMAPS.VN4"), theirs.gameMaps);
+    EXPECT_EQ(kit::ReadFile(folder + "VORN4E.EXE"), exe);
+    const kit::Bytes header = kit::ReadFile(folder + "MTEMP.TMP");
+    if (spec.mapHeaderInExe) {
+      ASSERT_GE(header.size(), GameHeader::kOffsetsSize);
+      EXPECT_EQ(kit::Bytes(header.begin(), header.begin() + GameHeader::kOffsetsSize),
+                kit::Bytes(theirs.gameHeader.begin(), theirs.gameHeader.begin() + GameHeader::kOffsetsSize));
+    } else {
+      EXPECT_EQ(header, theirs.gameHeader);
+    }
+  }
+}
+
+// MAPHEAD's bytes after the map offsets hold the most TILEINFO and TILEINFOM planes a project
+// has: 10 of each are imported and written back; bytes for an eleventh TILEINFOM plane are no
+// planes a project can hold, and the import names them instead.
+TEST(GameImport, TenTileInfoMPlanesAreImportedAndElevenAreNot) {
+  for (bool eleven : {false, true}) {
+    SCOPED_TRACE(eleven ? "eleven TILEINFOM planes" : "ten");
+    kit::test::TempDir dir;
+    const std::string folder = Folder(dir.path());
+    ReleasedGameSpec spec;
+    spec.graphicsHeaderInExe = spec.dictionaryInExe = spec.mapHeaderInExe = false;
+    spec.tileInfoPlanes = 10;
+    spec.tileInfoMPlanes = 10;
+    const ReleasedGame g = MakeReleasedGame(folder, spec);
+    ASSERT_EQ(g.tileInfoM.size(), 10u);
+    ASSERT_EQ(g.gameHeader.size(), GameHeader::kOffsetsSize + 10u * g.tiles + 10u * g.maskedTiles);
+    kit::Bytes maphead = g.gameHeader;
+    if (eleven) {
+      maphead.insert(maphead.end(), g.tileInfoM.back().begin(), g.tileInfoM.back().end());
+      kit::WriteFile(folder + "MAPHEAD.VN4", maphead);
+    }
+    const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    MapProject project("VN4", MapProjectOptions{folder, nullptr, nullptr, nullptr});
+    project.Open(false);
+    if (eleven) {
+      EXPECT_TRUE(project.tileInfo.empty());
+      EXPECT_TRUE(project.tileInfoM.empty());
+      EXPECT_NE(run.output.find("no TILEINFO planes: the " + std::to_string(maphead.size() - GameHeader::kOffsetsSize) +
+                                " bytes after the map offsets in MAPHEAD.VN4 are no whole planes"),
+                std::string::npos)
+          << run.output;
+      continue;
+    }
+    EXPECT_EQ(project.tileInfo, g.tileInfo);
+    EXPECT_EQ(project.tileInfoM, g.tileInfoM);
+    EXPECT_EQ(FieldText(project.header.tileInfoM.name[9]), "TINFOM10");
+    ASSERT_EQ(Qor5(dir.path(), {"--torvicize", "VN4"}).status, 0);
+    EXPECT_EQ(kit::ReadFile(folder + "MTEMP.TMP"), maphead);
+  }
 }
 
 }  // namespace

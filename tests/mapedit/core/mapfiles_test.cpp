@@ -463,17 +463,35 @@ TEST_F(MapFilesTest, MapCacheServesReadsAndFollowsEverySave) {
   EXPECT_EQ(MapsOnDisk().at(5).planes[0][0], 55);
 }
 
+// The cache is built when twice MAPTEMP's size is less than the free extended memory: MAPTEMP
+// is made 512 x n bytes long, so that twice its size is exactly some kilobytes.
 TEST_F(MapFilesTest, MapCacheIsBuiltOnlyWhenTwiceTheFileFits) {
   {
     MapProject p("VN4");
     MakeProject(p, {2});
   }
-  auto size = *kit::FileSize("MAPTEMP.VN4");
-  FakeExtendedMemory small(static_cast<std::uint32_t>(2 * size / 1024));
-  MapProject p("VN4", {.folder = {}, .xms = &small, .hooks = nullptr, .files = nullptr});
-  p.Open(true);
-  EXPECT_FALSE(p.HasMapCache());
-  p.LoadMap(2);
+  kit::Bytes temp = kit::ReadFile("MAPTEMP.VN4");
+  temp.resize((temp.size() / 512 + 1) * 512, 0);  // bytes after the last map are never read
+  kit::WriteFile("MAPTEMP.VN4", temp);
+  const std::uint32_t twiceKB = static_cast<std::uint32_t>(2 * temp.size() / 1024);
+  for (std::uint32_t freeKB : {twiceKB - 1, twiceKB, twiceKB + 1}) {
+    SCOPED_TRACE(std::to_string(freeKB) + " KB free for a file of " + std::to_string(temp.size()) + " bytes");
+    kit::WriteFile("MAPTEMP.VN4", temp);
+    FakeExtendedMemory xms(freeKB);
+    MapProject p("VN4", {.folder = {}, .xms = &xms, .hooks = nullptr, .files = nullptr});
+    p.Open(true);
+    const bool built = freeKB > twiceKB;
+    EXPECT_EQ(p.HasMapCache(), built);
+    EXPECT_EQ(xms.liveBlocks(), built ? 1u : 0u);
+    // With the cache the map is read from extended memory: the file's bytes no longer matter.
+    kit::WriteFile("MAPTEMP.VN4", kit::Bytes(temp.size(), 0xEE));
+    if (built) {
+      p.LoadMap(2);
+      EXPECT_EQ(p.map.record.Name(), "Map 2");
+    } else {
+      EXPECT_THROW(p.LoadMap(2), kit::FormatError);
+    }
+  }
 }
 
 TEST_F(MapFilesTest, GameHeaderHoldsOffsetsAndRawTileInfoAndWritesTheHeaderFileWhenChanged) {

@@ -174,6 +174,34 @@ TEST(MenuBar, KeysMoveThroughTheOpenMenusAndEnterChooses) {
   EXPECT_EQ(rig.ui.menuBar.openMenu(), 0);
 }
 
+// Down past the last item comes round to the first, Right past the last menu to the first.
+TEST(MenuBar, DownAndRightComeRoundAtTheEnd) {
+  MenuRig rig(
+      "move 10 3\nmousedown\nwait 100\npress LEFT\nwait 100\npress UP\nwait 100\npress DOWN\nwait 100\n"
+      "press UP\nwait 100\npress RIGHT\nwait 100\npress DOWN\nwait 100\nmouseup\nwait 200\n");
+  const int misc = rig.ui.menuBar.shownMenus();
+  const int miscItems = static_cast<int>(rig.ui.menuBar.menus()[static_cast<std::size_t>(misc - 1)].items.size());
+  ASSERT_GT(miscItems, 2);
+  struct Step {
+    std::uint64_t ms;
+    int menu, item;
+  } steps[] = {
+      {290, misc, 1},           // Left from " ? ": round to the last menu
+      {490, misc, miscItems},   // Up from the first item: the last
+      {690, misc, 1},           // Down from the last item: round to the first
+      {890, misc, miscItems},
+      {1090, 1, 1},  // Right from the last menu: round to " ? ", its first item
+      {1290, 1, 2},
+  };
+  for (const Step& s : steps) {
+    rig.LoopTo(s.ms);
+    EXPECT_EQ(rig.ui.menuBar.openMenu(), s.menu) << s.ms;
+    EXPECT_EQ(rig.ui.menuBar.highlightedItem(), s.item) << s.ms;
+  }
+  rig.LoopTo(1700);
+  EXPECT_EQ(rig.ui.menuBar.openMenu(), 0);
+}
+
 TEST(MenuBar, HotKeysGoInMenuOrderAndModifierItemsNeedTheirModifier) {
   MenuRig rig(
       "wait 100\npress ALT+S\npress S\npress ALT+F\npress ALT+C\npress C\npress O\npress ENTER\npress BKSP\n"
