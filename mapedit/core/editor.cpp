@@ -100,7 +100,16 @@ bool MapEditor::ToggleSnap(CellPoint mouseCell) {
 }
 
 ScrollStep MapEditor::ScrollView(ScrollDirection direction, ScrollKeys keys) {
-  ScrollStep step = Scroll(view, direction, keys, MapWidth(map()), MapHeight(map()));
+  return Moved(Scroll(view, direction, keys, MapWidth(map()), MapHeight(map())));
+}
+
+ScrollStep MapEditor::JumpView(ViewJump jump) { return Moved(Jump(view, jump, MapWidth(map()), MapHeight(map()))); }
+
+ScrollStep MapEditor::WheelView(int right, int down, bool sideways) {
+  return Moved(WheelScroll(view, right, down, sideways, MapWidth(map()), MapHeight(map())));
+}
+
+ScrollStep MapEditor::Moved(const ScrollStep& step) {
   view.scrollX = step.scrollX;
   view.scrollY = step.scrollY;
   return step;

@@ -115,6 +115,9 @@ class MapEditor {
   void TogglePasteZeros() { pasteZeros = !pasteZeros; }
   // Arrow-key scrolling: moves the view and says what was uncovered.
   ScrollStep ScrollView(ScrollDirection direction, ScrollKeys keys);
+  // PgUp, PgDn, Home, End (Ctrl+Home, Ctrl+End) and the mouse wheel, the same way.
+  ScrollStep JumpView(ViewJump jump);
+  ScrollStep WheelView(int right, int down, bool sideways);
 
   // --- Mouse ---
   // A button down at a mouse position (called on every pass while it is down).
@@ -163,6 +166,7 @@ class MapEditor {
 
  private:
   void Modified() { project_.mapModified = true; }
+  ScrollStep Moved(const ScrollStep& step);
   void Draw(CellPoint cell);
   void PickUp(CellPoint cell);
 

@@ -71,32 +71,58 @@ ScrollStep Scroll(const MapView& view, ScrollDirection direction, ScrollKeys key
   int viewSize = horizontal ? g.columns : g.rows;
   int mapSize = horizontal ? mapWidth : mapHeight;
   int from = horizontal ? view.scrollX : view.scrollY;
-  int last = std::max(0, mapSize - viewSize);
   int to;
   if (keys.ctrl && keys.alt)
-    to = sign > 0 ? last : 0;
+    to = sign > 0 ? std::max(0, mapSize - viewSize) : 0;
   else
     to = from + sign * (keys.ctrl ? viewSize : g.wide ? 2 : 1);
-  to = std::clamp(to, 0, last);
+  return horizontal ? ScrollTo(view, to, view.scrollY, mapWidth, mapHeight)
+                    : ScrollTo(view, view.scrollX, to, mapWidth, mapHeight);
+}
 
+ScrollStep ScrollTo(const MapView& view, int scrollX, int scrollY, int mapWidth, int mapHeight) {
+  const ViewGeometry& g = view.geometry;
   ScrollStep step;
-  step.scrollX = horizontal ? to : view.scrollX;
-  step.scrollY = horizontal ? view.scrollY : to;
-  int moved = to - from;
-  step.dx = horizontal ? moved : 0;
-  step.dy = horizontal ? 0 : moved;
-  step.moved = moved != 0;
+  step.scrollX = std::clamp(scrollX, 0, std::max(0, mapWidth - g.columns));
+  step.scrollY = std::clamp(scrollY, 0, std::max(0, mapHeight - g.rows));
+  step.dx = step.scrollX - view.scrollX;
+  step.dy = step.scrollY - view.scrollY;
+  step.moved = step.dx != 0 || step.dy != 0;
   if (!step.moved) return step;
-  int distance = std::abs(moved);
-  if (distance >= viewSize) {
+  const int across = std::abs(step.dx), down = std::abs(step.dy);
+  if ((across != 0 && down != 0) || across >= g.columns || down >= g.rows) {
     step.redrawAll = true;
     step.uncovered = CellRect{0, 0, g.columns, g.rows};
-  } else if (horizontal) {
-    step.uncovered = CellRect{moved > 0 ? g.columns - distance : 0, 0, distance, g.rows};
+  } else if (across != 0) {
+    step.uncovered = CellRect{step.dx > 0 ? g.columns - across : 0, 0, across, g.rows};
   } else {
-    step.uncovered = CellRect{0, moved > 0 ? g.rows - distance : 0, g.columns, distance};
+    step.uncovered = CellRect{0, step.dy > 0 ? g.rows - down : 0, g.columns, down};
   }
   return step;
+}
+
+ScrollStep Jump(const MapView& view, ViewJump jump, int mapWidth, int mapHeight) {
+  const int rows = view.geometry.rows;
+  switch (jump) {
+    case ViewJump::kPageUp: return ScrollTo(view, view.scrollX, view.scrollY - rows, mapWidth, mapHeight);
+    case ViewJump::kPageDown: return ScrollTo(view, view.scrollX, view.scrollY + rows, mapWidth, mapHeight);
+    case ViewJump::kLeftEdge: return ScrollTo(view, 0, view.scrollY, mapWidth, mapHeight);
+    case ViewJump::kRightEdge: return ScrollTo(view, mapWidth, view.scrollY, mapWidth, mapHeight);
+    case ViewJump::kTopLeft: return ScrollTo(view, 0, 0, mapWidth, mapHeight);
+    case ViewJump::kBottomRight: return ScrollTo(view, mapWidth, mapHeight, mapWidth, mapHeight);
+  }
+  return ScrollTo(view, view.scrollX, view.scrollY, mapWidth, mapHeight);
+}
+
+int WheelCells(const ViewGeometry& geometry) { return geometry.wide ? 4 : 2; }
+
+ScrollStep WheelScroll(const MapView& view, int right, int down, bool sideways, int mapWidth, int mapHeight) {
+  if (sideways) {
+    right += down;
+    down = 0;
+  }
+  const int cells = WheelCells(view.geometry);
+  return ScrollTo(view, view.scrollX + right * cells, view.scrollY + down * cells, mapWidth, mapHeight);
 }
 
 }  // namespace qor5

@@ -77,4 +77,20 @@ struct ScrollStep {
 };
 ScrollStep Scroll(const MapView& view, ScrollDirection direction, ScrollKeys keys, int mapWidth, int mapHeight);
 
+// The step to a scroll position (kept inside the map), with what it uncovers: a strip when the
+// view moved less than its size along one axis, else the whole view.
+ScrollStep ScrollTo(const MapView& view, int scrollX, int scrollY, int mapWidth, int mapHeight);
+
+// The moves of the view beyond the arrow keys: a view up or down (PgUp, PgDn), to the map's left
+// or right edge (Home, End), to its top-left or bottom-right corner (Ctrl+Home, Ctrl+End).
+enum class ViewJump { kPageUp, kPageDown, kLeftEdge, kRightEdge, kTopLeft, kBottomRight };
+ScrollStep Jump(const MapView& view, ViewJump jump, int mapWidth, int mapHeight);
+
+// Cells a notch of the mouse wheel scrolls: two arrow steps.
+int WheelCells(const ViewGeometry& geometry);
+// The wheel turned `down` notches (towards the user; negative: away) and `right` notches
+// sideways: the view scrolls down and right by so many WheelCells; `sideways` (Shift held)
+// turns the up-and-down wheel into a sideways one.
+ScrollStep WheelScroll(const MapView& view, int right, int down, bool sideways, int mapWidth, int mapHeight);
+
 }  // namespace qor5

@@ -44,6 +44,7 @@ int DialogLoop(Ui& ui, const DialogTemplate& dialog, bool poll) {
     // Rests until something happens; a caller of PollDialog that comes straight back (a
     // key still held) rests here too.
     ui.machine.Idle();
+    ui.mouse.TakeWheel();  // a box has nothing to scroll: the wheel's turns go, not to the map later
     const int buttons = ui.mouse.MouseButtons();
     int x = 0, y = 0;
     ui.mouse.MousePosition(x, y);

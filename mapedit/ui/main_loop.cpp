@@ -21,7 +21,68 @@ bool Down(Keyboard& keys, std::uint8_t code) { return keys.IsDown(code); }
 // to date once every this many checks, so that a fill of a whole map takes no noticeable time.
 constexpr int kEscapePollEvery = 256;
 
+template <ScrollDirection D, bool Ctrl, bool Alt>
+ScrollStep Arrow(MapEditor& e) {
+  return e.ScrollView(D, {Ctrl, Alt});
+}
+template <ViewJump J>
+ScrollStep JumpTo(MapEditor& e) {
+  return e.JumpView(J);
+}
+
+using D = ScrollDirection;
+// For each key the rows needing more modifiers come first.
+constexpr MapKey kViewKeys[] = {
+    {scan::kUp, true, true, "Ctrl+Alt+Up", "to the map's top edge", Arrow<D::kUp, true, true>},
+    {scan::kUp, true, false, "Ctrl+Up", "a view up", Arrow<D::kUp, true, false>},
+    {scan::kUp, false, false, "Up", "a cell up (two in 640x480)", Arrow<D::kUp, false, false>},
+    {scan::kDown, true, true, "Ctrl+Alt+Down", "to the map's bottom edge", Arrow<D::kDown, true, true>},
+    {scan::kDown, true, false, "Ctrl+Down", "a view down", Arrow<D::kDown, true, false>},
+    {scan::kDown, false, false, "Down", "a cell down (two in 640x480)", Arrow<D::kDown, false, false>},
+    {scan::kLeft, true, true, "Ctrl+Alt+Left", "to the map's left edge", Arrow<D::kLeft, true, true>},
+    {scan::kLeft, true, false, "Ctrl+Left", "a view left", Arrow<D::kLeft, true, false>},
+    {scan::kLeft, false, false, "Left", "a cell left (two in 640x480)", Arrow<D::kLeft, false, false>},
+    {scan::kRight, true, true, "Ctrl+Alt+Right", "to the map's right edge", Arrow<D::kRight, true, true>},
+    {scan::kRight, true, false, "Ctrl+Right", "a view right", Arrow<D::kRight, true, false>},
+    {scan::kRight, false, false, "Right", "a cell right (two in 640x480)", Arrow<D::kRight, false, false>},
+    {scan::kPageUp, false, false, "PgUp", "a view up", JumpTo<ViewJump::kPageUp>},
+    {scan::kPageDown, false, false, "PgDn", "a view down", JumpTo<ViewJump::kPageDown>},
+    {scan::kHome, true, false, "Ctrl+Home", "to the map's top-left corner", JumpTo<ViewJump::kTopLeft>},
+    {scan::kHome, false, false, "Home", "to the map's left edge", JumpTo<ViewJump::kLeftEdge>},
+    {scan::kEnd, true, false, "Ctrl+End", "to the map's bottom-right corner", JumpTo<ViewJump::kBottomRight>},
+    {scan::kEnd, false, false, "End", "to the map's right edge", JumpTo<ViewJump::kRightEdge>},
+};
+
+// The plane keys first (in key order: PlaneKeyCode), then Escape and Enter of the modes.
+constexpr MapKey kIdleKeys[] = {
+    {PlaneKeyCode(1), false, false, "1", "background plane active on or off", nullptr},
+    {PlaneKeyCode(2), false, false, "2", "foreground plane active on or off", nullptr},
+    {PlaneKeyCode(3), false, false, "3", "info plane active on or off", nullptr},
+    {PlaneKeyCode(4), false, false, "4", "background plane shown or hidden", nullptr},
+    {PlaneKeyCode(5), false, false, "5", "foreground plane shown or hidden", nullptr},
+    {PlaneKeyCode(6), false, false, "6", "info plane shown or hidden", nullptr},
+    {scan::kEsc, false, false, "Esc", "ends any mode", nullptr},
+    {scan::kEnter, true, false, "Ctrl+Enter", "block fill mode: fills with the copy as a pattern", nullptr},
+    {scan::kEnter, false, false, "Enter", "copy, block fill mode: copies or fills the rectangle", nullptr},
+};
+constexpr int kPlaneKeys = 6;
+
+constexpr MouseAction kMouseActions[] = {
+    {"Left button", "draws the selection into the active planes (held: a stroke)"},
+    {"Right button", "picks the cell's values up into the selection"},
+    {"Left/right button", "copy, block fill mode: the rectangle's corners"},
+    {"Left button", "paste mode: pastes the copy there"},
+    {"Left, right button", "flood fill mode: fills (right, Ctrl+left: with the copy)"},
+    {"Click on the status bar", "the tile screen"},
+    {"Wheel", "scrolls the map up and down"},
+    {"Shift+wheel", "scrolls the map sideways (so does a tilted wheel)"},
+};
+
 }  // namespace
+
+std::span<const MapKey> ViewKeys() { return kViewKeys; }
+std::span<const MapKey> IdleKeys() { return kIdleKeys; }
+std::span<const MouseAction> MouseActions() { return kMouseActions; }
 
 void ToneUntilRelease(Ui& ui, std::uint32_t hz) {
   ui.machine.Sound(hz);
@@ -57,7 +118,8 @@ void MainLoop::IdleHandler() {
   PlaneKeys();
   EscapeKey();
   EnterKey();
-  ArrowKeys();
+  ViewKeyHeld();
+  Wheel();
   FollowPaste();
 }
 
@@ -82,8 +144,8 @@ void MainLoop::CheckBlanker() {
 
 void MainLoop::PlaneKeys() {
   Keyboard& keys = editor_.ui.keyboard;
-  for (int key = 1; key <= 6; ++key) {
-    const std::uint8_t code = PlaneKeyCode(key);
+  for (int key = 1; key <= kPlaneKeys; ++key) {
+    const std::uint8_t code = kIdleKeys[key - 1].code;
     if (!Down(keys, code)) continue;
     if (editor_.edit().PlaneKey(key)) {
       editor_.DrawStatusBar();
@@ -133,23 +195,18 @@ void MainLoop::FinishRectangle(bool ctrl) {
   editor_.DrawStatusBar();
 }
 
-void MainLoop::ArrowKeys() {
-  struct Arrow {
-    std::uint8_t code;
-    ScrollDirection direction;
-  };
-  static constexpr Arrow kArrows[] = {{scan::kUp, ScrollDirection::kUp},
-                                      {scan::kRight, ScrollDirection::kRight},
-                                      {scan::kDown, ScrollDirection::kDown},
-                                      {scan::kLeft, ScrollDirection::kLeft}};
+void MainLoop::ViewKeyHeld() {
   Ui& ui = editor_.ui;
   Keyboard& keys = ui.keyboard;
-  const Arrow* held = nullptr;
-  for (const Arrow& a : kArrows)
-    if (Down(keys, a.code)) {
-      held = &a;
+  const bool ctrl = Down(keys, scan::kCtrl), alt = Down(keys, scan::kAlt);
+  const MapKey* held = nullptr;
+  for (const MapKey& k : kViewKeys) {
+    if ((k.ctrl && !ctrl) || (k.alt && !alt)) continue;
+    if (Down(keys, k.code)) {
+      held = &k;
       break;
     }
+  }
   if (!held) {
     scrollKey_ = 0;
     return;
@@ -166,13 +223,24 @@ void MainLoop::ArrowKeys() {
     scrollKey_ = held->code;
     nextScroll_ = now + kScrollRepeatDelayUs;
   }
-  const ScrollKeys modifiers{Down(keys, scan::kCtrl), Down(keys, scan::kAlt)};
-  scrollNeedsRelease_ = modifiers.ctrl || Down(keys, scan::kRightShift);
+  scrollNeedsRelease_ = ctrl || Down(keys, scan::kRightShift);
   // The preview is drawn over the map; it must not move with the screen contents.
   preview_.Remove(editor_);
-  const ScrollStep step = editor_.edit().ScrollView(held->direction, modifiers);
+  Scrolled(held->move(editor_.edit()));
+}
+
+void MainLoop::Wheel() {
+  const Mouse::Wheel w = editor_.ui.mouse.TakeWheel();
+  if (w.x == 0 && w.y == 0) return;
+  Keyboard& keys = editor_.ui.keyboard;
+  const bool sideways = Down(keys, scan::kLeftShift) || Down(keys, scan::kRightShift);
+  preview_.Remove(editor_);
+  Scrolled(editor_.edit().WheelView(w.x, w.y, sideways));
+}
+
+void MainLoop::Scrolled(const ScrollStep& step) {
   ScrollMapView(editor_, step);
-  editor_.lastActivity = ui.machine.Ticks();
+  editor_.lastActivity = editor_.ui.machine.Ticks();
   if (step.moved) editor_.ShowCoordinates();
 }
 

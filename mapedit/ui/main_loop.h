@@ -12,18 +12,45 @@
 //   5. Escape ends any mode (snap off, corners unset, the paste preview removed);
 //   6. Enter in copy or block fill mode finishes the rectangle; the Enter key is taken out of
 //      the keyboard buffer, so it does not also run the ENTER hot key;
-//   7. the arrow keys scroll (one cell, two in 640 x 480; a view with Ctrl; to the map's edge
-//      with Ctrl and Alt): with Ctrl or right Shift down a key acts once per press, otherwise
-//      it repeats while held;
+//   7. the keys that move the view (kViewKeys: the arrows one cell, two in 640 x 480, a view
+//      with Ctrl, to the map's edge with Ctrl and Alt; PgUp and PgDn a view; Home and End to
+//      the left and right edge, with Ctrl to the top-left and bottom-right corner): with Ctrl
+//      or right Shift down a key acts once per press, otherwise it repeats while held; the
+//      mouse wheel scrolls up and down, with Shift (or tilted) sideways;
 //   8. in paste mode the preview follows the mouse.
+// The tables of these keys and of the mouse's actions are what the help screen lists.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "mapedit/ui/editor.h"
 #include "mapedit/ui/map_view.h"
 
 namespace qor5 {
+
+class MainLoop;
+
+// A key of the map view as the idle handler acts on it and the help screen lists it: the scan
+// code, the modifiers it needs (the row needing the most of those held is the one that acts),
+// the key's name and what it does.
+struct MapKey {
+  std::uint8_t code;
+  bool ctrl, alt;
+  const char* keys;
+  const char* does;
+  ScrollStep (*move)(MapEditor&);  // for the keys that move the view
+};
+// The keys that move the view, and the other keys the idle handler reads (plane keys, Escape
+// and Enter of the modes; they have no `move`).
+std::span<const MapKey> ViewKeys();
+std::span<const MapKey> IdleKeys();
+// What the mouse does on the map, as the map handler and the idle handler do it.
+struct MouseAction {
+  const char* what;
+  const char* does;
+};
+std::span<const MouseAction> MouseActions();
 
 class MainLoop {
  public:
@@ -55,7 +82,9 @@ class MainLoop {
   void PlaneKeys();
   void EscapeKey();
   void EnterKey();
-  void ArrowKeys();
+  void ViewKeyHeld();
+  void Wheel();
+  void Scrolled(const ScrollStep& step);
   void FollowPaste();
   void Click(int buttons);
   // Drops a key waiting in the buffer unless it is a hot key (which the loop runs next).
@@ -64,7 +93,7 @@ class MainLoop {
   Editor& editor_;
   PastePreviewer preview_;
   int mouseX_ = -1, mouseY_ = -1;
-  // The arrow key that scrolled last (0 none), when it acts again, and whether it must be
+  // The key that moved the view last (0 none), when it acts again, and whether it must be
   // released first.
   std::uint8_t scrollKey_ = 0;
   std::uint64_t nextScroll_ = 0;

@@ -62,12 +62,16 @@ void TileScreen::Run() {
   Keyboard& keys = ui_.keyboard;
   keys.ClearKeys();
   Draw();
-  // The button that opened the screen (a click on the status bar) does nothing here.
+  // The button that opened the screen (a click on the status bar) does nothing here, nor does
+  // the wheel turned before.
   ui_.mouse.WaitButtonsUp();
+  ui_.mouse.TakeWheel();
   for (;;) {
     ui_.machine.Idle();
     if (auto key = keys.TakeKey())
       if (Key(ScanOf(*key))) return;
+    // The wheel scrolls the rows, two a notch as on the map.
+    if (const Mouse::Wheel w = ui_.mouse.TakeWheel(); w.y != 0) ScrollTo(first_ + 2 * w.y);
     const int buttons = ui_.mouse.MouseButtons();
     if (buttons == 0) continue;
     int x = 0, y = 0;

@@ -125,6 +125,58 @@ TEST(ScrollTest, ArrowsCtrlAndCtrlAlt) {
   EXPECT_FALSE(Scroll(v, ScrollDirection::kRight, {true, true}, 15, h).moved);
 }
 
+// PgUp, PgDn, Home, End, Ctrl+Home, Ctrl+End and the wheel: where each takes the view, never
+// past the map, and what it leaves to be drawn.
+TEST(ScrollTest, PageKeysEdgesCornersAndTheWheel) {
+  MapView v;
+  v.geometry = ComputeViewGeometry(1, 2, true);  // 20 x 11, the wheel two cells a notch
+  v.scrollX = 30;
+  v.scrollY = 12;
+  const int w = 100, h = 40;  // last position: 80, 29
+  struct Case {
+    const char* what;
+    ScrollStep step;
+    int x, y;
+    bool redrawAll;
+  } cases[] = {
+      {"PgUp: a view up", Jump(v, ViewJump::kPageUp, w, h), 30, 1, true},
+      {"PgDn: a view down", Jump(v, ViewJump::kPageDown, w, h), 30, 23, true},
+      {"Home: the left edge", Jump(v, ViewJump::kLeftEdge, w, h), 0, 12, true},
+      {"End: the right edge", Jump(v, ViewJump::kRightEdge, w, h), 80, 12, true},
+      {"Ctrl+Home: the top-left corner", Jump(v, ViewJump::kTopLeft, w, h), 0, 0, true},
+      {"Ctrl+End: the bottom-right corner", Jump(v, ViewJump::kBottomRight, w, h), 80, 29, true},
+      {"wheel down a notch", WheelScroll(v, 0, 1, false, w, h), 30, 14, false},
+      {"wheel up three notches", WheelScroll(v, 0, -3, false, w, h), 30, 6, false},
+      {"Shift+wheel down: sideways", WheelScroll(v, 0, 2, true, w, h), 34, 12, false},
+      {"a tilted wheel: sideways", WheelScroll(v, -1, 0, false, w, h), 28, 12, false},
+      {"the wheel far up: the top", WheelScroll(v, 0, -100, false, w, h), 30, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.step.scrollX, c.x) << c.what;
+    EXPECT_EQ(c.step.scrollY, c.y) << c.what;
+    EXPECT_EQ(c.step.dx, c.x - 30) << c.what;
+    EXPECT_EQ(c.step.dy, c.y - 12) << c.what;
+    EXPECT_EQ(c.step.redrawAll, c.redrawAll) << c.what;
+    if (!c.step.redrawAll) {
+      // A strip as wide as the step, at the side the view moved towards.
+      const CellRect& u = c.step.uncovered;
+      const CellRect strip = c.step.dy != 0
+                                 ? CellRect{0, c.step.dy > 0 ? 11 - c.step.dy : 0, 20, std::abs(c.step.dy)}
+                                 : CellRect{c.step.dx > 0 ? 20 - c.step.dx : 0, 0, std::abs(c.step.dx), 11};
+      EXPECT_EQ(u, strip) << c.what;
+    }
+  }
+  EXPECT_EQ(WheelCells(ComputeViewGeometry(kMode640, 2, true)), 4);
+  // A map smaller than the view goes nowhere; moving both ways at once draws everything.
+  MapView small = v;
+  small.scrollX = small.scrollY = 0;
+  EXPECT_FALSE(Jump(small, ViewJump::kBottomRight, 15, 8).moved);
+  EXPECT_FALSE(WheelScroll(small, 3, 3, false, 15, 8).moved);
+  const ScrollStep both = ScrollTo(v, 31, 13, w, h);
+  EXPECT_TRUE(both.redrawAll);
+  EXPECT_EQ(both.uncovered, (CellRect{0, 0, 20, 11}));
+}
+
 TEST(ScrollTest, OnlyTheUncoveredColumnOrRowIsRedrawn) {
   MapView v;
   v.geometry = ComputeViewGeometry(kMode640, 2, true);  // 40 x 28, two cells a step

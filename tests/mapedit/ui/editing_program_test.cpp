@@ -342,7 +342,7 @@ struct Scroll {
 };
 std::ostream& operator<<(std::ostream& out, const Scroll& s) { return out << s.x << "," << s.y; }
 
-TEST_F(EditingProgram, TheArrowKeysScrollByACellAViewOrToTheMapsEdge) {
+TEST_F(EditingProgram, TheArrowPageAndEdgeKeysAndTheWheelScrollTheView) {
   struct Case {
     const char* keys;  // script lines
     Scroll expected;
@@ -359,6 +359,21 @@ TEST_F(EditingProgram, TheArrowKeysScrollByACellAViewOrToTheMapsEdge) {
       // In 640 x 480 a step is two cells; the view is 40 x 28 cells there.
       {"press F9\nwait 500\npress RIGHT\n", {2, 0}},
       {"press F9\nwait 500\npress CTRL+ALT+RIGHT\nwait 200\npress CTRL+DOWN\n", {20, 2}},
+      // PgUp and PgDn a view (20 x 11 cells), Home and End to the left and right edge, with
+      // Ctrl to the corners.
+      {"press PGDN\n", {0, 11}},
+      {"press PGDN\nwait 200\npress PGDN\nwait 200\npress PGDN\n", {0, 19}},
+      {"press CTRL+ALT+DOWN\nwait 200\npress PGUP\n", {0, 8}},
+      {"press END\n", {40, 0}},
+      {"press CTRL+END\n", {40, 19}},
+      {"press CTRL+END\nwait 200\npress HOME\n", {0, 19}},
+      {"press CTRL+END\nwait 200\npress CTRL+HOME\n", {0, 0}},
+      // The wheel two cells a notch (four in 640 x 480), sideways with Shift or tilted.
+      {"wheel down\n", {0, 2}},
+      {"wheel down 3\nwait 200\nwheel up\n", {0, 4}},
+      {"down LSHIFT\nwait 100\nwheel down 2\nwait 100\nup LSHIFT\n", {4, 0}},
+      {"wheel right\nwait 200\nwheel left 5\n", {0, 0}},
+      {"press F9\nwait 500\nwheel right\n", {4, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -622,6 +637,21 @@ TEST_F(EditingProgram, TheStatusBarOpensTheTileScreenOnTheTabUnderTheMouse) {
   });
 }
 
+// The wheel scrolls the tile screen's rows two a notch: with 200 tiles (12 rows, 8 shown) a
+// notch down puts row 2 at the top, so the first place shows tile 36.
+TEST_F(EditingProgram, TheWheelScrollsTheTileScreensRows) {
+  ProjectSpec spec;
+  spec.tiles = 200;
+  test::WriteProject(dir.path(), spec);
+  auto r = Run("wait 500\npress SPACE\nwait 300\nwheel down\nwait 200\nclick " + TileOnScreen(0) +
+                   "\nwait 200\nwheel down 5\nwait 200\nclick " + TileOnScreen(19) +
+                   "\nwait 200\ntext TILES\npress ENTER\nwait 300\n" + kSaveAndQuit,
+               {"NOABOUT"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Five notches more go as far as the last rows: row 4 at the top, tile 4 x 18 + 19 = 91.
+  std::vector<std::string> tiles = Rows("TILES");
+  EXPECT_EQ(tiles[20].substr(2, 5), "$005B");
+}
 
 // Chooses item `item` (from 1) of the menu whose title starts at `titleColumn`: the button goes
 // down on the title and comes up on the item (the pull-downs of Edit and Misc reach column 26).
