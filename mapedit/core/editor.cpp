@@ -14,6 +14,7 @@ EditContext MapEditor::Context() const {
 void MapEditor::MapLoaded() {
   copy.FitToMap(map());
   undo.Recreate(map());
+  history.Clear();
   mode = EditMode::kNone;
   corners.Unset();
   view.scrollX = view.scrollY = 0;
@@ -85,7 +86,9 @@ FinishResult MapEditor::FinishRectangle(bool ctrl) {
   }
   undo.CommitUndo(map());
   undo.SetRect(rect);
+  history.Begin(map());
   BlockFill(map(), rect, ctrl, copy, Context());
+  history.End(map());
   Modified();
   return FinishResult::kFilled;
 }
@@ -177,11 +180,17 @@ ClickResult MapEditor::ClickCell(MouseButton button, CellPoint cell, bool ctrl) 
   return r;
 }
 
+void MapEditor::ButtonsReleased() {
+  if (undo.drawing) history.End(map());
+  undo.drawing = false;
+}
+
 void MapEditor::Draw(CellPoint cell) {
   if (!undo.drawing) {
     undo.CommitUndo(map());
     undo.SetRect(CellRect{cell.x, cell.y, 1, 1});
     undo.drawing = true;
+    history.Begin(map());
   }
   undo.Grow(cell.x, cell.y);
   ApplyWrite(map(), cell.x, cell.y, SelectionWrite(map(), Context()));
@@ -199,7 +208,9 @@ ClickAction MapEditor::PasteAt(CellPoint at) {
   if (!PasteFits(copy, map(), at)) return ClickAction::kPasteRefused;
   undo.CommitUndo(map());
   undo.SetRect(CellRect{at.x, at.y, copy.rect.width, copy.rect.height});
+  history.Begin(map());
   ApplyPaste(map(), copy, at, Context());
+  history.End(map());
   Modified();
   return ClickAction::kPasted;
 }
@@ -208,18 +219,42 @@ FloodResult MapEditor::FloodFill(CellPoint cell, bool pattern, FloodCallbacks ca
   callbacks.beginUndo = [this] {
     undo.CommitUndo(map());
     undo.SetRect(CellRect{0, 0, MapWidth(map()), MapHeight(map())});
+    history.Begin(map());
   };
   callbacks.view = view.Window().Rect();
   FloodResult result = qor5::FloodFill(map(), cell, pattern, copy, Context(), callbacks);
+  history.End(map());
   if (result.outcome != FloodOutcome::kMoreThanOnePlane) mode = EditMode::kNone;
   if (result.cellsFilled > 0) Modified();
   return result;
 }
 
 bool MapEditor::Undo() {
-  if (!undo.Undo(map())) return false;
+  if (!undo.HasRect()) return false;
+  history.Begin(map());
+  undo.Undo(map());
+  history.End(map());
   Modified();
   return true;
+}
+
+CellRect MapEditor::UndoStep() {
+  ButtonsReleased();
+  return HistoryStep(history.NextUndo(), &EditHistory::Undo);
+}
+
+CellRect MapEditor::RedoStep() {
+  ButtonsReleased();
+  return HistoryStep(history.NextRedo(), &EditHistory::Redo);
+}
+
+CellRect MapEditor::HistoryStep(CellRect rect, CellRect (EditHistory::*step)(MapData&)) {
+  if (rect.Empty()) return {};
+  undo.CommitUndo(map());
+  undo.SetRect(rect);
+  const CellRect changed = (history.*step)(map());
+  if (!changed.Empty()) Modified();
+  return changed;
 }
 
 bool MapEditor::CopyFromTiles(CopySource source, const Corners& selectorCorners) {

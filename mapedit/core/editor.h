@@ -12,6 +12,10 @@
 // call `MapLoaded` (then set a stored scroll position and `view.ClampScroll`); the save
 // hooks call `ReleaseUndo` and `RecreateUndo`; `tilePresent` comes from the installed tile
 // offsets, `backgroundColour` and `planes` from the project settings.
+//
+// Every edit is also a step of `history` (history.h): UndoStep and RedoStep go back and forth
+// through them (Ctrl-Z, Ctrl-Y), each an action for the one-level undo as well, so U after
+// them undoes them. MapLoaded and RecreateUndo start the history again.
 
 #include <string_view>
 
@@ -19,6 +23,7 @@
 #include "mapedit/core/copybuffer.h"
 #include "mapedit/core/editstate.h"
 #include "mapedit/core/fill.h"
+#include "mapedit/core/history.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/mapview.h"
 #include "mapedit/core/undo.h"
@@ -89,7 +94,10 @@ class MapEditor {
   // Around a save: the undo copies are released first and re-created after (the
   // MapFileHooks of the UI forward to these).
   void ReleaseUndo() { undo.Release(); }
-  void RecreateUndo() { undo.Recreate(map()); }
+  void RecreateUndo() {
+    undo.Recreate(map());
+    history.Clear();
+  }
   // A video mode or status bar change: new geometry, scroll kept inside the map.
   void ConfigureView(int videoMode, bool statusBarShown);
 
@@ -125,7 +133,7 @@ class MapEditor {
   // The same for a map cell.
   ClickResult ClickCell(MouseButton button, CellPoint cell, bool ctrl);
   // No button is down: a stroke ends.
-  void ButtonsReleased() { undo.drawing = false; }
+  void ButtonsReleased();
   MouseCell CellAt(int mouseX, int mouseY) const {
     return CellUnderMouse(view, mouseX, mouseY, MapWidth(map()), MapHeight(map()));
   }
@@ -138,6 +146,10 @@ class MapEditor {
   FloodResult FloodFill(CellPoint cell, bool pattern, FloodCallbacks callbacks = {});
   // "Undo last action": false when there is nothing to undo (kNothingToUndo).
   bool Undo();
+  // Ctrl-Z and Ctrl-Y: the last step undone, the last undone step done again; the cells that
+  // changed (empty: nothing to undo or redo; `undo.rect()` is the same rectangle).
+  CellRect UndoStep();
+  CellRect RedoStep();
   // A rectangle of the tile screen becomes the copy (selector columns and rows; tab 1 Tiles
   // or 2 Masked); false when the corners are unset.
   bool CopyFromTiles(CopySource source, const Corners& selectorCorners);
@@ -163,9 +175,13 @@ class MapEditor {
   int backgroundColour = 0;
   TilePresent tilePresent;  // null: every tile has graphics
   UndoBuffer undo;
+  EditHistory history;
 
  private:
   void Modified() { project_.mapModified = true; }
+  // A step of the history from the one-level undo's rectangle: `rect` of `step` (what
+  // undoing or redoing will change) becomes the undo rectangle before the map changes.
+  CellRect HistoryStep(CellRect rect, CellRect (EditHistory::*step)(MapData&));
   ScrollStep Moved(const ScrollStep& step);
   void Draw(CellPoint cell);
   void PickUp(CellPoint cell);

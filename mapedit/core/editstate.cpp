@@ -115,6 +115,24 @@ int PlaneSwitches::SingleActive(const MapData& map) const {
   return -1;
 }
 
+bool StepSelection(EditSelection& selection, const PlaneSwitches& planes, const MapData& map,
+                   const TileNumbering& tiles, int delta) {
+  bool stepped = false;
+  auto step = [&](int& value, int first, int last) {
+    if (last < first) return;
+    const int count = last - first + 1;
+    value = first + ((value - first + delta) % count + count) % count;
+    stepped = true;
+  };
+  const int n = tiles.tiles;
+  if (planes.Writes(map, kBackground)) step(selection.b, 0, n - 1);
+  if (tiles.HasMaskedTiles()) {
+    if (planes.Writes(map, kForeground)) step(selection.f, n, n + tiles.maskedTiles - 1);
+    if (planes.Writes(map, kInfo)) step(selection.i, n, std::min(tiles.IconLimit(), n + tiles.maskedTiles - 1));
+  }
+  return stepped;
+}
+
 bool PlaneKey(PlaneSwitches& s, int key, const PlaneAvailability& available) {
   // Whether the project lets the key touch the plane at all.
   auto allowed = [&](int plane) {

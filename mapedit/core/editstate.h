@@ -134,6 +134,13 @@ struct PlaneSwitches {
 // does nothing.
 bool PlaneKey(PlaneSwitches& switches, int key, const PlaneAvailability& available);
 
+// The keys "+" and "-": the selection of every plane that is active and in the map steps by
+// `delta` (1 or -1) round its range: the background through the tiles 0..N-1, the foreground
+// through no tile (N) and the masked tiles N+1..N+M-1, the info plane through no icon (N) and
+// the values up to the icon limit. False when no active plane has a range to step through.
+bool StepSelection(EditSelection& selection, const PlaneSwitches& planes, const MapData& map,
+                   const TileNumbering& tiles, int delta);
+
 // At most one editing mode is on at a time.
 enum class EditMode { kNone, kCopy, kPaste, kBlockFill, kFloodFill, kTileSearch };
 

@@ -75,10 +75,16 @@ enum class EditorCommand {
   ChangeBkgndColor,
   TileinfomCopy,
   GraphicMapDump,
+  // Keys of their own, without a menu item (EditorExtraKeys)
+  UndoStep,
+  RedoStep,
+  NextTile,
+  PreviousTile,
+  KeysHelp,
 };
-constexpr std::size_t kEditorCommandCount = static_cast<std::size_t>(EditorCommand::GraphicMapDump) + 1;
+constexpr std::size_t kEditorCommandCount = static_cast<std::size_t>(EditorCommand::KeysHelp) + 1;
 
-// The command's item text in the menus ("Save Map").
+// The command's item text in the menus ("Save Map"), or what a key of its own does.
 std::string_view CommandMenuText(EditorCommand command);
 
 // The message a command without a handler shows: its item text on the first line, then

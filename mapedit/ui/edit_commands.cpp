@@ -1,6 +1,7 @@
 #include "mapedit/ui/edit_commands.h"
 
 #include "mapedit/ui/entry.h"
+#include "mapedit/ui/keys_help.h"
 #include "mapedit/ui/map_view.h"
 #include "mapedit/ui/select_tile.h"
 #include "mapedit/ui/sound.h"
@@ -16,6 +17,27 @@ void UndoLastAction(Editor& editor, MainLoop& loop) {
   Beep(editor.ui.machine, 2000, MainLoop::kShortToneMs);
   DrawMapRect(editor, e.undo.rect());
   loop.preview().Refresh(editor);
+}
+
+// Ctrl-Z and Ctrl-Y: a step of the history undone or done again, its cells drawn; a short beep
+// when there is none.
+void HistoryStep(Editor& editor, MainLoop& loop, bool redo) {
+  MapEditor& e = editor.edit();
+  const CellRect changed = redo ? e.RedoStep() : e.UndoStep();
+  if (changed.Empty()) {
+    Beep(editor.ui.machine, 1000, 50);
+    return;
+  }
+  DrawMapRect(editor, changed);
+  loop.preview().Refresh(editor);
+}
+
+void StepTile(Editor& editor, int delta) {
+  MapEditor& e = editor.edit();
+  if (StepSelection(e.selection, e.planes, e.map(), e.Tiles(), delta)) {
+    editor.DrawStatusBar();
+    if (e.mode == EditMode::kTileSearch) editor.DrawMapView();
+  }
 }
 
 void NewInfoplaneValue(Editor& editor, MainLoop& loop) {
@@ -57,6 +79,11 @@ void RegisterEditCommands(Editor& editor, const std::shared_ptr<MainLoop>& loop)
     loop->ModeChanged();
   });
   c.Register(EditorCommand::UndoLastAction, [&editor, loop] { UndoLastAction(editor, *loop); });
+  c.Register(EditorCommand::UndoStep, [&editor, loop] { HistoryStep(editor, *loop, false); });
+  c.Register(EditorCommand::RedoStep, [&editor, loop] { HistoryStep(editor, *loop, true); });
+  c.Register(EditorCommand::NextTile, [&editor] { StepTile(editor, 1); });
+  c.Register(EditorCommand::KeysHelp, [&editor] { ShowKeysHelp(editor); });
+  c.Register(EditorCommand::PreviousTile, [&editor] { StepTile(editor, -1); });
   c.Register(EditorCommand::TileSearch, [&editor, loop] {
     if (!editor.edit().EnterTileSearch()) {
       editor.Message(kTileSearchOnePlane, kOkButton);

@@ -115,7 +115,10 @@ void Editor::UseInstalledGraphics() {
   }
 }
 
-void Editor::DrawMenuBar() { ui.menuBar.MenuBarInit(EditorMenus(commands), false); }
+void Editor::DrawMenuBar() {
+  ui.menuBar.MenuBarInit(EditorMenus(commands), false);
+  ui.menuBar.SetExtraKeys(EditorExtraKeys(commands));
+}
 
 void Editor::RedrawAll() {
   DrawMenuBar();

@@ -70,14 +70,46 @@ constexpr Entry kEntries[] = {
     {4, "Graphic Map Dump", C::GraphicMapDump, 0, 0},
 };
 
+constexpr std::uint8_t kCtrl = key_modifier::kCtrl;
+
+// The keys of their own: what each does (as the help screen says it), its command, its
+// modifier and scan code.
+struct ExtraKey {
+  const char* text;
+  EditorCommand command;
+  std::uint8_t modifier;
+  std::uint8_t key;
+};
+
+constexpr ExtraKey kExtraKeys[] = {
+    {"Save Map", C::SaveMap, kCtrl, 31},                             // S
+    {"Undo a step (back through the map's edits)", C::UndoStep, kCtrl, 44},  // Z
+    {"Redo the step undone last", C::RedoStep, kCtrl, 21},           // Y
+    {"Every key and mouse action", C::KeysHelp, 0, 59},              // F1
+    {"Next tile of the active planes", C::NextTile, 0, 13},          // + (the = key)
+    {"Next tile of the active planes", C::NextTile, 0, 78},          // + of the keypad
+    {"Previous tile of the active planes", C::PreviousTile, 0, 12},  // -
+    {"Previous tile of the active planes", C::PreviousTile, 0, 74},  // - of the keypad
+};
+
+MenuCommand Runs(CommandRegistry& commands, EditorCommand command) {
+  return [&commands, command] { commands.Run(command); };
+}
+
 }  // namespace
+
+std::vector<MenuItem> EditorExtraKeys(CommandRegistry& commands) {
+  std::vector<MenuItem> keys;
+  for (const ExtraKey& k : kExtraKeys) keys.push_back({k.text, Runs(commands, k.command), k.modifier, k.key});
+  return keys;
+}
 
 std::vector<Menu> EditorMenus(CommandRegistry& commands) {
   std::vector<Menu> menus;
   for (const char* title : kTitles) menus.push_back({title, {}});
   for (const Entry& e : kEntries) {
     MenuCommand run;
-    if (e.command) run = [&commands, c = *e.command] { commands.Run(c); };
+    if (e.command) run = Runs(commands, *e.command);
     menus[static_cast<std::size_t>(e.menu)].items.push_back({e.text, std::move(run), e.modifier, e.key});
   }
   return menus;
@@ -86,6 +118,8 @@ std::vector<Menu> EditorMenus(CommandRegistry& commands) {
 std::string_view CommandMenuText(EditorCommand command) {
   for (const Entry& e : kEntries)
     if (e.command == command) return e.text;
+  for (const ExtraKey& k : kExtraKeys)
+    if (k.command == command) return k.text;
   return {};
 }
 

@@ -188,13 +188,17 @@ void MenuBar::Key(KeyWord key, const Handler& mapHandler) {
 }
 
 const MenuItem* MenuBar::HotKeyItem(std::uint8_t code) {
-  for (const Menu& menu : menus_) {
-    for (const MenuItem& item : menu.items) {
-      if (item.key == 0 || item.key != code) continue;
-      if (item.modifier != key_modifier::kNone && !keyboard_.KeyDown(item.modifier)) continue;
-      return &item;
-    }
-  }
+  auto matches = [&](const MenuItem& item) {
+    if (item.key == 0 || item.key != code) return false;
+    return item.modifier == key_modifier::kNone || keyboard_.KeyDown(item.modifier);
+  };
+  for (const MenuItem& item : extraKeys_)
+    if (item.modifier != key_modifier::kNone && matches(item)) return &item;
+  for (const Menu& menu : menus_)
+    for (const MenuItem& item : menu.items)
+      if (matches(item)) return &item;
+  for (const MenuItem& item : extraKeys_)
+    if (item.modifier == key_modifier::kNone && matches(item)) return &item;
   return nullptr;
 }
 

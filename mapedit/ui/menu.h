@@ -68,6 +68,11 @@ class MenuBar {
   // The item a key with this scan code runs as its hot key with the modifiers now down (the
   // first in menu order), or null when the key is no hot key.
   const MenuItem* HotKeyItem(std::uint8_t code);
+  // Keys that run a command without an item in the menus (their text says what they do). One
+  // with a modifier is looked for before the menus, so that Ctrl-S is not the S of an item
+  // without a modifier; one without after them. They stay through MenuBarInit.
+  void SetExtraKeys(std::vector<MenuItem> keys) { extraKeys_ = std::move(keys); }
+  const std::vector<MenuItem>& extraKeys() const { return extraKeys_; }
 
   // The state, for commands and tests. Menus and items are counted from 1; 0 is none.
   const std::vector<Menu>& menus() const { return menus_; }
@@ -103,6 +108,7 @@ class MenuBar {
   Mouse& mouse_;
   Keyboard& keyboard_;
   std::vector<Menu> menus_;
+  std::vector<MenuItem> extraKeys_;
   std::vector<TitleLayout> layout_;
   int columns_ = 40;
   int shown_ = 0;

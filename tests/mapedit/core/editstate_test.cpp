@@ -99,6 +99,46 @@ TEST(PlaneSwitchesTest, PlaneKeys) {
   }
 }
 
+// "+" and "-" step the selection of the active planes round their ranges: 40 tiles, 60 masked
+// tiles, 16x16 with one icon row (icon limit 40 + 18).
+TEST(EditSelectionTest, PlusAndMinusStepTheActivePlanesRoundTheirRanges) {
+  const TileNumbering tiles{40, 60, 2, 1};
+  const MapData all = test::BlankMap(4, 4, kBackgroundPlane | kForegroundPlane | kInfoPlane);
+  const MapData noInfo = test::BlankMap(4, 4, kBackgroundPlane | kForegroundPlane);
+  struct Case {
+    const char* what;
+    std::array<bool, kPlaneCount> active;
+    const MapData* map;
+    EditSelection before;
+    int delta;
+    EditSelection after;
+    bool stepped;
+  } cases[] = {
+      {"the background to the next tile", {true, false, false}, &all, {5, 40, 40}, 1, {6, 40, 40}, true},
+      {"past the last tile to the first", {true, false, false}, &all, {39, 40, 40}, 1, {0, 40, 40}, true},
+      {"back from the first to the last", {true, false, false}, &all, {0, 40, 40}, -1, {39, 40, 40}, true},
+      {"no foreground to masked tile 1", {false, true, false}, &all, {5, 40, 40}, 1, {5, 41, 40}, true},
+      {"back from no foreground to the last masked tile", {false, true, false}, &all, {5, 40, 40}, -1, {5, 99, 40}, true},
+      {"the info icons end at the icon limit", {false, false, true}, &all, {5, 40, 58}, 1, {5, 40, 40}, true},
+      {"every active plane steps", {true, true, true}, &all, {1, 41, 42}, 1, {2, 42, 43}, true},
+      {"an active plane the map lacks does not", {false, false, true}, &noInfo, {5, 40, 40}, 1, {5, 40, 40}, false},
+      {"nothing active, nothing steps", {false, false, false}, &all, {5, 40, 40}, 1, {5, 40, 40}, false},
+  };
+  for (const auto& c : cases) {
+    PlaneSwitches planes;
+    planes.active = c.active;
+    EditSelection s = c.before;
+    EXPECT_EQ(StepSelection(s, planes, *c.map, tiles, c.delta), c.stepped) << c.what;
+    EXPECT_EQ(s, c.after) << c.what;
+  }
+  // Without masked tiles only the background steps.
+  EditSelection s{3, 40, 40};
+  PlaneSwitches planes;
+  planes.active = {true, true, true};
+  EXPECT_TRUE(StepSelection(s, planes, all, TileNumbering{40, 0, 2, 0}, 1));
+  EXPECT_EQ(s, (EditSelection{4, 40, 40}));
+}
+
 TEST(PlaneSwitchesTest, ActivePlanesCountOnlyPlanesTheMapHas) {
   MapData m = test::BlankMap(4, 4, kBackgroundPlane | kInfoPlane);
   PlaneSwitches s;

@@ -8,6 +8,9 @@
 
 #include "mapedit/ui/commands.h"
 #include "mapedit/ui/editor_menus.h"
+#include "mapedit/ui/keyname.h"
+#include "mapedit/ui/keys_help.h"
+#include "mapedit/ui/main_loop.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {
@@ -86,7 +89,56 @@ TEST(EditorMenus, EveryItemButTheSeparatorsRunsADistinctCommand) {
   }
   EXPECT_EQ(titles, (std::vector<std::string>{" ? ", "File", "Edit", "Modes", "Misc"}));
   EXPECT_EQ(separators, 2);
-  EXPECT_EQ(distinct.size(), kEditorCommandCount);  // every command is on the bar
+  // The keys of their own run the rest: every command has a menu item or a key.
+  for (const MenuItem& key : EditorExtraKeys(commands)) {
+    ran.clear();
+    key.command();
+    ASSERT_EQ(ran.size(), 1u) << key.text;
+    EXPECT_EQ(CommandMenuText(ran[0]), key.text);
+    distinct.insert(ran[0]);
+  }
+  EXPECT_EQ(distinct.size(), kEditorCommandCount);
+}
+
+// The help screen lists what the editor's own tables hold: every key of the map view, every
+// mouse action, every key of its own and every hot key of the menus, with what it does, on
+// pages 38 and 78 characters wide.
+TEST(KeysHelp, EveryKeyAndMouseActionOfTheTablesIsListed) {
+  Rig rig;
+  CommandRegistry commands(rig.ui);
+  MenuBar& bar = rig.ui.menuBar;
+  bar.MenuBarInit(EditorMenus(commands), false);
+  bar.SetExtraKeys(EditorExtraKeys(commands));
+  std::vector<std::pair<std::string, std::string>> wanted;
+  for (const MapKey& k : ViewKeys()) wanted.emplace_back(k.keys, k.does);
+  for (const MapKey& k : IdleKeys()) wanted.emplace_back(k.keys, k.does);
+  for (const MouseAction& m : MouseActions()) wanted.emplace_back(m.what, m.does);
+  std::set<std::string> hotKeys;
+  auto hotKey = [](const MenuItem& item) {
+    return std::string(item.modifier == key_modifier::kAlt ? "ALT-" : item.modifier == key_modifier::kCtrl ? "CTRL-" : "") +
+           KeyName(item.key);
+  };
+  for (const MenuItem& item : bar.extraKeys()) wanted.emplace_back(hotKey(item), item.text);
+  for (const Menu& menu : bar.menus())
+    for (const MenuItem& item : menu.items)
+      if (item.key != 0) wanted.emplace_back(hotKey(item), item.text);
+  EXPECT_GT(wanted.size(), 60u);
+  for (int width : {38, 78}) {
+    const std::vector<std::string> lines = KeysHelpLines(bar, width);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+    for (const auto& [keys, does] : wanted) {
+      // The key's line, or the one after it when the key fills its column; the text's first
+      // words beside it.
+      const std::string start = does.substr(0, std::min<std::size_t>(does.find(' ', 8), 14));
+      bool found = false;
+      for (std::size_t i = 0; i < lines.size() && !found; ++i) {
+        if (lines[i].rfind(keys, 0) != 0) continue;
+        const std::string& text = lines[i].size() > keys.size() + 1 ? lines[i] : lines[std::min(i + 1, lines.size() - 1)];
+        found = text.find(start) != std::string::npos;
+      }
+      EXPECT_TRUE(found) << width << " columns: " << keys << " " << does;
+    }
+  }
 }
 
 }  // namespace

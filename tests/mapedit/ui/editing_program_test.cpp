@@ -100,6 +100,56 @@ TEST_F(EditingProgram, AStrokeIsOneUndoStepAndASecondUndoRestoresTheSameCells) {
 }
 
 
+// Three strokes of tiles 7, 8 and 9 over foreground 0, 1 and 2 (+ steps the selected tiles of
+// both active planes): Ctrl-Z undoes them one by one, Ctrl-Y does them again, U undoes what
+// Ctrl-Z did last; Ctrl-S saves as Alt-S does.
+TEST_F(EditingProgram, CtrlZAndCtrlYGoBackAndForthThroughTheStepsAndCtrlSSaves) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<int> rows;  // the rows 1, 2, 3 whose strokes stay
+  } cases[] = {
+      {"every stroke", "", {1, 2, 3}},
+      {"one undone", "press CTRL+Z\nwait 300\n", {1, 2}},
+      {"all three undone, one more changes nothing", "press CTRL+Z\nwait 300\npress CTRL+Z\nwait 300\npress CTRL+Z\nwait 300\npress CTRL+Z\nwait 300\n", {}},
+      {"two undone, one redone", "press CTRL+Z\nwait 300\npress CTRL+Z\nwait 300\npress CTRL+Y\nwait 300\n", {1, 2}},
+      {"a Ctrl-Z undone by U", "press CTRL+Z\nwait 300\npress U\nwait 300\n", {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearFolder();
+    test::WriteProject(dir.path(), ProjectSpec{});
+    auto r = Run("wait 500\npress 1\nwait 200\n" + PickTile(7) + Stroke(2, 5, 1) + "press =\nwait 200\n" +
+                     Stroke(2, 5, 2) + "press =\nwait 200\n" + Stroke(2, 5, 3) + c.keys +
+                     "press CTRL+S\nwait 500\npress ALT+X\nwait 300\npress ENTER\nwait 500\n",
+                 {"NOABOUT"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectMap(Dump(0), [&](int plane, int x, int y) -> std::optional<std::uint16_t> {
+      if (plane == 2 || x < 2 || x > 5 || std::find(c.rows.begin(), c.rows.end(), y) == c.rows.end())
+        return std::nullopt;
+      return plane == 0 ? 6 + y : y - 1;
+    });
+  }
+}
+
+// F1 shows every key and mouse action a page at a time; Escape puts the editor's screen back
+// exactly as it was.
+TEST_F(EditingProgram, F1ShowsTheKeysAndEscapeGoesBackToTheMap) {
+  test::WriteProject(dir.path(), ProjectSpec{});
+  auto r = Run("wait 500\nmove 100 60\nwait 200\nshot BEFORE\npress F1\nwait 300\ntext HELP\npress PGDN\nwait 200\n"
+                   "text NEXT\npress ESC\nwait 300\nshot AFTER\n" + std::string(kSaveAndQuit),
+               {"NOABOUT"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<std::string> help = Rows("HELP");
+  EXPECT_EQ(help[1], "?KEYS AND MOUSE ACTIONS                ?");
+  EXPECT_EQ(help[2], "?ON THE MAP                            ?");
+  EXPECT_EQ(help[3], "?Ctrl+Alt+Up    to the map's top edge  ?");
+  EXPECT_EQ(help[23], "?Arrows, PgUp, PgDn, wheel; ESC: back  ?");
+  EXPECT_NE(Rows("NEXT")[2], help[2]) << "PgDn shows the next page";
+  const RgbImage before = Shot("BEFORE"), after = Shot("AFTER");
+  EXPECT_TRUE(before.pixels == after.pixels);
+}
+
 TEST_F(EditingProgram, ACornerAboveAndLeftCollapsesTheRectangleAndEnterEndsTheCopyAlone) {
   const test::TileArchive archive = test::WriteProject(dir.path(), ProjectSpec{});
   // Background and foreground active; a copy of the rectangle the corners give is pasted at

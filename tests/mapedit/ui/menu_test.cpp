@@ -221,6 +221,20 @@ TEST(MenuBar, HotKeysGoInMenuOrderAndModifierItemsNeedTheirModifier) {
   EXPECT_EQ(rig.keysForMap, (std::vector<std::uint8_t>{24, 45, 16}));
 }
 
+// The keys of their own: one with Ctrl is found before the menus (Ctrl-S saves, where S alone
+// is "Snap-Paste toggle"), one without after them; Alt-Z stays "Last Video Mode".
+TEST(MenuBar, TheKeysOfTheirOwnRunTheirCommandsBesideTheMenus) {
+  MenuRig rig(
+      "wait 100\npress CTRL+S\npress S\npress CTRL+Z\npress ALT+Z\npress CTRL+Y\npress F1\npress =\n"
+      "press #78\npress -\npress #74\npress Y\nwait 300\n");
+  rig.ui.menuBar.SetExtraKeys(EditorExtraKeys(rig.commands));
+  rig.LoopTo(1600);
+  using C = EditorCommand;
+  EXPECT_EQ(rig.ran, (std::vector<C>{C::SaveMap, C::SnapPasteToggle, C::UndoStep, C::LastVideoMode, C::RedoStep,
+                                    C::KeysHelp, C::NextTile, C::NextTile, C::PreviousTile, C::PreviousTile}));
+  EXPECT_EQ(rig.keysForMap, (std::vector<std::uint8_t>{21}));  // Y alone is no key of its own
+}
+
 TEST(MenuBar, AHotKeyLeftInTheBufferIsTakenOutAfterItsCommand) {
   // A command that leaves the key where it was: the loop takes it out, so it runs once.
   Rig rig("wait 10\npress G\nwait 300\n");
