@@ -1,7 +1,7 @@
 #include "shared/dosname.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <system_error>
 
 #ifdef _WIN32
@@ -17,10 +17,11 @@ int g_cacheDepth = 0;
 
 struct Listing {
   // Upper-case name -> real spellings, sorted byte-wise.
-  std::map<std::string, std::vector<std::string>> byUpper;
+  std::unordered_map<std::string, std::vector<std::string>> byUpper;
 };
-std::map<fs::path, Listing>& Cache() {
-  static std::map<fs::path, Listing> cache;
+// By the folder's path as the layer builds it (an export looks up thousands of names in one).
+std::unordered_map<std::string, Listing>& Cache() {
+  static std::unordered_map<std::string, Listing> cache;
   return cache;
 }
 
@@ -44,6 +45,14 @@ std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string&
   if (found == INVALID_HANDLE_VALUE) return std::nullopt;
   ::FindClose(found);
   return ToName(entry.cFileName);
+}
+
+using Built = fs::path;
+void Join(Built& path, const std::string& part) { path /= ToPath(part); }
+fs::path Made(Built path) { return path; }
+
+std::pair<std::string, std::string> FolderAndNameOf(const fs::path& path) {
+  return {ToName(path.parent_path()), ToName(path.filename())};
 }
 
 // The start of a name: a drive ("C:\", or "C:" for that drive's current folder), a network
@@ -84,7 +93,16 @@ Listing ReadListing(const fs::path& dir) {
   return listing;
 }
 
-const Listing& ListingOf(const fs::path& dir, Listing& scratch) {
+// On POSIX a name's path is built as its text and made a path once: an export looks up
+// thousands of names.
+using Built = std::string;
+void Join(Built& path, const std::string& part) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += part;
+}
+fs::path Made(Built path) { return fs::path(std::move(path)); }
+
+const Listing& ListingOf(const Built& dir, Listing& scratch) {
   if (g_cacheDepth == 0) {
     scratch = ReadListing(dir);
     return scratch;
@@ -96,9 +114,13 @@ const Listing& ListingOf(const fs::path& dir, Listing& scratch) {
 }
 
 // Finds `part` inside the real folder `dir`; empty when absent.
-std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string& part) {
+std::optional<std::string> MatchInFolder(const Built& dir, const std::string& part) {
   if (part == "." || part == "..") return part;
-  if (g_cacheDepth == 0 && ExistsNoFollowError(dir / part)) return part;
+  if (g_cacheDepth == 0) {
+    Built path = dir;
+    Join(path, part);
+    if (ExistsNoFollowError(path)) return part;
+  }
   Listing scratch;
   const Listing& listing = ListingOf(dir, scratch);
   auto it = listing.byUpper.find(Upper(part));
@@ -110,10 +132,19 @@ std::optional<std::string> MatchInFolder(const fs::path& dir, const std::string&
 
 // The start of a name: the root for an absolute name, else `base`. The rest of the name is
 // left in `rest`.
-fs::path StartOf(std::string_view name, const fs::path& base, std::string_view& rest) {
+Built StartOf(std::string_view name, const fs::path& base, std::string_view& rest) {
   rest = name;
-  if (!name.empty() && IsSeparator(name[0])) return fs::path("/");
-  return base;
+  if (!name.empty() && IsSeparator(name[0])) return "/";
+  return base.native();
+}
+
+// The folder part and the name of a path the layer made, as its text: the cache's key and
+// entry.
+std::pair<std::string, std::string> FolderAndNameOf(const fs::path& path) {
+  const std::string& text = path.native();
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return {std::string(), text};
+  return {slash == 0 ? std::string("/") : text.substr(0, slash), text.substr(slash + 1)};
 }
 
 #endif
@@ -193,38 +224,41 @@ bool IsUsableName(std::string_view name) { return name.find('\0') == std::string
 std::optional<fs::path> FindExisting(std::string_view name, const fs::path& base) {
   if (!IsUsableName(name)) return std::nullopt;
   std::string_view rest;
-  fs::path path = StartOf(name, base, rest);
+  Built path = StartOf(name, base, rest);
   SplitName split = Split(rest);
   if (split.parts.empty()) {
-    if (ExistsNoFollowError(path)) return path.empty() ? fs::path(".") : path;
+    if (ExistsNoFollowError(Made(path))) return path.empty() ? fs::path(".") : Made(path);
     return std::nullopt;
   }
   for (const auto& part : split.parts) {
     auto match = MatchInFolder(path, part);
     if (!match) return std::nullopt;
-    path /= ToPath(*match);
+    Join(path, *match);
   }
-  return path;
+  return Made(std::move(path));
 }
 
-fs::path PathForWriting(std::string_view name, const fs::path& base) {
+fs::path PathForWriting(std::string_view name, const fs::path& base, bool* exists) {
   std::string_view rest;
-  fs::path path = StartOf(name, base, rest);
+  Built path = StartOf(name, base, rest);
   SplitName split = Split(rest);
-  bool resolving = true;
+  bool resolving = !split.parts.empty();
   for (const auto& part : split.parts) {
     if (resolving) {
       auto match = MatchInFolder(path, part);
       if (match) {
-        path /= ToPath(*match);
+        Join(path, *match);
         continue;
       }
       resolving = false;
     }
-    path /= ToPath(part);
+    Join(path, part);
   }
-  return path;
+  if (exists) *exists = resolving;
+  return Made(std::move(path));
 }
+
+std::pair<std::string, std::string> FolderAndName(const fs::path& path) { return FolderAndNameOf(path); }
 
 ListingCacheScope::ListingCacheScope() { ++g_cacheDepth; }
 ListingCacheScope::~ListingCacheScope() {
@@ -233,9 +267,9 @@ ListingCacheScope::~ListingCacheScope() {
 
 void NoteCreated(const fs::path& realPath) {
   if (g_cacheDepth == 0) return;
-  auto it = Cache().find(realPath.parent_path());
+  auto [folder, name] = FolderAndName(realPath);
+  auto it = Cache().find(folder);
   if (it == Cache().end()) return;
-  std::string name = realPath.filename().string();
   auto& names = it->second.byUpper[Upper(name)];
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     names.push_back(name);
@@ -245,9 +279,9 @@ void NoteCreated(const fs::path& realPath) {
 
 void NoteRemoved(const fs::path& realPath) {
   if (g_cacheDepth == 0) return;
-  auto it = Cache().find(realPath.parent_path());
+  auto [folder, name] = FolderAndName(realPath);
+  auto it = Cache().find(folder);
   if (it == Cache().end()) return;
-  std::string name = realPath.filename().string();
   auto entry = it->second.byUpper.find(Upper(name));
   if (entry == it->second.byUpper.end()) return;
   auto& names = entry->second;

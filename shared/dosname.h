@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit::dos {
@@ -44,8 +45,14 @@ std::optional<std::filesystem::path> FindExisting(std::string_view name,
                                                   const std::filesystem::path& base = {});
 
 // The path to create or replace for `name`: existing components (and an existing file in any
-// case) are reused, missing ones are spelt as the program gave them.
-std::filesystem::path PathForWriting(std::string_view name, const std::filesystem::path& base = {});
+// case) are reused, missing ones are spelt as the program gave them. `exists`, when given,
+// tells whether the whole name was found (as an entry of any kind).
+std::filesystem::path PathForWriting(std::string_view name, const std::filesystem::path& base = {},
+                                     bool* exists = nullptr);
+
+// The folder and the name of a path this layer made (PathForWriting, FindExisting), as names:
+// cheaper than the path's parent_path() and filename() where thousands of files are written.
+std::pair<std::string, std::string> FolderAndName(const std::filesystem::path& path);
 
 // While one of these is alive, folder listings are cached and kept up to date by this
 // process's own changes made through the kit's file functions. Programs open one around work

@@ -1,6 +1,7 @@
 #include "shared/journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -30,7 +31,8 @@ journal_steps::Hook& OwnHook() {
   static journal_steps::Hook hook;
   return hook;
 }
-int g_steps = 0;
+// The files of an export are written on a thread of their own, which takes the steps then.
+std::atomic<int> g_steps = 0;
 
 #ifdef KIT_FAULT_INJECTION
 void KillThisProcess() {
@@ -41,18 +43,27 @@ void KillThisProcess() {
 #endif
   std::abort();
 }
+
+// The kill tests steer the programs of a test build from outside; a build without tests
+// never reads these variables.
+long StopAt() {
+  static const long stopAt = [] {
+    const char* v = std::getenv("KIT_STOP_AT_STEP");
+    return v ? std::strtol(v, nullptr, 10) : 0;
+  }();
+  return stopAt;
+}
+const char* StepLog() {
+  static const char* log = std::getenv("KIT_STEP_LOG");
+  return log;
+}
 #endif
 
 void Step(std::string_view what) {
   const int step = ++g_steps;
 #ifdef KIT_FAULT_INJECTION
-  // The kill tests steer the programs of a test build from outside; a build without tests
-  // never reads these variables.
-  static const long stopAt = [] {
-    const char* v = std::getenv("KIT_STOP_AT_STEP");
-    return v ? std::strtol(v, nullptr, 10) : 0;
-  }();
-  static const char* log = std::getenv("KIT_STEP_LOG");
+  const long stopAt = StopAt();
+  const char* log = StepLog();
   if (log && *log) {
     if (std::FILE* f = std::fopen(log, "a")) {
       std::fprintf(f, "%d %.*s\n", step, static_cast<int>(what.size()), what.data());
@@ -150,6 +161,7 @@ struct JournalEntry {
 struct Journal {
   fs::path home;
   std::vector<JournalEntry> entries;
+  std::vector<std::string> created;  // files being created beside the journal
 };
 
 bool IsPlainName(const std::string& name) {
@@ -200,6 +212,10 @@ std::optional<Journal> ParseJournal(const std::string& text) {
           IsJournalName(*name))
         return std::nullopt;
       j.entries.push_back({TextPath(*folder), std::move(*temporary), std::move(*name)});
+    } else if (fields[0] == "new" && fields.size() == 2) {
+      auto name = Decode(fields[1]);
+      if (!name || !IsPlainName(*name) || IsTemporaryName(*name) || IsJournalName(*name)) return std::nullopt;
+      j.created.push_back(std::move(*name));
     } else {
       return std::nullopt;
     }
@@ -399,6 +415,13 @@ void RecoverFolder(std::string_view folder) {
                       "this journal of an interrupted run is damaged, so the files it names may be partly old and "
                       "partly new; check them, then delete the journal");
     const std::string journalName = dos::ToName(path.filename());
+    // What the run was creating here when it ended: those not finished go.
+    for (const std::string& name : journal->created) {
+      const fs::path file = *real / dos::ToPath(name);
+      if (!os::IsUnfinishedFile(file)) continue;
+      Step("recover: remove the unfinished " + name);
+      RemoveQuietly(file);
+    }
     const bool home = journal->home == fs::path(".");
     const fs::path runFolder = home ? *real : (*real / journal->home).lexically_normal();
     if (home || ExistsAsFile(runFolder / path.filename())) {
@@ -417,9 +440,49 @@ void RecoverFolder(std::string_view folder) {
   }
 }
 
+// ---- NewFilesJournal
+
+NewFilesJournal::NewFilesJournal(fs::path folder) : folder_(std::move(folder)) {}
+
+NewFilesJournal::~NewFilesJournal() { Remove(); }
+
+void NewFilesJournal::Name(const std::vector<std::string>& names) {
+  if (path_.empty()) path_ = folder_ / dos::ToPath(std::string(kJournalPrefix) + RandomLetters(16));
+  std::string text(kMagic);
+  text += "\nhome .\n";
+  for (const std::string& name : names) text += "new " + Encode(name) + "\n";
+  text += "check " + Hex16(Fnv1a(text)) + "\n";
+  TemporaryFile journal = TemporaryFile::Create(folder_, dos::ToName(path_));
+  journal.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  Step("place the journal of new files");
+  journal.PutInPlace(path_);
+  held_.clear();
+  held_.push_back(std::move(journal));
+}
+
+void NewFilesJournal::Remove() {
+  if (held_.empty()) return;
+  Step("remove the journal of new files");
+  RemoveQuietly(path_);
+  held_.clear();
+}
+
 namespace journal_steps {
 void SetHook(Hook hook) { OwnHook() = std::move(hook); }
 int Count() { return g_steps; }
+void Take(std::string_view what, std::string_view name) {
+  // Thousands of files a run: the text is made only for someone who looks.
+#ifdef KIT_FAULT_INJECTION
+  const bool told = StopAt() > 0 || StepLog();
+#else
+  const bool told = false;
+#endif
+  if (!told && !OwnHook()) {
+    ++g_steps;
+    return;
+  }
+  Step(std::string(what) + std::string(name));
+}
 }  // namespace journal_steps
 
 }  // namespace kit

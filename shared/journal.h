@@ -26,6 +26,17 @@
 // A journal is trusted only as far as the files next to it go: every temporary it names must
 // exist beside the file it replaces and carry a temporary's name, so a journal planted in a
 // folder can do no more than files planted there could.
+//
+// A run's many separate output files (FileWriter, file_writer.h) need no commit, only each file
+// old or new. A file that did not exist is written under its own name, created without any
+// permission and given its mode once complete; before it is created, a journal of the run's
+// (NewFilesJournal) names it in its folder with a line
+//
+//   new NAME                     a file being created beside this journal
+//
+// The recovery removes every file so named that is still unfinished, without any permission
+// (a regular file of the user's, no link): a journal planted in a folder can only remove files
+// nobody may read or write, which are of no use to anyone.
 
 #include <cstdint>
 #include <filesystem>
@@ -83,6 +94,25 @@ class FileSet {
   State state_ = State::Open;
 };
 
+// The journal of the files a run creates in one folder under their own names: each Name puts
+// in place of the one before a journal naming the files about to be created. While the object
+// lives the journal is held, so that no recovery takes it for a killed run's. Nothing is
+// synced: it guards against a killed run, like the files it names, which are not synced either.
+class NewFilesJournal {
+ public:
+  explicit NewFilesJournal(std::filesystem::path folder);  // a real path
+  ~NewFilesJournal();                                       // removes the journal
+  NewFilesJournal(const NewFilesJournal&) = delete;
+  NewFilesJournal& operator=(const NewFilesJournal&) = delete;
+
+  void Name(const std::vector<std::string>& names);  // plain names of the folder
+  void Remove();
+
+ private:
+  std::filesystem::path folder_, path_;
+  std::vector<TemporaryFile> held_;  // the journal in place, at most one
+};
+
 // Completes or rolls back every commit a killed run left in `folder` (a DOS name; empty: the
 // current folder), then removes the kit's abandoned temporaries there. Every program calls
 // this for its folders, holding their locks, before it reads anything in them. A damaged
@@ -103,6 +133,9 @@ using Hook = std::function<void(int step, std::string_view what)>;
 // A hook of the process's own (for tests in the process); an empty one removes it.
 void SetHook(Hook hook);
 int Count();  // steps taken so far
+// Announces a step of another of the kit's writers (FileWriter), counted with the journal's:
+// `what` followed by `name` (joined only when someone looks).
+void Take(std::string_view what, std::string_view name);
 }  // namespace journal_steps
 
 }  // namespace kit

@@ -11,6 +11,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -164,6 +167,19 @@ bool RemovePath(const fs::path& path, std::string& error) {
 void SyncFolder(const fs::path&) {
   // Renames are written through; Windows has no handle on a folder's entries to flush.
 }
+
+// Windows keeps no mode to mark an unfinished file by: new files go through temporaries.
+std::optional<File> File::CreateUnfinished(const fs::path&, std::string& error) {
+  error = "not supported";
+  return std::nullopt;
+}
+bool File::ShowsUnfinished() const { return false; }
+bool File::Finish(std::string& error) {
+  error = "not supported";
+  return false;
+}
+bool MakesUnfinishedFiles(const fs::path&) { return false; }
+bool IsUnfinishedFile(const fs::path&) { return false; }
 
 bool MayWrite(const fs::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -335,6 +351,63 @@ void SyncFolder(const fs::path& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+namespace {
+
+// The umask, read without changing it where the system tells (Linux's process status), else
+// by setting it and back once, before the caller starts threads of its own.
+mode_t Umask() {
+  static const mode_t mask = [] {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &value) == 1;
+      std::fclose(status);
+      if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
+std::optional<File> File::CreateUnfinished(const fs::path& path, std::string& error) {
+  Umask();
+  return Adopt(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0), error);
+}
+
+bool File::ShowsUnfinished() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && (st.st_mode & 07777) == 0;
+}
+
+bool File::Finish(std::string& error) {
+  if (::fchmod(fd_, 0666 & ~Umask()) == 0) return true;
+  error = ErrnoText();
+  return false;
+}
+
+bool MakesUnfinishedFiles(const fs::path& folder) {
+  Umask();
+#ifdef __linux__
+  // A default access list decides the mode of the folder's new files itself.
+  const fs::path f = folder.empty() ? fs::path(".") : folder;
+  if (::getxattr(f.c_str(), "system.posix_acl_default", nullptr, 0) >= 0) return false;
+#else
+  (void)folder;
+#endif
+  return true;
+}
+
+bool IsUnfinishedFile(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0 &&
+         st.st_uid == ::geteuid();
 }
 
 namespace {

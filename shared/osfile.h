@@ -51,6 +51,16 @@ class File {
   int descriptor() const { return fd_; }
 #endif
 
+  // A file written under its own name is created unfinished: a new file that must not exist
+  // yet, for writing, without any permission, so that one a killed run left half-written is
+  // known by that. Finish gives it the mode every new file gets (0666 less the umask) once its
+  // content is complete. Where new files cannot be made so, CreateUnfinished fails.
+  static std::optional<File> CreateUnfinished(const std::filesystem::path& path, std::string& error);
+  // Whether the created file shows no permission at all: false where the file system does not
+  // keep them (a FAT drive), which then cannot tell an unfinished file from another.
+  bool ShowsUnfinished() const;
+  bool Finish(std::string& error);
+
  private:
 #ifdef _WIN32
   static std::optional<File> Adopt(void* handle, std::string& error);
@@ -67,6 +77,14 @@ std::optional<std::string> ReplaceByRename(const std::filesystem::path& from, co
 bool RemovePath(const std::filesystem::path& path, std::string& error);
 // Makes the entries of a folder (renames, removals) durable; best effort.
 void SyncFolder(const std::filesystem::path& folder);
+
+// Whether new files of `folder` may be created unfinished (File::CreateUnfinished): on POSIX
+// systems, in a folder without a default access list (which would give new files a mode of
+// its own, not the one Finish gives).
+bool MakesUnfinishedFiles(const std::filesystem::path& folder);
+// An unfinished file a killed run left: a regular file (not a link) of the current user's
+// without any permission.
+bool IsUnfinishedFile(const std::filesystem::path& path);
 
 // Whether the current user may write `path` as its permissions say: its mode bits for this
 // user on POSIX (the owner's, the group's or the others' write bit, whoever the user is, and

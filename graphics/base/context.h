@@ -11,6 +11,10 @@
 #include "shared/bytes.h"
 #include "shared/console.h"
 
+namespace kit {
+class FileWriter;
+}  // namespace kit
+
 namespace vexilo {
 
 class Context {
@@ -27,6 +31,10 @@ class Context {
   static constexpr std::uint64_t kPictureBytesLimit = std::uint64_t{256} << 20;
   std::uint64_t pictureBytesLimit = kPictureBytesLimit;
   std::uint64_t pictureBytesCreated = 0;
+
+  // The writer of an export's files while the export has one (WriteDataFile): they are then
+  // written on a thread of its own, and nothing else of the run touches the file system.
+  kit::FileWriter* fileWriter = nullptr;
 
   // Console output. The context knows whether the cursor stands inside a line, so that
   // messages can start on a fresh one.

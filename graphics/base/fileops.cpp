@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/file_writer.h"
 #include "shared/files.h"
 #include "shared/shown_name.h"
 
@@ -21,12 +22,35 @@ std::string BackupName(std::string_view name) {
   return std::string(stem) + "BAK";
 }
 
+namespace {
+
+void KeepBackup(Context& ctx, const std::string& name) {
+  if (!ctx.settings.backups) return;
+  auto size = kit::FileSize(name);
+  if (size && *size > 0) kit::CopyFile(name, BackupName(name));
+}
+
+}  // namespace
+
 OutputFile OpenForWrite(Context& ctx, std::string name) {
-  if (ctx.settings.backups) {
-    auto size = kit::FileSize(name);
-    if (size && *size > 0) kit::CopyFile(name, BackupName(name));
-  }
+  KeepBackup(ctx, name);
   return OutputFile(std::move(name));
+}
+
+void WriteDataFile(Context& ctx, std::string name, kit::Bytes bytes) {
+  if (!ctx.fileWriter) {
+    OutputFile file = OpenForWrite(ctx, std::move(name));
+    file.bytes() = std::move(bytes);
+    file.Close();
+    return;
+  }
+  if (ctx.settings.backups) {
+    // The backup is of the file as the files before it leave it, and this thread may touch
+    // the file system only while the writer is idle.
+    ctx.fileWriter->Flush();
+    KeepBackup(ctx, name);
+  }
+  ctx.fileWriter->Write(std::move(name), std::move(bytes));
 }
 
 void AddOutput(Context& ctx, kit::FileSet& files, const std::string& name, std::span<const std::uint8_t> data) {

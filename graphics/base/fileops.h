@@ -30,6 +30,9 @@ kit::Bytes ReadNamedFile(const std::string& name);
 // to its name with the last three characters replaced by "BAK".
 OutputFile OpenForWrite(Context& ctx, std::string name);
 std::string BackupName(std::string_view name);
+// Writes a data file as OpenForWrite and Close do, through the context's file writer when it
+// has one (whose failures may then come from a later call or from its Flush).
+void WriteDataFile(Context& ctx, std::string name, kit::Bytes bytes);
 // An import's data file joins the import's set of files (all put in place together); with
 // backups on, an existing non-empty file's copy under its backup name joins it too.
 void AddOutput(Context& ctx, kit::FileSet& files, const std::string& name, std::span<const std::uint8_t> data);

@@ -78,9 +78,7 @@ void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fil
 void WriteBmp(Context& ctx, const std::string& name, BmpImage image) {
   const std::string path = ctx.settings.graphicsFolder + name;
   ChargePictureBytes(ctx, path, image.layout().fileSize);
-  OutputFile file = OpenForWrite(ctx, path);
-  file.bytes() = image.Take();
-  file.Close();
+  WriteDataFile(ctx, path, image.Take());
 }
 
 void BmpFile::Close() {

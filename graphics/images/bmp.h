@@ -67,7 +67,7 @@ Palette PaletteOfRun(const Context& ctx);
 void ChargePictureBytes(Context& ctx, const std::string& path, std::uint64_t fileSize);
 
 // Writes `image` as graphics folder + `name`, counted against the run's limit and through
-// OpenForWrite (a backup is kept when backups are on).
+// WriteDataFile (a backup is kept when backups are on).
 void WriteBmp(Context& ctx, const std::string& name, BmpImage image);
 
 // A BMP file being drawn in place and written at Close, for pictures drawn pixel by pixel.

@@ -7,6 +7,7 @@
 #include "graphics/images/listfile.h"
 #include "graphics/procedures/archive_items.h"
 #include "shared/dosname.h"
+#include "shared/file_writer.h"
 
 namespace vexilo {
 
@@ -22,15 +23,24 @@ void ExportSection(Context& ctx, ExportJob& job, std::string_view text, bool cou
   ctx.Print(line);
   job.listFile.Append(ListSectionHeader(header));
   for (int i = first; i < first + count; ++i) write(i);
+  // A section is done once its files are: a failure shows before its "done.".
+  ctx.fileWriter->Flush();
   ctx.PrintLine("done.");
 }
 
-}  // namespace
+// The context's file writer while it lives.
+class WriterOfRun {
+ public:
+  WriterOfRun(Context& ctx, kit::FileWriter& writer) : ctx_(ctx) { ctx_.fileWriter = &writer; }
+  ~WriterOfRun() { ctx_.fileWriter = nullptr; }
+  WriterOfRun(const WriterOfRun&) = delete;
+  WriterOfRun& operator=(const WriterOfRun&) = delete;
 
-void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
-  // Thousands of new files in one folder: keep its listing instead of reading it per file.
-  kit::dos::ListingCacheScope listings;
-  const GraphicsArchive archive = ReadGraphicsArchive(ctx, job.archiveName);
+ private:
+  Context& ctx_;
+};
+
+void ExportSections(Context& ctx, ExportJob& job, const GraphicsArchive& archive) {
   const ChunkClasses& c = archive.classes;
   const std::string& file = archive.archiveFile;
   OutputFile& list = job.listFile;
@@ -75,6 +85,24 @@ void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
   MiscExporter misc;
   ExportSection(ctx, job, "Exporting misc files,", true, "~Misc files:", c.miscStart, c.last,
                 [&](int i) { misc.Export(ctx, list, i, archive.Chunk(i), file); });
+}
+
+}  // namespace
+
+void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
+  // Thousands of new files in one folder: keep its listing instead of reading it per file.
+  kit::dos::ListingCacheScope listings;
+  const GraphicsArchive archive = ReadGraphicsArchive(ctx, job.archiveName);
+  // Thousands of files, written on a thread of their own while the next are converted.
+  kit::FileWriter writer(kit::FileWriter::Background);
+  WriterOfRun writing(ctx, writer);
+  try {
+    ExportSections(ctx, job, archive);
+  } catch (...) {
+    // A file before the failure that failed too failed first.
+    writer.Flush();
+    throw;
+  }
 }
 
 }  // namespace vexilo

@@ -62,9 +62,7 @@ Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, s
 }  // namespace
 
 void WriteRawExportFile(Context& ctx, const std::string& name, std::span<const std::uint8_t> data) {
-  OutputFile out = OpenForWrite(ctx, ctx.settings.graphicsFolder + name);
-  out.bytes().assign(data.begin(), data.end());
-  out.Close();
+  WriteDataFile(ctx, ctx.settings.graphicsFolder + name, kit::Bytes(data.begin(), data.end()));
 }
 
 void ExportFont(Context& ctx, OutputFile& list, int chunk, std::span<const std::uint8_t> data) {

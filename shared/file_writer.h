@@ -1,0 +1,86 @@
+#pragma once
+// A run's many separate output files (an export's thousands of pictures), written at the speed
+// of plain writes of them. Each file on its own is old or new whenever the run is killed;
+// files that must change together go through a FileSet (journal.h) instead.
+//
+//   kit::FileWriter files(kit::FileWriter::Background);
+//   files.Write("GFX/4BMP0005.BMP", std::move(bytes));  // queued; the caller goes on
+//   ...
+//   files.Flush();  // everything written; the first failure is thrown here (or by a Write)
+//
+// A file that exists is replaced as WriteFile replaces it, through a temporary renamed over it.
+// A file that does not exist yet is written under its own name, without a temporary and its
+// rename: created unfinished, without any permission, and given the mode of a new file once its
+// content is complete (os::File::CreateUnfinished). Before it is created, a journal in its
+// folder names it (NewFilesJournal), so that the recovery after a killed run removes it if it
+// is still unfinished; the journal goes at Flush. Files are queued and written in batches, one
+// journal a batch. Where a folder cannot hold unfinished files (Windows, a default access
+// list, a file system without permissions) its new files go through temporaries too.
+//
+// In the background, the files are written on a thread of the writer's, in the order given,
+// while the caller converts the next ones. The caller must then leave the file system to the
+// writer until Flush: the DOS-name layer's folder listings are not shared between threads.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "shared/bytes.h"
+#include "shared/journal.h"
+
+namespace kit {
+
+class FileWriter {
+ public:
+  enum Mode {
+    InTurn,      // written by the caller's Write (in batches) and Flush
+    Background,  // written on the writer's thread
+  };
+  explicit FileWriter(Mode mode = InTurn);
+  // Writes what is queued and removes the journals; a failure then is dropped (a caller that
+  // wants it flushes first).
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Queues `data` as the file `name` (a DOS name). The checks and failures are WriteFile's
+  // (FileError naming the file); in the background an earlier file's failure is thrown here,
+  // after which the writer takes no more files.
+  void Write(std::string name, Bytes data);
+  // Writes every queued file and removes the journals; throws the first failure not thrown yet.
+  void Flush();
+
+ private:
+  struct Item {
+    std::string name;
+    Bytes data;
+  };
+  struct Folder;
+  // The number of files of the next batch once it is complete, else 0 (under the lock).
+  std::size_t NextBatch() const;
+  std::deque<Item> TakeBatch(std::size_t n);
+  void WriteBatch(std::deque<Item>& batch);
+  void WriteNew(const Item& item, const std::filesystem::path& target, Folder& folder);
+  void RemoveJournals();
+  void Run();  // the writer's thread
+
+  const Mode mode_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool flushing_ = false, stopping_ = false;
+  std::exception_ptr failure_;
+  // Of the writing side only (the thread, or the caller in turn).
+  std::map<std::string, std::unique_ptr<Folder>> folders_;  // by the folder's name
+  std::thread thread_;
+};
+
+}  // namespace kit
