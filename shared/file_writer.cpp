@@ -1,5 +1,6 @@
 #include "shared/file_writer.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -15,13 +16,22 @@ namespace {
 
 // A batch: enough files that its journal costs nothing beside them, few enough that the first
 // are on disk while the caller converts the next. Batches are cut from the files in the order
-// given, whole but for the last before a Flush, so that a run takes the same steps each time.
-constexpr std::size_t kBatchFiles = 64;
+// given, growing from 8 files after a Flush to 64, and whole but for the last before a Flush,
+// so that a run takes the same steps each time.
+constexpr std::size_t kFirstBatchFiles = 8, kBatchFiles = 64;
 constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
+// The files the finishing thread takes at once while the writing goes on.
+constexpr std::size_t kFinishRun = 16;
 // The caller waits while this much is queued.
 constexpr std::size_t kQueuedBytes = std::size_t{32} << 20;
 
 }  // namespace
+
+struct FileWriter::Written {
+  os::File file;
+  fs::path target;
+  std::string name;
+};
 
 struct FileWriter::Folder {
   fs::path path;
@@ -31,7 +41,9 @@ struct FileWriter::Folder {
 };
 
 FileWriter::FileWriter(Mode mode) : mode_(mode) {
-  if (mode_ == Background) thread_ = std::thread([this] { Run(); });
+  if (mode_ != Background) return;
+  thread_ = std::thread([this] { Run(); });
+  finisher_ = std::thread([this] { RunFinish(); });
 }
 
 FileWriter::~FileWriter() {
@@ -40,20 +52,22 @@ FileWriter::~FileWriter() {
   } catch (...) {
     // The caller flushes when it wants the failure.
   }
-  if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+  if (mode_ != Background) return;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
   }
+  work_.notify_one();
+  finish_.notify_one();
+  thread_.join();
+  finisher_.join();
 }
 
 std::size_t FileWriter::NextBatch() const {
+  const std::size_t most = std::min(kBatchFiles, kFirstBatchFiles << std::min<std::size_t>(batches_, 3));
   std::size_t n = 0, bytes = 0;
-  while (n < queue_.size() && n < kBatchFiles && bytes < kBatchBytes) bytes += queue_[n++].data.size();
-  const bool whole = n == kBatchFiles || bytes >= kBatchBytes;
+  while (n < queue_.size() && n < most && bytes < kBatchBytes) bytes += queue_[n++].data.size();
+  const bool whole = n == most || bytes >= kBatchBytes;
   return whole || flushing_ || stopping_ ? n : 0;
 }
 
@@ -64,24 +78,44 @@ std::deque<FileWriter::Item> FileWriter::TakeBatch(std::size_t n) {
     batch.push_back(std::move(queue_.front()));
     queue_.pop_front();
   }
+  ++batches_;
   return batch;
+}
+
+void FileWriter::Fail(std::exception_ptr failure) {
+  if (!failure_) failure_ = failure;
+  // The first failure ends the writing: what was queued after it is dropped.
+  queue_.clear();
+  queuedBytes_ = 0;
+  idle_.notify_all();
 }
 
 void FileWriter::Write(std::string name, Bytes data) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (mode_ == Background) changed_.wait(lock, [&] { return queuedBytes_ < kQueuedBytes || failure_; });
-  if (failure_) std::rethrow_exception(failure_);
+  if (mode_ == Background) idle_.wait(lock, [&] { return queuedBytes_ < kQueuedBytes || failure_; });
+  if (failure_) {
+    thrown_ = true;
+    std::rethrow_exception(failure_);
+  }
   queuedBytes_ += data.size();
   queue_.push_back({std::move(name), std::move(data)});
+  const std::size_t n = NextBatch();
   if (mode_ == Background) {
     lock.unlock();
-    changed_.notify_all();
+    if (n) work_.notify_one();
     return;
   }
-  if (const std::size_t n = NextBatch()) {
+  if (n) {
     std::deque<Item> batch = TakeBatch(n);
     lock.unlock();
-    WriteBatch(batch);
+    try {
+      WriteBatch(batch);
+    } catch (...) {
+      lock.lock();
+      Fail(std::current_exception());
+      thrown_ = true;
+      throw;
+    }
   }
 }
 
@@ -89,8 +123,8 @@ void FileWriter::Flush() {
   std::unique_lock<std::mutex> lock(mutex_);
   flushing_ = true;
   if (mode_ == Background) {
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !flushing_; });
+    work_.notify_one();
+    idle_.wait(lock, [&] { return !flushing_ && unfinished_ == 0; });
   } else {
     try {
       while (const std::size_t n = NextBatch()) {
@@ -103,33 +137,42 @@ void FileWriter::Flush() {
       queue_.clear();
       queuedBytes_ = 0;
       flushing_ = false;
+      batches_ = 0;
       RemoveJournals();
       throw;
     }
     flushing_ = false;
   }
-  // Nothing is being written now.
+  // Nothing is being written now, and every new file is finished.
+  batches_ = 0;
   RemoveJournals();
   if (failure_) {
     const std::exception_ptr failure = failure_;
+    const bool thrown = thrown_;
     failure_ = nullptr;
-    std::rethrow_exception(failure);
+    thrown_ = finishFailed_ = false;
+    if (!thrown) std::rethrow_exception(failure);
   }
 }
 
 void FileWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return NextBatch() > 0 || (queue_.empty() && (flushing_ || stopping_)); });
+    work_.wait(lock, [&] { return NextBatch() > 0 || (queue_.empty() && (flushing_ || stopping_)); });
     if (queue_.empty()) {
       if (stopping_) return;
+      // Flushing: the files handed over are finished before the caller goes on.
       flushing_ = false;
-      changed_.notify_all();
+      writing_ = false;
+      finish_.notify_one();
+      idle_.notify_all();
       continue;
     }
+    const bool waited = queuedBytes_ >= kQueuedBytes;
     std::deque<Item> batch = TakeBatch(NextBatch());
+    writing_ = true;
     lock.unlock();
-    changed_.notify_all();
+    if (waited) idle_.notify_all();
     std::exception_ptr failure;
     try {
       WriteBatch(batch);
@@ -138,14 +181,63 @@ void FileWriter::Run() {
     }
     batch.clear();
     lock.lock();
-    if (failure) {
-      // The first failure ends the writing: what was queued after it is dropped.
-      failure_ = failure;
-      queue_.clear();
-      queuedBytes_ = 0;
-    }
-    changed_.notify_all();
+    // Between batches the finishing thread takes whatever was handed over.
+    writing_ = false;
+    finish_.notify_one();
+    if (failure) Fail(failure);
   }
+}
+
+void FileWriter::RunFinish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // A run of files at once, so that the threads meet seldom.
+    finish_.wait(lock, [&] {
+      return stopping_ || (!written_.empty() && (written_.size() >= kFinishRun || !writing_ || draining_));
+    });
+    if (written_.empty()) return;
+    std::deque<std::unique_ptr<Written>> run;
+    run.swap(written_);
+    draining_ = false;
+    const bool failedBefore = finishFailed_;
+    lock.unlock();
+    std::exception_ptr failure;
+    for (std::unique_ptr<Written>& file : run) {
+      if (failedBefore || failure) {
+        // After a file that could not be finished, the ones written after it are taken away:
+        // the writing ended with that file.
+        file->file.Close();
+        std::string ignored;
+        os::RemovePath(file->target, ignored);
+        continue;
+      }
+      try {
+        Finish(*file);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    const std::size_t count = run.size();
+    run.clear();
+    lock.lock();
+    if (failure) {
+      finishFailed_ = true;
+      Fail(failure);
+    }
+    unfinished_ -= count;
+    if (unfinished_ == 0) idle_.notify_all();
+  }
+}
+
+void FileWriter::Finish(Written& w) {
+  std::string error;
+  if (!w.file.Finish(error)) {
+    w.file.Close();
+    std::string ignored;
+    os::RemovePath(w.target, ignored);
+    throw FileError(FileError::Kind::Io, w.name, "write failed: " + error);
+  }
+  w.file.Close();
 }
 
 void FileWriter::WriteBatch(std::deque<Item>& batch) {
@@ -172,6 +264,9 @@ void FileWriter::WriteBatch(std::deque<Item>& batch) {
     newIn[i] = folder.get();
     named[folder.get()].push_back(std::move(fileName));
   }
+  // The journals name the files still unfinished: those of the batch before are finished
+  // first.
+  if (!named.empty()) WaitFinished();
   for (auto& [folder, names] : named) {
     try {
       if (!folder->journal) folder->journal.emplace(folder->path);
@@ -185,11 +280,25 @@ void FileWriter::WriteBatch(std::deque<Item>& batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const Item& item = batch[i];
     journal_steps::Take("write ", item.name);
-    if (newIn[i] && newIn[i]->unfinished)
+    if (newIn[i] && newIn[i]->unfinished) {
       WriteNew(item, targets[i], *newIn[i]);
-    else
+    } else {
+      // A file this run made may be finished only now.
+      WaitFinished();
       WriteFile(item.name, item.data);
+    }
   }
+}
+
+void FileWriter::WaitFinished() {
+  if (mode_ != Background) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (unfinished_ > 0) {
+    draining_ = true;
+    finish_.notify_one();
+    idle_.wait(lock, [&] { return unfinished_ == 0; });
+  }
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& folder) {
@@ -209,17 +318,34 @@ void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& fold
     WriteFile(item.name, item.data);
     return;
   }
-  auto fail = [&](const std::string& what) {
+  if (!file->WriteAll(item.data, error)) {
     file.reset();
     std::string ignored;
     os::RemovePath(target, ignored);
-    throw FileError(FileError::Kind::Io, item.name, "write failed: " + what);
-  };
-  if (!file->WriteAll(item.data, error)) fail(error);
-  journal_steps::Take("finish ", item.name);
-  if (!file->Finish(error)) fail(error);
-  file->Close();
+    throw FileError(FileError::Kind::Io, item.name, "write failed: " + error);
+  }
   dos::NoteCreated(target);
+  journal_steps::Take("finish ", item.name);
+  auto written = std::make_unique<Written>(Written{std::move(*file), target, item.name});
+  if (mode_ != Background) {
+    Finish(*written);
+    return;
+  }
+  bool run = false;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (finishFailed_) {
+      // The finishing stopped at an earlier file: this one goes as the rest after it did.
+      written->file.Close();
+      std::string ignored;
+      os::RemovePath(target, ignored);
+      std::rethrow_exception(failure_);
+    }
+    written_.push_back(std::move(written));
+    ++unfinished_;
+    run = written_.size() >= kFinishRun;
+  }
+  if (run) finish_.notify_one();
 }
 
 void FileWriter::RemoveJournals() {

@@ -3,6 +3,7 @@
 #include "graphics/base/error.h"
 #include "graphics/frontend/startup.h"
 #include "graphics/images/listfile.h"
+#include "shared/dosname.h"
 #include "shared/files.h"
 
 namespace vexilo {
@@ -96,6 +97,9 @@ void RunExport(Context& ctx, const Procedures& procedures) {
   if (entry && !*entry) Unavailable("Exporting", episode, procedure);
   SettlePalette(ctx);
 
+  // The pictures and LIST.TXT go into one folder of thousands of files: its listing is read
+  // once, not for every name.
+  kit::dos::ListingCacheScope listings;
   ExportJob job{ArchiveName(ctx, procedure), OutputFile(ctx.settings.graphicsFolder + "LIST.TXT")};
   if (entry) (*entry)(ctx, job);
   job.listFile.Close();
