@@ -258,6 +258,15 @@ fs::path PathForWriting(std::string_view name, const fs::path& base, bool* exist
   return Made(std::move(path));
 }
 
+fs::path PathInFolder(const fs::path& folder, std::string_view name, bool* exists) {
+  Built path = folder.native();
+  const std::string part(name);
+  const auto match = MatchInFolder(path, part);
+  Join(path, match ? *match : part);
+  if (exists) *exists = match.has_value();
+  return Made(std::move(path));
+}
+
 std::pair<std::string, std::string> FolderAndName(const fs::path& path) { return FolderAndNameOf(path); }
 
 ListingCacheScope::ListingCacheScope() { ++g_cacheDepth; }

@@ -50,6 +50,10 @@ std::optional<std::filesystem::path> FindExisting(std::string_view name,
 std::filesystem::path PathForWriting(std::string_view name, const std::filesystem::path& base = {},
                                      bool* exists = nullptr);
 
+// PathForWriting for a plain `name` (no separator) in `folder`, a path PathForWriting or
+// FindExisting made: one look into that folder's listing, for writers of thousands of files.
+std::filesystem::path PathInFolder(const std::filesystem::path& folder, std::string_view name, bool* exists = nullptr);
+
 // The folder and the name of a path this layer made (PathForWriting, FindExisting), as names:
 // cheaper than the path's parent_path() and filename() where thousands of files are written.
 std::pair<std::string, std::string> FolderAndName(const std::filesystem::path& path);

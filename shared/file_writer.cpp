@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,22 +17,21 @@ namespace {
 
 // A batch: enough files that its journal costs nothing beside them, few enough that the first
 // are on disk while the caller converts the next. Batches are cut from the files in the order
-// given, growing from 8 files after a Flush to 64, and whole but for the last before a Flush,
-// so that a run takes the same steps each time.
-constexpr std::size_t kFirstBatchFiles = 8, kBatchFiles = 64;
+// given, growing from 8 files after a Flush to 1024, and whole but for the last before a
+// Flush, so that a run takes the same steps each time.
+constexpr std::size_t kFirstBatchFiles = 8, kBatchFiles = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
-// The files the finishing thread takes at once while the writing goes on.
-constexpr std::size_t kFinishRun = 16;
 // The caller waits while this much is queued.
 constexpr std::size_t kQueuedBytes = std::size_t{32} << 20;
 
-}  // namespace
+// A DOS name cut before its last separator: the folder part (with the separator) and the name.
+std::pair<std::string_view, std::string_view> CutName(std::string_view name) {
+  const std::size_t at = name.find_last_of("\\/");
+  if (at == std::string_view::npos) return {std::string_view(), name};
+  return {name.substr(0, at + 1), name.substr(at + 1)};
+}
 
-struct FileWriter::Written {
-  os::File file;
-  fs::path target;
-  std::string name;
-};
+}  // namespace
 
 struct FileWriter::Folder {
   fs::path path;
@@ -41,9 +41,7 @@ struct FileWriter::Folder {
 };
 
 FileWriter::FileWriter(Mode mode) : mode_(mode) {
-  if (mode_ != Background) return;
-  thread_ = std::thread([this] { Run(); });
-  finisher_ = std::thread([this] { RunFinish(); });
+  if (mode_ == Background) thread_ = std::thread([this] { Run(); });
 }
 
 FileWriter::~FileWriter() {
@@ -52,19 +50,17 @@ FileWriter::~FileWriter() {
   } catch (...) {
     // The caller flushes when it wants the failure.
   }
-  if (mode_ != Background) return;
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
   }
   work_.notify_one();
-  finish_.notify_one();
   thread_.join();
-  finisher_.join();
 }
 
 std::size_t FileWriter::NextBatch() const {
-  const std::size_t most = std::min(kBatchFiles, kFirstBatchFiles << std::min<std::size_t>(batches_, 3));
+  const std::size_t most = std::min(kBatchFiles, kFirstBatchFiles << std::min<std::size_t>(batches_, 7));
   std::size_t n = 0, bytes = 0;
   while (n < queue_.size() && n < most && bytes < kBatchBytes) bytes += queue_[n++].data.size();
   const bool whole = n == most || bytes >= kBatchBytes;
@@ -105,17 +101,16 @@ void FileWriter::Write(std::string name, Bytes data) {
     if (n) work_.notify_one();
     return;
   }
-  if (n) {
-    std::deque<Item> batch = TakeBatch(n);
-    lock.unlock();
-    try {
-      WriteBatch(batch);
-    } catch (...) {
-      lock.lock();
-      Fail(std::current_exception());
-      thrown_ = true;
-      throw;
-    }
+  if (!n) return;
+  std::deque<Item> batch = TakeBatch(n);
+  lock.unlock();
+  try {
+    WriteBatch(batch);
+  } catch (...) {
+    lock.lock();
+    Fail(std::current_exception());
+    thrown_ = true;
+    throw;
   }
 }
 
@@ -124,7 +119,7 @@ void FileWriter::Flush() {
   flushing_ = true;
   if (mode_ == Background) {
     work_.notify_one();
-    idle_.wait(lock, [&] { return !flushing_ && unfinished_ == 0; });
+    idle_.wait(lock, [&] { return !flushing_; });
   } else {
     try {
       while (const std::size_t n = NextBatch()) {
@@ -134,6 +129,7 @@ void FileWriter::Flush() {
         lock.lock();
       }
     } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
       queue_.clear();
       queuedBytes_ = 0;
       flushing_ = false;
@@ -143,14 +139,14 @@ void FileWriter::Flush() {
     }
     flushing_ = false;
   }
-  // Nothing is being written now, and every new file is finished.
+  // Nothing is being written now.
   batches_ = 0;
   RemoveJournals();
   if (failure_) {
     const std::exception_ptr failure = failure_;
     const bool thrown = thrown_;
     failure_ = nullptr;
-    thrown_ = finishFailed_ = false;
+    thrown_ = false;
     if (!thrown) std::rethrow_exception(failure);
   }
 }
@@ -161,18 +157,14 @@ void FileWriter::Run() {
     work_.wait(lock, [&] { return NextBatch() > 0 || (queue_.empty() && (flushing_ || stopping_)); });
     if (queue_.empty()) {
       if (stopping_) return;
-      // Flushing: the files handed over are finished before the caller goes on.
       flushing_ = false;
-      writing_ = false;
-      finish_.notify_one();
       idle_.notify_all();
       continue;
     }
-    const bool waited = queuedBytes_ >= kQueuedBytes;
+    const bool full = queuedBytes_ >= kQueuedBytes;
     std::deque<Item> batch = TakeBatch(NextBatch());
-    writing_ = true;
     lock.unlock();
-    if (waited) idle_.notify_all();
+    if (full) idle_.notify_all();
     std::exception_ptr failure;
     try {
       WriteBatch(batch);
@@ -181,77 +173,32 @@ void FileWriter::Run() {
     }
     batch.clear();
     lock.lock();
-    // Between batches the finishing thread takes whatever was handed over.
-    writing_ = false;
-    finish_.notify_one();
     if (failure) Fail(failure);
   }
 }
 
-void FileWriter::RunFinish() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    // A run of files at once, so that the threads meet seldom.
-    finish_.wait(lock, [&] {
-      return stopping_ || (!written_.empty() && (written_.size() >= kFinishRun || !writing_ || draining_));
-    });
-    if (written_.empty()) return;
-    std::deque<std::unique_ptr<Written>> run;
-    run.swap(written_);
-    draining_ = false;
-    const bool failedBefore = finishFailed_;
-    lock.unlock();
-    std::exception_ptr failure;
-    for (std::unique_ptr<Written>& file : run) {
-      if (failedBefore || failure) {
-        // After a file that could not be finished, the ones written after it are taken away:
-        // the writing ended with that file.
-        file->file.Close();
-        std::string ignored;
-        os::RemovePath(file->target, ignored);
-        continue;
-      }
-      try {
-        Finish(*file);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-    const std::size_t count = run.size();
-    run.clear();
-    lock.lock();
-    if (failure) {
-      finishFailed_ = true;
-      Fail(failure);
-    }
-    unfinished_ -= count;
-    if (unfinished_ == 0) idle_.notify_all();
-  }
-}
-
-void FileWriter::Finish(Written& w) {
-  std::string error;
-  if (!w.file.Finish(error)) {
-    w.file.Close();
-    std::string ignored;
-    os::RemovePath(w.target, ignored);
-    throw FileError(FileError::Kind::Io, w.name, "write failed: " + error);
-  }
-  w.file.Close();
-}
-
 void FileWriter::WriteBatch(std::deque<Item>& batch) {
   // The files of the batch that do not exist yet, named in their folders' journals before any
-  // is created. A name given twice is new the first time only.
+  // is created. A name given twice is new the first time only. Most names of a batch share a
+  // folder, which is looked up once.
   std::vector<fs::path> targets(batch.size());
   std::vector<Folder*> newIn(batch.size(), nullptr);
   std::map<Folder*, std::vector<std::string>> named;
   std::unordered_set<std::string> created;
+  std::unordered_map<std::string, fs::path> folderPaths;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const std::string& name = batch[i].name;
     if (!dos::IsUsableName(name)) continue;
     bool exists = false;
-    targets[i] = dos::PathForWriting(name, {}, &exists);
+    const auto [folderPart, filePart] = CutName(name);
+    if (filePart.empty() || filePart == "." || filePart == "..") {
+      targets[i] = dos::PathForWriting(name, {}, &exists);
+    } else {
+      auto known = folderPaths.find(std::string(folderPart));
+      if (known == folderPaths.end())
+        known = folderPaths.emplace(folderPart, folderPart.empty() ? fs::path() : dos::PathForWriting(folderPart)).first;
+      targets[i] = dos::PathInFolder(known->second, filePart, &exists);
+    }
     if (exists || !created.insert(dos::ToName(targets[i])).second) continue;
     auto [folderName, fileName] = dos::FolderAndName(targets[i]);
     std::unique_ptr<Folder>& folder = folders_[folderName];
@@ -264,9 +211,6 @@ void FileWriter::WriteBatch(std::deque<Item>& batch) {
     newIn[i] = folder.get();
     named[folder.get()].push_back(std::move(fileName));
   }
-  // The journals name the files still unfinished: those of the batch before are finished
-  // first.
-  if (!named.empty()) WaitFinished();
   for (auto& [folder, names] : named) {
     try {
       if (!folder->journal) folder->journal.emplace(folder->path);
@@ -280,25 +224,11 @@ void FileWriter::WriteBatch(std::deque<Item>& batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const Item& item = batch[i];
     journal_steps::Take("write ", item.name);
-    if (newIn[i] && newIn[i]->unfinished) {
+    if (newIn[i] && newIn[i]->unfinished)
       WriteNew(item, targets[i], *newIn[i]);
-    } else {
-      // A file this run made may be finished only now.
-      WaitFinished();
+    else
       WriteFile(item.name, item.data);
-    }
   }
-}
-
-void FileWriter::WaitFinished() {
-  if (mode_ != Background) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (unfinished_ > 0) {
-    draining_ = true;
-    finish_.notify_one();
-    idle_.wait(lock, [&] { return unfinished_ == 0; });
-  }
-  if (failure_) std::rethrow_exception(failure_);
 }
 
 void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& folder) {
@@ -318,34 +248,16 @@ void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& fold
     WriteFile(item.name, item.data);
     return;
   }
-  if (!file->WriteAll(item.data, error)) {
+  const bool written = file->WriteAll(item.data, error);
+  if (written) journal_steps::Take("finish ", item.name);
+  if (!written || !file->Finish(error)) {
     file.reset();
     std::string ignored;
     os::RemovePath(target, ignored);
     throw FileError(FileError::Kind::Io, item.name, "write failed: " + error);
   }
+  file->Close();
   dos::NoteCreated(target);
-  journal_steps::Take("finish ", item.name);
-  auto written = std::make_unique<Written>(Written{std::move(*file), target, item.name});
-  if (mode_ != Background) {
-    Finish(*written);
-    return;
-  }
-  bool run = false;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (finishFailed_) {
-      // The finishing stopped at an earlier file: this one goes as the rest after it did.
-      written->file.Close();
-      std::string ignored;
-      os::RemovePath(target, ignored);
-      std::rethrow_exception(failure_);
-    }
-    written_.push_back(std::move(written));
-    ++unfinished_;
-    run = written_.size() >= kFinishRun;
-  }
-  if (run) finish_.notify_one();
 }
 
 void FileWriter::RemoveJournals() {

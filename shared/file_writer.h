@@ -18,11 +18,8 @@
 // list, a file system without permissions) its new files go through temporaries too.
 //
 // In the background, the files are written on a thread of the writer's, in the order given,
-// while the caller converts the next ones, and a second thread gives the new ones their mode
-// and closes them while the first goes on to the next. The caller must then leave the file
-// system to the writer until Flush: the DOS-name layer's folder listings are not shared
-// between threads. Only the first thread takes steps (journal_steps), so that a run takes the
-// same steps each time.
+// while the caller converts the next ones. The caller must then leave the file system to the
+// writer until Flush: the DOS-name layer's folder listings are not shared between threads.
 
 #include <condition_variable>
 #include <cstddef>
@@ -67,7 +64,6 @@ class FileWriter {
     std::string name;
     Bytes data;
   };
-  struct Written;  // a new file written, to be finished
   struct Folder;
   // The number of files of the next batch once it is complete, else 0 (under the lock).
   std::size_t NextBatch() const;
@@ -75,32 +71,22 @@ class FileWriter {
   void WriteBatch(std::deque<Item>& batch);
   void WriteNew(const Item& item, const std::filesystem::path& target, Folder& folder);
   void RemoveJournals();
-  void Finish(Written& file);
-  // Waits until every new file written is finished (in the background); throws a failure.
-  void WaitFinished();
-  void Run();        // the writer's thread
-  void RunFinish();  // the finishing thread
   void Fail(std::exception_ptr failure);  // under the lock
+  void Run();                             // the writer's thread
 
   const Mode mode_;
   std::mutex mutex_;
-  std::condition_variable work_;    // the writer's thread waits on it
-  std::condition_variable finish_;  // the finishing thread waits on it
-  std::condition_variable idle_;    // the caller waits on it, and the writer for its files finished
+  std::condition_variable work_;  // the writer's thread waits on it
+  std::condition_variable idle_;  // the caller waits on it
   std::deque<Item> queue_;
   std::size_t queuedBytes_ = 0;
   std::size_t batches_ = 0;  // since the last Flush
   bool flushing_ = false, stopping_ = false;
-  bool writing_ = false;   // a batch is being written
-  bool draining_ = false;  // the writer waits for every file handed over to be finished
   std::exception_ptr failure_;
-  std::deque<std::unique_ptr<Written>> written_;  // handed to the finishing thread
-  std::size_t unfinished_ = 0;                    // handed and not finished yet
-  bool finishFailed_ = false;
   bool thrown_ = false;  // a Write has thrown failure_
-  // Of the writing side only (the thread, or the caller in turn).
-  std::map<std::string, std::unique_ptr<Folder>> folders_;  // by the folder's name
-  std::thread thread_, finisher_;
+  // Of the writing side only (the thread, or the caller in turn): by the folder's name.
+  std::map<std::string, std::unique_ptr<Folder>> folders_;
+  std::thread thread_;
 };
 
 }  // namespace kit
