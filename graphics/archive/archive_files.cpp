@@ -28,11 +28,11 @@ GameExecutable LoadGameExecutable(Context& ctx) {
   return GameExecutable{path, kit::ReadFile(path)};
 }
 
-GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName) {
+DecodingArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName) {
   Settings& s = ctx.settings;
   const std::string archiveFile = s.filesFolder + ArchiveDataName(archiveName, s.extension);
   FileExists(archiveFile, /*optional=*/false);
-  const kit::Bytes archive = kit::ReadFile(archiveFile);
+  kit::Bytes archive = kit::ReadFile(archiveFile);
 
   // The dictionary: EGADICT, else searched for in the executable, which then stays loaded
   // for the header.
@@ -60,10 +60,11 @@ GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName
     header = HeaderFromExecutable(*exe, static_cast<std::uint32_t>(archive.size()));
     ctx.PrintLine("Extracting " + headerName + " from executable...done.");
   }
-  const std::vector<std::uint32_t> entries = HeaderEntries(header, headerFile);
+  std::vector<std::uint32_t> entries = HeaderEntries(header, headerFile);
   if (entries.back() != archive.size()) ReportError(ctx, headerFile, MessageCode::HeaderLengthNotArchiveSize);
 
-  return DecodeArchive(archive, entries, dictionary, archiveFile, headerFile, Progress(ctx));
+  return DecodingArchive(std::move(archive), std::move(entries), std::move(dictionary), archiveFile, headerFile,
+                         Progress(ctx));
 }
 
 

@@ -25,8 +25,9 @@ GameExecutable LoadGameExecutable(Context& ctx);
 
 // Everything an export reads: the archive (it must exist, fatal FileNotFound), the dictionary
 // (EGADICT or the executable), the header (its file or the executable) with the length check
-// (warning HeaderLengthNotArchiveSize), then DecodeArchive.
-GraphicsArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
+// (warning HeaderLengthNotArchiveSize), then the class discovery; each chunk is decoded when
+// the export first asks for it.
+DecodingArchive ReadGraphicsArchive(Context& ctx, const std::string& archiveName);
 
 // Adds the archive of an import (BuildArchiveFiles) in the files folder to the import's files:
 // the archive data (`archiveName` as ArchiveDataName makes it), EGADICT with the extension, and

@@ -3,8 +3,8 @@
 // (EGAHEAD) and the Huffman dictionary (EGADICT), each named with the episode's extension;
 // header and dictionary may instead sit inside the game executable.
 //
-// Reading turns the three into the chunk table (every chunk decoded) and finds where each
-// class of chunk begins: the shared reader of shared/archive, which QOR5 uses too. Writing
+// Reading turns the three into the chunk table (every chunk decoded, or each when first asked
+// for) and finds where each class of chunk begins: the shared reader of shared/archive, which QOR5 uses too. Writing
 // (the import) stores every chunk as it is under the identity dictionary, so that the games'
 // decoder reads plain data. Both work on bytes; reading and writing the files is
 // archive_files.h.
@@ -31,6 +31,7 @@ constexpr std::uint64_t kLargestLength = 0xFFFFFE;  // 3-byte offsets; FF FF FF 
 using kit::ChunkClasses;
 using kit::CutChunk;
 using kit::DecodeArchive;
+using kit::DecodingArchive;
 using kit::FindClassesOfStoredChunks;
 using kit::GraphicsArchive;
 using kit::ProgressText;

@@ -40,9 +40,9 @@ class WriterOfRun {
   Context& ctx_;
 };
 
-void ExportSections(Context& ctx, ExportJob& job, const GraphicsArchive& archive) {
-  const ChunkClasses& c = archive.classes;
-  const std::string& file = archive.archiveFile;
+void ExportSections(Context& ctx, ExportJob& job, DecodingArchive& archive) {
+  const ChunkClasses& c = archive.classes();
+  const std::string& file = archive.archiveFile();
   OutputFile& list = job.listFile;
 
   ExportSection(ctx, job, "Exporting fonts,", true, "~Fonts:", c.fontsStart, c.bitmapsStart,
@@ -92,7 +92,7 @@ void ExportSections(Context& ctx, ExportJob& job, const GraphicsArchive& archive
 void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
   // Thousands of new files in one folder: keep its listing instead of reading it per file.
   kit::dos::ListingCacheScope listings;
-  const GraphicsArchive archive = ReadGraphicsArchive(ctx, job.archiveName);
+  DecodingArchive archive = ReadGraphicsArchive(ctx, job.archiveName);
   // Thousands of files, written on a thread of their own while the next are converted.
   kit::FileWriter writer(kit::FileWriter::Background);
   WriterOfRun writing(ctx, writer);

@@ -199,9 +199,20 @@ std::span<const std::uint8_t> CutChunk(std::span<const std::uint8_t> archive, co
   return CutChunkBetween(archive, entries.at(i), end, i, archiveFile);
 }
 
-GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
-                              const HuffmanDictionary& dictionary, const std::string& archiveFile,
-                              const std::string& headerFile, const ProgressText& progress, DecodeExtent extent) {
+namespace {
+
+// Chunk i decoded as DecodeArchive decodes it whole: a tile chunk without a stated length.
+Bytes DecodeWhole(const HuffmanDictionary& dictionary, std::span<const std::uint8_t> stored, bool tile) {
+  return tile ? HuffmanExpand(dictionary, stored, 0, archive::kImplicitCount)
+              : HuffmanExpand(dictionary, stored, 4, StatedLength(stored));
+}
+
+// DecodeArchive, telling of every chunk whether it is a tile chunk and whether it was decoded
+// whole (with DecodeExtent::Classes most are not).
+GraphicsArchive DecodeChunks(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
+                             const HuffmanDictionary& dictionary, const std::string& archiveFile,
+                             const std::string& headerFile, const ProgressText& progress, DecodeExtent extent,
+                             std::vector<bool>* tiles, std::vector<bool>* whole) {
   if (entries.empty()) throw FormatError(headerFile, "the header holds no entry");
   if (entries.size() - 1 > static_cast<std::size_t>(archive::kMaxLastEntry))
     throw FormatError(headerFile, "the header holds " + std::to_string(entries.size()) +
@@ -210,6 +221,8 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
   result.archiveFile = archiveFile;
   const int last = static_cast<int>(entries.size() - 1);
   result.chunks.resize(entries.size());
+  if (tiles) tiles->assign(entries.size(), false);
+  if (whole) whole->assign(entries.size(), true);
   const std::vector<std::uint64_t> ends = ChunkEnds(entries, archive.size());
 
   progress("Decompressing...");
@@ -221,8 +234,10 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
     const std::uint32_t stated = StatedLength(stored);
 
     const std::size_t limit = extent == DecodeExtent::Everything ? SIZE_MAX : scan.BytesRead(i);
-    if (scan.TileChunk(i, stated)) {
-      result.chunks[at] = HuffmanExpand(dictionary, stored, 0, std::min(archive::kImplicitCount, limit));
+    const bool tile = scan.TileChunk(i, stated);
+    std::size_t count = archive::kImplicitCount;
+    if (tile) {
+      result.chunks[at] = HuffmanExpand(dictionary, stored, 0, std::min(count, limit));
     } else {
       // No code is shorter than one bit: more than 8 bytes per coded byte cannot be there.
       const std::uint64_t coded = stored.size() > 4 ? stored.size() - 4 : 0;
@@ -230,14 +245,48 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
         throw FormatError(archiveFile, "chunk " + std::to_string(i) + " states a length of " +
                                                 std::to_string(stated) + " bytes, more than its " +
                                                 std::to_string(coded) + " coded bytes can hold");
+      count = stated;
       result.chunks[at] = HuffmanExpand(dictionary, stored, 4, std::min<std::size_t>(stated, limit));
     }
+    if (tiles) (*tiles)[at] = tile;
+    // Decoding stopped short of the limit: the data or the count ended it.
+    if (whole) (*whole)[at] = limit >= count || result.chunks[at].size() < limit;
     scan.Decoded(result.chunks[at], i);
   }
   result.classes = scan.Finish();
   progress("Total number of chunks is" + FormatNumber(last) + "\n");
   CheckClasses(result.classes, archiveFile);
   return result;
+}
+
+}  // namespace
+
+GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::vector<std::uint32_t>& entries,
+                              const HuffmanDictionary& dictionary, const std::string& archiveFile,
+                              const std::string& headerFile, const ProgressText& progress, DecodeExtent extent) {
+  return DecodeChunks(archive, entries, dictionary, archiveFile, headerFile, progress, extent, nullptr, nullptr);
+}
+
+DecodingArchive::DecodingArchive(Bytes archive, std::vector<std::uint32_t> entries, HuffmanDictionary dictionary,
+                                 const std::string& archiveFile, const std::string& headerFile,
+                                 const ProgressText& progress)
+    : archive_(std::move(archive)), entries_(std::move(entries)), dictionary_(std::move(dictionary)) {
+  decoded_ = DecodeChunks(archive_, entries_, dictionary_, archiveFile, headerFile, progress, DecodeExtent::Classes,
+                          &tiles_, &whole_);
+  ends_ = ChunkEnds(entries_, archive_.size());
+}
+
+std::span<const std::uint8_t> DecodingArchive::Chunk(int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= whole_.size()) return {};
+  const std::size_t at = static_cast<std::size_t>(i);
+  if (!whole_[at]) {
+    // Cut and checked when the classes were found.
+    const auto stored = std::span<const std::uint8_t>(archive_).subspan(
+        entries_[at], static_cast<std::size_t>(ends_[at] - entries_[at]));
+    decoded_.chunks[at] = DecodeWhole(dictionary_, stored, tiles_[at]);
+    whole_[at] = true;
+  }
+  return decoded_.chunks[at];
 }
 
 ChunkClasses FindClassesOfStoredChunks(const std::vector<Bytes>& stored) {

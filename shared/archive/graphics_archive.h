@@ -77,6 +77,29 @@ GraphicsArchive DecodeArchive(std::span<const std::uint8_t> archive, const std::
                               const std::string& headerFile, const ProgressText& progress,
                               DecodeExtent extent = DecodeExtent::Everything);
 
+// An archive whose classes are found first (DecodeExtent::Classes) and whose chunks are decoded
+// whole when first asked for, as DecodeArchive would have decoded them: for a caller that goes
+// through the chunks once, converting each, so that decoding goes along with its work. It
+// holds the archive's bytes; its failures are DecodeArchive's, all of them in the constructor.
+class DecodingArchive {
+ public:
+  DecodingArchive(Bytes archive, std::vector<std::uint32_t> entries, HuffmanDictionary dictionary,
+                  const std::string& archiveFile, const std::string& headerFile, const ProgressText& progress);
+  const ChunkClasses& classes() const { return decoded_.classes; }
+  const std::string& archiveFile() const { return decoded_.archiveFile; }
+  // Chunk i whole, or an empty string for a number the table does not hold; valid as long as
+  // this object.
+  std::span<const std::uint8_t> Chunk(int i);
+
+ private:
+  Bytes archive_;
+  std::vector<std::uint32_t> entries_;
+  std::vector<std::uint64_t> ends_;
+  HuffmanDictionary dictionary_;
+  GraphicsArchive decoded_;
+  std::vector<bool> tiles_, whole_;
+};
+
 // The boundaries an export finds in the chunks an import stores under the identity dictionary
 // (chunks 0..M as the archive's writer takes them: explicit ones behind their u32 length,
 // tiles bare): DecodeArchive's discovery, without its checks; a boundary it cannot find stays 0.

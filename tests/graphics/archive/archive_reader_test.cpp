@@ -180,7 +180,7 @@ TEST(ArchiveDiscovery, ArchivesThatDoNotFitTheirTablesAreRefused) {
 }
 
 // Decoding only what the discovery reads finds what decoding everything finds, and says so the
-// same way; the 8x8 tile chunks come whole, the pictures are not decoded.
+// same way; the 8x8 tile chunks come whole, the pictures are not decoded until asked for.
 TEST(ArchiveDiscovery, TheClassesAloneAreFoundAsFromEveryChunk) {
   const std::pair<const char*, std::vector<test::FixtureChunk>> archives[] = {
       {"episode", test::MakeSyntheticEpisode(true).chunks},
@@ -210,6 +210,11 @@ TEST(ArchiveDiscovery, TheClassesAloneAreFoundAsFromEveryChunk) {
     EXPECT_FALSE(all.Chunk(x.bitmapsStart + 1).empty()) << what;
     EXPECT_TRUE(classes.Chunk(x.bitmapsStart + 1).empty()) << what;
     EXPECT_TRUE(classes.Chunk(x.miscStart).empty()) << what;
+    // Decoded when asked for, every chunk is the one decoding everything gives.
+    DecodingArchive lazy(a.graph, HeaderEntries(a.header, "H"), dictionary, "A", "H", [](std::string_view) {});
+    EXPECT_EQ(lazy.classes().miscStart, x.miscStart) << what;
+    for (int i = static_cast<int>(all.chunks.size()); i-- > 0;)
+      EXPECT_TRUE(std::ranges::equal(lazy.Chunk(i), all.Chunk(i))) << what << ", chunk " << i;
   }
 }
 
