@@ -277,6 +277,11 @@ ListingCacheScope::~ListingCacheScope() {
 void NoteCreated(const fs::path& realPath) {
   if (g_cacheDepth == 0) return;
   auto [folder, name] = FolderAndName(realPath);
+  NoteCreated(folder, name);
+}
+
+void NoteCreated(const std::string& folder, const std::string& name) {
+  if (g_cacheDepth == 0) return;
   auto it = Cache().find(folder);
   if (it == Cache().end()) return;
   auto& names = it->second.byUpper[Upper(name)];

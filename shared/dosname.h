@@ -73,6 +73,8 @@ class ListingCacheScope {
 
 // Keeps the cache (if active) in step with a change this process made.
 void NoteCreated(const std::filesystem::path& realPath);
+// The same for the file `name` of `folder`, both as FolderAndName gives them.
+void NoteCreated(const std::string& folder, const std::string& name);
 void NoteRemoved(const std::filesystem::path& realPath);
 
 }  // namespace kit::dos

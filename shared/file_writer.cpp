@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "shared/dosname.h"
@@ -34,6 +33,7 @@ std::pair<std::string_view, std::string_view> CutName(std::string_view name) {
 }  // namespace
 
 struct FileWriter::Folder {
+  std::string name;  // as FolderAndName gives it
   fs::path path;
   bool unfinished = false;  // new files are created unfinished here
   bool shown = false;       // a file created so has shown that the folder keeps permissions
@@ -59,42 +59,53 @@ FileWriter::~FileWriter() {
   thread_.join();
 }
 
-std::size_t FileWriter::NextBatch() const {
+std::size_t FileWriter::NextBatch() {
+  // The batch grows with the queue, each file looked at once.
   const std::size_t most = std::min(kBatchFiles, kFirstBatchFiles << std::min<std::size_t>(batches_, 7));
-  std::size_t n = 0, bytes = 0;
-  while (n < queue_.size() && n < most && bytes < kBatchBytes) bytes += queue_[n++].data.size();
-  const bool whole = n == most || bytes >= kBatchBytes;
-  return whole || flushing_ || stopping_ ? n : 0;
+  while (batchFiles_ < queue_.size() && batchFiles_ < most && batchBytes_ < kBatchBytes)
+    batchBytes_ += queue_[batchFiles_++].data.size();
+  const bool whole = batchFiles_ == most || batchBytes_ >= kBatchBytes;
+  return whole || flushing_ || stopping_ ? batchFiles_ : 0;
 }
 
-std::deque<FileWriter::Item> FileWriter::TakeBatch(std::size_t n) {
-  std::deque<Item> batch;
+std::vector<FileWriter::Item> FileWriter::TakeBatch(std::size_t n) {
+  std::vector<Item> batch;
+  batch.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     queuedBytes_ -= queue_.front().data.size();
     batch.push_back(std::move(queue_.front()));
     queue_.pop_front();
   }
+  batchFiles_ = batchBytes_ = 0;
   ++batches_;
   return batch;
+}
+
+void FileWriter::DropQueue() {
+  queue_.clear();
+  queuedBytes_ = batchFiles_ = batchBytes_ = 0;
 }
 
 void FileWriter::Fail(std::exception_ptr failure) {
   if (!failure_) failure_ = failure;
   // The first failure ends the writing: what was queued after it is dropped.
-  queue_.clear();
-  queuedBytes_ = 0;
+  DropQueue();
   idle_.notify_all();
 }
 
-void FileWriter::Write(std::string name, Bytes data) {
+void FileWriter::Then(std::function<void()> action) { Queue({std::string(), Bytes(), std::move(action)}); }
+
+void FileWriter::Write(std::string name, Bytes data) { Queue({std::move(name), std::move(data), nullptr}); }
+
+void FileWriter::Queue(Item item) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (mode_ == Background) idle_.wait(lock, [&] { return queuedBytes_ < kQueuedBytes || failure_; });
   if (failure_) {
     thrown_ = true;
     std::rethrow_exception(failure_);
   }
-  queuedBytes_ += data.size();
-  queue_.push_back({std::move(name), std::move(data)});
+  queuedBytes_ += item.data.size();
+  queue_.push_back(std::move(item));
   const std::size_t n = NextBatch();
   if (mode_ == Background) {
     lock.unlock();
@@ -102,7 +113,7 @@ void FileWriter::Write(std::string name, Bytes data) {
     return;
   }
   if (!n) return;
-  std::deque<Item> batch = TakeBatch(n);
+  std::vector<Item> batch = TakeBatch(n);
   lock.unlock();
   try {
     WriteBatch(batch);
@@ -123,15 +134,14 @@ void FileWriter::Flush() {
   } else {
     try {
       while (const std::size_t n = NextBatch()) {
-        std::deque<Item> batch = TakeBatch(n);
+        std::vector<Item> batch = TakeBatch(n);
         lock.unlock();
         WriteBatch(batch);
         lock.lock();
       }
     } catch (...) {
       if (!lock.owns_lock()) lock.lock();
-      queue_.clear();
-      queuedBytes_ = 0;
+      DropQueue();
       flushing_ = false;
       batches_ = 0;
       RemoveJournals();
@@ -162,7 +172,7 @@ void FileWriter::Run() {
       continue;
     }
     const bool full = queuedBytes_ >= kQueuedBytes;
-    std::deque<Item> batch = TakeBatch(NextBatch());
+    std::vector<Item> batch = TakeBatch(NextBatch());
     lock.unlock();
     if (full) idle_.notify_all();
     std::exception_ptr failure;
@@ -177,39 +187,51 @@ void FileWriter::Run() {
   }
 }
 
-void FileWriter::WriteBatch(std::deque<Item>& batch) {
+FileWriter::Folder& FileWriter::FolderAt(const fs::path& path) {
+  std::unique_ptr<Folder>& folder = folders_[dos::ToName(path)];
+  if (!folder) {
+    folder = std::make_unique<Folder>();
+    folder->name = dos::ToName(path);
+    folder->path = path;
+    folder->unfinished = os::MakesUnfinishedFiles(path);
+  }
+  return *folder;
+}
+
+void FileWriter::WriteBatch(std::vector<Item>& batch) {
   // The files of the batch that do not exist yet, named in their folders' journals before any
-  // is created. A name given twice is new the first time only. Most names of a batch share a
-  // folder, which is looked up once.
+  // is created. Most names of a batch share a folder, which is looked up once. A new name is
+  // noted in its folder's listing at once, so that a name given twice is new the first time.
+  struct Place {
+    fs::path path;
+    Folder* folder;
+  };
   std::vector<fs::path> targets(batch.size());
+  std::vector<std::string> fileNames(batch.size());
   std::vector<Folder*> newIn(batch.size(), nullptr);
   std::map<Folder*, std::vector<std::string>> named;
-  std::unordered_set<std::string> created;
-  std::unordered_map<std::string, fs::path> folderPaths;
+  std::unordered_map<std::string, Place> places;  // by the folder part of the names
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const std::string& name = batch[i].name;
-    if (!dos::IsUsableName(name)) continue;
-    bool exists = false;
+    if (batch[i].action || !dos::IsUsableName(name)) continue;
     const auto [folderPart, filePart] = CutName(name);
-    if (filePart.empty() || filePart == "." || filePart == "..") {
-      targets[i] = dos::PathForWriting(name, {}, &exists);
-    } else {
-      auto known = folderPaths.find(std::string(folderPart));
-      if (known == folderPaths.end())
-        known = folderPaths.emplace(folderPart, folderPart.empty() ? fs::path() : dos::PathForWriting(folderPart)).first;
-      targets[i] = dos::PathInFolder(known->second, filePart, &exists);
+    if (filePart.empty() || filePart == "." || filePart == "..") continue;  // WriteFile's to judge
+    auto place = places.find(std::string(folderPart));
+    if (place == places.end()) {
+      fs::path path = folderPart.empty() ? fs::path() : dos::PathForWriting(folderPart);
+      Folder& folder = FolderAt(path);
+      place = places.emplace(folderPart, Place{std::move(path), &folder}).first;
     }
-    if (exists || !created.insert(dos::ToName(targets[i])).second) continue;
-    auto [folderName, fileName] = dos::FolderAndName(targets[i]);
-    std::unique_ptr<Folder>& folder = folders_[folderName];
-    if (!folder) {
-      folder = std::make_unique<Folder>();
-      folder->path = dos::ToPath(folderName);
-      folder->unfinished = os::MakesUnfinishedFiles(folder->path);
-    }
+    Folder* folder = place->second.folder;
     if (!folder->unfinished) continue;
-    newIn[i] = folder.get();
-    named[folder.get()].push_back(std::move(fileName));
+    bool exists = false;
+    targets[i] = dos::PathInFolder(place->second.path, filePart, &exists);
+    if (exists) continue;
+    // A name that is not there is spelt as given.
+    fileNames[i] = std::string(filePart);
+    dos::NoteCreated(folder->name, fileNames[i]);
+    newIn[i] = folder;
+    named[folder].push_back(fileNames[i]);
   }
   for (auto& [folder, names] : named) {
     try {
@@ -223,6 +245,10 @@ void FileWriter::WriteBatch(std::deque<Item>& batch) {
   }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const Item& item = batch[i];
+    if (item.action) {
+      item.action();
+      continue;
+    }
     journal_steps::Take("write ", item.name);
     if (newIn[i] && newIn[i]->unfinished)
       WriteNew(item, targets[i], *newIn[i]);
@@ -257,7 +283,6 @@ void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& fold
     throw FileError(FileError::Kind::Io, item.name, "write failed: " + error);
   }
   file->Close();
-  dos::NoteCreated(target);
 }
 
 void FileWriter::RemoveJournals() {

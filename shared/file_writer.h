@@ -6,6 +6,7 @@
 //   kit::FileWriter files(kit::FileWriter::Background);
 //   files.Write("GFX/4BMP0005.BMP", std::move(bytes));  // queued; the caller goes on
 //   ...
+//   files.Then([&] { console.Print("done."); });  // in its turn, after the files before it
 //   files.Flush();  // everything written; the first failure is thrown here (or by a Write)
 //
 // A file that exists is replaced as WriteFile replaces it, through a temporary renamed over it.
@@ -26,6 +27,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,10 @@ class FileWriter {
   // not written, and every Write until the next Flush throws it (in the background it may
   // be an earlier file's).
   void Write(std::string name, Bytes data);
+  // Queues `action` to run on the writing side once every file queued before it is written (a
+  // failure before it drops it): what the caller does in the order of its files, such as
+  // telling the user that a part of them is done, while it goes on with the next.
+  void Then(std::function<void()> action);
   // Writes every queued file and removes the journals; throws the first failure unless a
   // Write has thrown it. Afterwards the writer takes new files.
   void Flush();
@@ -63,12 +69,16 @@ class FileWriter {
   struct Item {
     std::string name;
     Bytes data;
+    std::function<void()> action;  // instead of a file
   };
   struct Folder;
   // The number of files of the next batch once it is complete, else 0 (under the lock).
-  std::size_t NextBatch() const;
-  std::deque<Item> TakeBatch(std::size_t n);
-  void WriteBatch(std::deque<Item>& batch);
+  std::size_t NextBatch();
+  void DropQueue();
+  std::vector<Item> TakeBatch(std::size_t n);
+  void Queue(Item item);
+  void WriteBatch(std::vector<Item>& batch);
+  Folder& FolderAt(const std::filesystem::path& path);
   void WriteNew(const Item& item, const std::filesystem::path& target, Folder& folder);
   void RemoveJournals();
   void Fail(std::exception_ptr failure);  // under the lock
@@ -80,7 +90,8 @@ class FileWriter {
   std::condition_variable idle_;  // the caller waits on it
   std::deque<Item> queue_;
   std::size_t queuedBytes_ = 0;
-  std::size_t batches_ = 0;  // since the last Flush
+  std::size_t batches_ = 0;                     // since the last Flush
+  std::size_t batchFiles_ = 0, batchBytes_ = 0;  // of the next batch as far as it is queued
   bool flushing_ = false, stopping_ = false;
   std::exception_ptr failure_;
   bool thrown_ = false;  // a Write has thrown failure_

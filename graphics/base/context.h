@@ -33,7 +33,8 @@ class Context {
   std::uint64_t pictureBytesCreated = 0;
 
   // The writer of an export's files while the export has one (WriteDataFile): they are then
-  // written on a thread of its own, and nothing else of the run touches the file system.
+  // written on a thread of its own, and nothing else of the run touches the file system or
+  // the console until it is flushed.
   kit::FileWriter* fileWriter = nullptr;
 
   // Console output. The context knows whether the cursor stands inside a line, so that

@@ -14,18 +14,19 @@ namespace vexilo {
 namespace {
 
 // One section: its console line (the count, when given, between the text and
-// " entries..."), its LIST.TXT header, then every chunk of [first, end) through `write`.
+// " entries..."), its LIST.TXT header, then every chunk of [first, end) through `write`. The
+// console lines go with the files, in turn: a section is done once its files are written,
+// and a failure shows after its section's line, while the next section is converted already.
 void ExportSection(Context& ctx, ExportJob& job, std::string_view text, bool counted, std::string_view header,
                    int first, int end, const std::function<void(int)>& write) {
   const int count = end > first ? end - first : 0;
   std::string line(text);
   if (counted) line += FormatNumber(count) + " entries...";
-  ctx.Print(line);
+  kit::FileWriter& files = *ctx.fileWriter;
+  files.Then([&ctx, line] { ctx.Print(line); });
   job.listFile.Append(ListSectionHeader(header));
   for (int i = first; i < first + count; ++i) write(i);
-  // A section is done once its files are: a failure shows before its "done.".
-  ctx.fileWriter->Flush();
-  ctx.PrintLine("done.");
+  files.Then([&ctx] { ctx.PrintLine("done."); });
 }
 
 // The context's file writer while it lives.
@@ -93,7 +94,8 @@ void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
   // Thousands of new files in one folder: keep its listing instead of reading it per file.
   kit::dos::ListingCacheScope listings;
   DecodingArchive archive = ReadGraphicsArchive(ctx, job.archiveName);
-  // Thousands of files, written on a thread of their own while the next are converted.
+  // Thousands of files, written on a thread of their own while the next are converted; this
+  // thread leaves the console and the files to it until it is flushed.
   kit::FileWriter writer(kit::FileWriter::Background);
   WriterOfRun writing(ctx, writer);
   try {
@@ -103,6 +105,7 @@ void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
     writer.Flush();
     throw;
   }
+  writer.Flush();
 }
 
 }  // namespace vexilo
