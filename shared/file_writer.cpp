@@ -20,6 +20,8 @@ namespace {
 // Flush, so that a run takes the same steps each time.
 constexpr std::size_t kFirstBatchFiles = 8, kBatchFiles = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
+// The files the finishing thread takes at once while the writing goes on.
+constexpr std::size_t kFinishRun = 16;
 // The caller waits while this much is queued.
 constexpr std::size_t kQueuedBytes = std::size_t{32} << 20;
 
@@ -32,6 +34,13 @@ std::pair<std::string_view, std::string_view> CutName(std::string_view name) {
 
 }  // namespace
 
+struct FileWriter::Created {
+  os::File file;
+  fs::path target;
+  std::string name;
+  Bytes data;
+};
+
 struct FileWriter::Folder {
   std::string name;  // as FolderAndName gives it
   fs::path path;
@@ -41,7 +50,9 @@ struct FileWriter::Folder {
 };
 
 FileWriter::FileWriter(Mode mode) : mode_(mode) {
-  if (mode_ == Background) thread_ = std::thread([this] { Run(); });
+  if (mode_ != Background) return;
+  thread_ = std::thread([this] { Run(); });
+  finisher_ = std::thread([this] { RunFinish(); });
 }
 
 FileWriter::~FileWriter() {
@@ -50,13 +61,15 @@ FileWriter::~FileWriter() {
   } catch (...) {
     // The caller flushes when it wants the failure.
   }
-  if (!thread_.joinable()) return;
+  if (mode_ != Background) return;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
   }
   work_.notify_one();
+  finish_.notify_one();
   thread_.join();
+  finisher_.join();
 }
 
 std::size_t FileWriter::NextBatch() {
@@ -130,7 +143,7 @@ void FileWriter::Flush() {
   flushing_ = true;
   if (mode_ == Background) {
     work_.notify_one();
-    idle_.wait(lock, [&] { return !flushing_; });
+    idle_.wait(lock, [&] { return !flushing_ && unfinished_ == 0; });
   } else {
     try {
       while (const std::size_t n = NextBatch()) {
@@ -156,7 +169,7 @@ void FileWriter::Flush() {
     const std::exception_ptr failure = failure_;
     const bool thrown = thrown_;
     failure_ = nullptr;
-    thrown_ = false;
+    thrown_ = finishFailed_ = false;
     if (!thrown) std::rethrow_exception(failure);
   }
 }
@@ -167,12 +180,15 @@ void FileWriter::Run() {
     work_.wait(lock, [&] { return NextBatch() > 0 || (queue_.empty() && (flushing_ || stopping_)); });
     if (queue_.empty()) {
       if (stopping_) return;
+      // Flushing: the files handed over are finished before the caller goes on.
       flushing_ = false;
+      finish_.notify_one();
       idle_.notify_all();
       continue;
     }
     const bool full = queuedBytes_ >= kQueuedBytes;
     std::vector<Item> batch = TakeBatch(NextBatch());
+    writing_ = true;
     lock.unlock();
     if (full) idle_.notify_all();
     std::exception_ptr failure;
@@ -183,8 +199,74 @@ void FileWriter::Run() {
     }
     batch.clear();
     lock.lock();
+    // Between batches the finishing thread takes whatever was handed over.
+    writing_ = false;
+    finish_.notify_one();
     if (failure) Fail(failure);
   }
+}
+
+void FileWriter::RunFinish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // A run of files at once, so that the threads meet seldom.
+    finish_.wait(lock, [&] {
+      return stopping_ || (!created_.empty() && (created_.size() >= kFinishRun || !writing_ || draining_));
+    });
+    if (created_.empty()) return;
+    std::deque<std::unique_ptr<Created>> run;
+    run.swap(created_);
+    draining_ = false;
+    const bool failedBefore = finishFailed_;
+    lock.unlock();
+    std::exception_ptr failure;
+    for (std::unique_ptr<Created>& file : run) {
+      if (failedBefore || failure) {
+        // The writing ended with a file that could not be written: those created after it
+        // are taken away.
+        file->file.Close();
+        std::string ignored;
+        os::RemovePath(file->target, ignored);
+        continue;
+      }
+      try {
+        Finish(*file);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    const std::size_t count = run.size();
+    run.clear();
+    lock.lock();
+    if (failure) {
+      finishFailed_ = true;
+      Fail(failure);
+    }
+    unfinished_ -= count;
+    if (unfinished_ == 0) idle_.notify_all();
+  }
+}
+
+void FileWriter::Finish(Created& c) {
+  std::string error;
+  if (!c.file.WriteAll(c.data, error) || !c.file.Finish(error)) {
+    c.file.Close();
+    std::string ignored;
+    os::RemovePath(c.target, ignored);
+    throw FileError(FileError::Kind::Io, c.name, "write failed: " + error);
+  }
+  c.file.Close();
+}
+
+void FileWriter::WaitFinished() {
+  if (mode_ != Background) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (unfinished_ > 0) {
+    draining_ = true;
+    finish_.notify_one();
+    idle_.wait(lock, [&] { return unfinished_ == 0; });
+  }
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 FileWriter::Folder& FileWriter::FolderAt(const fs::path& path) {
@@ -233,6 +315,9 @@ void FileWriter::WriteBatch(std::vector<Item>& batch) {
     newIn[i] = folder;
     named[folder].push_back(fileNames[i]);
   }
+  // The journals name the files still unfinished: those of the batch before are finished
+  // first.
+  if (!named.empty()) WaitFinished();
   for (auto& [folder, names] : named) {
     try {
       if (!folder->journal) folder->journal.emplace(folder->path);
@@ -244,20 +329,25 @@ void FileWriter::WriteBatch(std::vector<Item>& batch) {
     }
   }
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Item& item = batch[i];
+    Item& item = batch[i];
     if (item.action) {
+      // In turn: after the files before it are finished too.
+      WaitFinished();
       item.action();
       continue;
     }
     journal_steps::Take("write ", item.name);
-    if (newIn[i] && newIn[i]->unfinished)
+    if (newIn[i] && newIn[i]->unfinished) {
       WriteNew(item, targets[i], *newIn[i]);
-    else
+    } else {
+      // A file of this run's may be finished only now.
+      WaitFinished();
       WriteFile(item.name, item.data);
+    }
   }
 }
 
-void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& folder) {
+void FileWriter::WriteNew(Item& item, const fs::path& target, Folder& folder) {
   std::string error;
   std::optional<os::File> file = os::File::CreateUnfinished(target, error);
   if (file && !folder.shown) {
@@ -271,18 +361,33 @@ void FileWriter::WriteNew(const Item& item, const fs::path& target, Folder& fold
   }
   if (!file) {
     // Made meanwhile, or not to be made so: the usual way, with its checks and messages.
+    WaitFinished();
     WriteFile(item.name, item.data);
     return;
   }
-  const bool written = file->WriteAll(item.data, error);
-  if (written) journal_steps::Take("finish ", item.name);
-  if (!written || !file->Finish(error)) {
-    file.reset();
-    std::string ignored;
-    os::RemovePath(target, ignored);
-    throw FileError(FileError::Kind::Io, item.name, "write failed: " + error);
+  auto created = std::make_unique<Created>(Created{std::move(*file), target, item.name, std::move(item.data)});
+  if (mode_ != Background) {
+    // In turn the file is finished at once; a step before that lets tests stop a run at an
+    // unfinished file.
+    journal_steps::Take("finish ", item.name);
+    Finish(*created);
+    return;
   }
-  file->Close();
+  bool run = false;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (finishFailed_) {
+      // The writing ended with an earlier file: this one goes as the rest after it did.
+      created->file.Close();
+      std::string ignored;
+      os::RemovePath(target, ignored);
+      std::rethrow_exception(failure_);
+    }
+    created_.push_back(std::move(created));
+    ++unfinished_;
+    run = created_.size() >= kFinishRun;
+  }
+  if (run) finish_.notify_one();
 }
 
 void FileWriter::RemoveJournals() {

@@ -18,9 +18,12 @@
 // journal a batch. Where a folder cannot hold unfinished files (Windows, a default access
 // list, a file system without permissions) its new files go through temporaries too.
 //
-// In the background, the files are written on a thread of the writer's, in the order given,
-// while the caller converts the next ones. The caller must then leave the file system to the
-// writer until Flush: the DOS-name layer's folder listings are not shared between threads.
+// In the background, the files are made on a thread of the writer's, in the order given, while
+// the caller converts the next ones; a second thread writes the new ones and finishes them
+// while the first creates the next, since the system makes a folder's new entries one at a
+// time, but not their content. The caller must then leave the file system to the writer until
+// Flush: the DOS-name layer's folder listings are not shared between threads. Only the first
+// thread takes steps (journal_steps), so that a run takes the same steps each time.
 
 #include <condition_variable>
 #include <cstddef>
@@ -72,6 +75,7 @@ class FileWriter {
     std::function<void()> action;  // instead of a file
   };
   struct Folder;
+  struct Created;  // a new file created, to be written and finished
   // The number of files of the next batch once it is complete, else 0 (under the lock).
   std::size_t NextBatch();
   void DropQueue();
@@ -79,15 +83,20 @@ class FileWriter {
   void Queue(Item item);
   void WriteBatch(std::vector<Item>& batch);
   Folder& FolderAt(const std::filesystem::path& path);
-  void WriteNew(const Item& item, const std::filesystem::path& target, Folder& folder);
+  void WriteNew(Item& item, const std::filesystem::path& target, Folder& folder);
+  static void Finish(Created& file);
+  // Waits until every new file handed over is finished (in the background); throws a failure.
+  void WaitFinished();
   void RemoveJournals();
   void Fail(std::exception_ptr failure);  // under the lock
   void Run();                             // the writer's thread
+  void RunFinish();                       // the finishing thread
 
   const Mode mode_;
   std::mutex mutex_;
-  std::condition_variable work_;  // the writer's thread waits on it
-  std::condition_variable idle_;  // the caller waits on it
+  std::condition_variable work_;    // the writer's thread waits on it
+  std::condition_variable finish_;  // the finishing thread waits on it
+  std::condition_variable idle_;    // the caller waits on it, and the writer for its files finished
   std::deque<Item> queue_;
   std::size_t queuedBytes_ = 0;
   std::size_t batches_ = 0;                     // since the last Flush
@@ -95,9 +104,14 @@ class FileWriter {
   bool flushing_ = false, stopping_ = false;
   std::exception_ptr failure_;
   bool thrown_ = false;  // a Write has thrown failure_
+  bool writing_ = false;   // a batch is being written
+  bool draining_ = false;  // the writer waits for every file handed over to be finished
+  std::deque<std::unique_ptr<Created>> created_;  // handed to the finishing thread
+  std::size_t unfinished_ = 0;                    // handed and not finished yet
+  bool finishFailed_ = false;
   // Of the writing side only (the thread, or the caller in turn): by the folder's name.
   std::map<std::string, std::unique_ptr<Folder>> folders_;
-  std::thread thread_;
+  std::thread thread_, finisher_;
 };
 
 }  // namespace kit

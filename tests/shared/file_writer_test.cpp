@@ -151,7 +151,7 @@ TEST(FileWriter, AKillAtAnyStepLeavesEveryFileOldOrNewAfterRecovery) {
     test::ScopedChdir cd(dir.path());
     PutFiles(dir.path(), kBefore);
     const std::vector<std::string> steps = StepsOf([&] { WriteAll(mode); });
-    ASSERT_GE(steps.size(), 2u * kNewFiles);
+    ASSERT_GE(steps.size(), static_cast<std::size_t>(kNewFiles));
     // The first and the last files' steps, and those around every step of the journals.
     std::set<int> kills;
     const int count = static_cast<int>(steps.size());
