@@ -9,87 +9,24 @@
 // failure, and syncs nothing. Export and plain writes take turns going first.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "graphics/frontend/vexilo.h"
-#include "shared/console.h"
-#include "shared/files.h"
-#include "tests/graphics/archive/archive_fixture.h"
+#include "bench/graphics/procedures/bench_game.h"
 
 namespace {
 namespace fs = std::filesystem;
+using vexilo::bench::BenchGame;
+using vexilo::bench::PlainFile;
+using vexilo::bench::Seconds;
 
-// A fresh folder made current for the benchmark's lifetime, holding the game's files.
-class BenchGame {
- public:
-  BenchGame() : old_(fs::current_path()) {
-    path_ = fs::temp_directory_path() / ("kit-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_ / "GAME");
-    fs::current_path(path_);
-    const auto chunks = vexilo::test::MakeLargeArchive();
-    const auto a = vexilo::test::BuildArchive(chunks);
-    for (const auto& c : chunks) decodedBytes_ += c.data.size();
-    chunkCount_ = chunks.size();
-    kit::WriteFile("GAME/EGAGRAPH.VN4", a.graph);
-    kit::WriteFile("GAME/EGAHEAD.VN4", a.header);
-    kit::WriteFile("GAME/EGADICT.VN4", a.dictionary);
-  }
-  ~BenchGame() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::size_t decodedBytes() const { return decodedBytes_; }
-  std::size_t chunkCount() const { return chunkCount_; }
-
- private:
-  fs::path old_, path_;
-  std::size_t decodedBytes_ = 0, chunkCount_ = 0;
-};
-
-void Export() {
-  kit::CaptureConsole console;
-  int status = vexilo::RunVexilo({"-EPISODE=04", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"}, console,
-                                 vexilo::StandardProcedures());
-  if (status != 0) throw std::runtime_error("export failed:\n" + console.output());
-}
-
-struct PlainFile {
-  std::string name;
-  kit::Bytes bytes;
-};
+void Export() { vexilo::bench::Run({"-EPISODE=04", "-FILEPATH='GAME\\'", "-BMPATH='GFX'"}); }
 
 // What one export wrote, in the order it writes them (its LIST.TXT's, the list last).
-std::vector<PlainFile> ExportedFiles() {
-  std::vector<PlainFile> files;
-  std::set<std::string> named;
-  const kit::Bytes listBytes = kit::ReadFile("GFX/LIST.TXT");
-  const std::string list(listBytes.begin(), listBytes.end());
-  for (std::size_t at = 0; at < list.size();) {
-    std::size_t end = list.find("\r\n", at);
-    if (end == std::string::npos) end = list.size();
-    const std::string line = list.substr(at, end - at);
-    at = end + 2;
-    const std::size_t colon = line.find(": ");
-    if (line.empty() || line[0] == '~' || colon == std::string::npos) continue;
-    std::string name = line.substr(colon + 2);
-    name = name.substr(0, name.find(' '));
-    if (named.insert(name).second) files.push_back({name, kit::ReadFile("GFX/" + name)});
-  }
-  files.push_back({"LIST.TXT", listBytes});
-  std::size_t inFolder = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("GFX")) ++inFolder;
-  if (inFolder != files.size()) throw std::runtime_error("LIST.TXT does not name every file the export wrote");
-  return files;
-}
+std::vector<PlainFile> ExportedFiles() { return vexilo::bench::ListedFiles("GFX", true, true); }
 
 void WriteWhole(const std::string& path, const kit::Bytes& bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -114,11 +51,6 @@ void AtomicPlainWrites(const std::vector<PlainFile>& files) {
   }
 }
 
-double Seconds(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void RemoveFolders() {
   fs::remove_all("GFX");
