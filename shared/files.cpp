@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -103,6 +104,46 @@ std::optional<Bytes> ReadFileIfExists(std::string_view name) {
   auto p = dos::FindExisting(name);
   if (!p || !IsRegular(*p)) return std::nullopt;
   return ReadPath(*p, name);
+}
+
+std::optional<Bytes> ReadFileInItsFolderIfExists(std::string_view name) {
+  auto p = dos::FindExisting(name);
+  if (!p) return std::nullopt;
+#ifndef _WIN32
+  // Not through a link, and not waiting on a pipe: what opens so is a file of the folder's own,
+  // and a regular one is read at once, its length known.
+  const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      CloseFile(fd);
+      return std::nullopt;
+    }
+    Bytes data(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+      const std::size_t want = data.size() - got;
+      const long n = ReadSome(fd, data.data() + got, want);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        std::string err = ErrnoText();
+        CloseFile(fd);
+        throw FileError(FileError::Kind::Io, std::string(name), "read failed: " + err);
+      }
+      got += static_cast<std::size_t>(n);
+      // A short read is the end of a regular file; one that fills the room has grown.
+      if (static_cast<std::size_t>(n) < want) break;
+      data.resize(data.size() * 2);
+    }
+    CloseFile(fd);
+    data.resize(got);
+    return data;
+  }
+  if (errno == ENOENT) return std::nullopt;
+#endif
+  // A link, or a file the system would not open so: the usual look first.
+  if (!IsRegular(*p)) return std::nullopt;
+  return ReadFileInItsFolder(name);
 }
 
 Bytes ReadFileInItsFolder(std::string_view name) {

@@ -104,6 +104,10 @@ void RequireInsideItsFolder(std::string_view name);
 // ReadFile for a name read from a list or a script: with RequireInsideItsFolder's check, at the
 // cost of ReadFile's.
 Bytes ReadFileInItsFolder(std::string_view name);
+// The same for a name that may name nothing: nullopt when there is no regular file of that
+// name. A plain file is opened and read without a look at it before, which matters where an
+// import reads thousands.
+std::optional<Bytes> ReadFileInItsFolderIfExists(std::string_view name);
 
 void CopyFile(std::string_view from, std::string_view to);
 bool RemoveFile(std::string_view name);                  // false when it did not exist

@@ -17,6 +17,12 @@ bool FileExists(std::string_view name, bool optional) {
 
 kit::Bytes ReadNamedFile(const std::string& name) { return kit::ReadFileInItsFolder(name); }
 
+std::optional<kit::Bytes> ReadNamedFileIfPresent(const std::string& name) {
+  std::optional<kit::Bytes> data = kit::ReadFileInItsFolderIfExists(name);
+  if (data && data->empty()) return std::nullopt;
+  return data;
+}
+
 std::string BackupName(std::string_view name) {
   std::string_view stem = name.size() >= 3 ? name.substr(0, name.size() - 3) : std::string_view();
   return std::string(stem) + "BAK";

@@ -2,6 +2,7 @@
 // The small file utilities every part of Vexilo uses, on top of the kit's DOS-name layer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ using kit::OutputFile;
 // one that is a link leading out of its folder is refused (kit::FileError naming it), so that
 // a mod pack cannot carry a user's private file into the game's files.
 kit::Bytes ReadNamedFile(const std::string& name);
+// The same for a file that may be missing, with one look at it: nullopt when there is none or
+// it holds 0 bytes (which counts as missing, as FileExists has it).
+std::optional<kit::Bytes> ReadNamedFileIfPresent(const std::string& name);
 
 // Starts rewriting a data file. With backups on, an existing non-empty file is first copied
 // to its name with the last three characters replaced by "BAK".

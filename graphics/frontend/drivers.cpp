@@ -111,6 +111,8 @@ void RunImport(Context& ctx, const Procedures& procedures) {
   const ImportProcedure* entry = ImportEntry(procedures, procedure);
   if (entry && !*entry) Unavailable("Importing", episode, procedure);
 
+  // Thousands of pictures in one folder: its listing is read once, not for every name.
+  kit::dos::ListingCacheScope listings;
   // Every picture is converted; the old DATA.BAK is replaced, never read.
   const std::string dataBak = ctx.settings.graphicsFolder + "DATA.BAK";
   // The export of an episode with nothing to convert writes an empty list, which is all its

@@ -186,8 +186,13 @@ void UnpackBmpRows(BmpPicture& pic, BmpRows rows, bool unpack) {
 }
 
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect) {
+  return ReadBmp(ctx, cache, name, ReadNamedFile(ctx.settings.graphicsFolder + name), expect);
+}
+
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, kit::Bytes file,
+                   const BmpExpectation& expect) {
   const std::string path = ctx.settings.graphicsFolder + name;
-  BmpPicture pic = CheckBmp(ReadNamedFile(path), path, expect);
+  BmpPicture pic = CheckBmp(std::move(file), path, expect);
   cache.CountConversion();
   if (PlaneCountOf(pic.colours) > 0) UnpackBmpRows(pic, expect.rows, true);
   return pic;

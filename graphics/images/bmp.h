@@ -138,6 +138,9 @@ void UnpackBmpRows(BmpPicture& picture, BmpRows rows, bool pixels);
 // Reads graphics folder + `name` (its caller has made sure it exists; a link out of the folder is
 // refused), checks it (CheckBmp), counts it as a conversion and unpacks its rows.
 BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, const BmpExpectation& expect);
+// The same for the file's bytes read already (ReadNamedFileIfPresent).
+BmpPicture ReadBmp(Context& ctx, ConversionCache& cache, const std::string& name, kit::Bytes file,
+                   const BmpExpectation& expect);
 
 // The planes of a picture ReadBmp returned, with its record added to the new DATA.BAK:
 // PixelsToPlanes of `pixels` (4 bits for 16 colours, 5 for 256), `pixels` being the picture's

@@ -24,16 +24,18 @@ std::string ExtensionLetters(const Context& ctx) {
 // Sprite values are stored in these units of a pixel.
 std::int64_t UnitOf(const Context& ctx) { return ctx.settings.spriteUnitDivisor != 0 ? ctx.settings.spriteUnitDivisor : 1; }
 
-// The file of an item when it is there (an empty name is no file).
-bool PictureExists(const Context& ctx, const std::string& name) {
-  return !name.empty() && FileExists(ctx.settings.graphicsFolder + name);
+// The file of an item when it is there (an empty name is no file), read.
+std::optional<kit::Bytes> PictureFile(const Context& ctx, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return ReadNamedFileIfPresent(ctx.settings.graphicsFolder + name);
 }
 
-std::string RequiredFile(const Context& ctx, const std::string& name) {
+// The file of an item that must be there (fatal FileNotFound), read.
+kit::Bytes RequiredFile(const Context& ctx, const std::string& name) {
   const std::string path = ctx.settings.graphicsFolder + name;
-  if (name.empty()) throw VexiloError(MessageCode::FileNotFound, path);
-  FileExists(path, /*optional=*/false);
-  return path;
+  std::optional<kit::Bytes> file = PictureFile(ctx, name);
+  if (!file) throw VexiloError(MessageCode::FileNotFound, path);
+  return std::move(*file);
 }
 
 bool EndsWithBin(std::string_view name) {
@@ -47,11 +49,10 @@ struct Sheet {
 };
 Sheet ReadSheet(Context& ctx, ConversionCache& cache, const std::string& name, std::size_t size, bool masked,
                 std::size_t slotIndex, std::size_t maxTiles) {
-  RequiredFile(ctx, name);
   const BmpExpectation expect{.colours = masked ? 256 : 16,
                               .rows = BmpRows::FullWidth,
                               .slot = ClassSlot(SlotClass::TileSheet, static_cast<std::int64_t>(slotIndex))};
-  BmpPicture pic = ReadBmp(ctx, cache, name, expect);
+  BmpPicture pic = ReadBmp(ctx, cache, name, RequiredFile(ctx, name), expect);
   Sheet sheet;
   sheet.tiles = SheetTileCount(pic, size, maxTiles);
   const kit::Bytes ordered = TileOrder(pic.pixels, pic.width, pic.height, size, masked);
@@ -140,28 +141,33 @@ void MiscExporter::Export(Context& ctx, OutputFile& list, int chunk, std::span<c
   list.Append(ArchiveItemLine(chunk, name));
 }
 
-kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return ReadNamedFile(RequiredFile(ctx, name)); }
+kit::Bytes ImportRawFile(Context& ctx, const std::string& name) { return RequiredFile(ctx, name); }
 
 ImportedBitmap ImportUnmaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                     std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, name)) return {kit::Bytes(4, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 16, .slot = slot});
+  std::optional<kit::Bytes> file = PictureFile(ctx, name);
+  if (!file) return {kit::Bytes(4, 0), PictureSize{1, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, name, std::move(*file), BmpExpectation{.colours = 16, .slot = slot});
   const PictureSize size = CheckBitmapPicture(pic);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskLast(), size};
 }
 
 ImportedBitmap ImportMaskedBitmap(Context& ctx, ConversionCache& cache, const std::string& name,
                                   std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, name)) return {kit::Bytes(5, 0), PictureSize{1, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
+  std::optional<kit::Bytes> file = PictureFile(ctx, name);
+  if (!file) return {kit::Bytes(5, 0), PictureSize{1, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, name, std::move(*file),
+                           BmpExpectation{.colours = 256, .rows = BmpRows::FullWidth, .slot = slot});
   const PictureSize size = CheckBitmapPicture(pic);
   return {PlanesOfPicture(cache, pic, pic.pixels).planes.MaskFirst(), size};
 }
 
 ImportedSprite ImportSprite(Context& ctx, ConversionCache& cache, const ArchiveItem& item,
                             std::optional<std::size_t> slot) {
-  if (!PictureExists(ctx, item.fileName)) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
-  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
+  std::optional<kit::Bytes> file = PictureFile(ctx, item.fileName);
+  if (!file) return {kit::Bytes(5, 0), SpriteEntry{1, 1, 0, 0, 0, 0, 0, 0, 1}};
+  BmpPicture pic = ReadBmp(ctx, cache, item.fileName, std::move(*file),
+                           BmpExpectation{.colours = 256, .rows = BmpRows::SplitHalves, .slot = slot});
   const SpritePictureEntry sprite = SpriteOfPicture(pic, item, UnitOf(ctx));
   return {PlanesOfPicture(cache, pic, pic.pixels, sprite.trailer).planes.MaskFirst(), sprite.entry};
 }
@@ -181,10 +187,11 @@ std::vector<kit::Bytes> ImportTiles16(Context& ctx, ConversionCache& cache, cons
 }
 
 kit::Bytes MiscImporter::Import(Context& ctx, ConversionCache& cache, const std::string& name) {
-  kit::Bytes file = ReadNamedFile(RequiredFile(ctx, name));
+  kit::Bytes file = RequiredFile(ctx, name);
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
     const auto slot = ClassSlot(SlotClass::Fullscreen, terminators_++);
-    BmpPicture pic = ReadBmp(ctx, cache, name, BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});
+    BmpPicture pic = ReadBmp(ctx, cache, name, std::move(file),
+                             BmpExpectation{.height = kTerminatorHeight, .colours = 2, .slot = slot});
     kit::Bytes chunk = TerminatorChunk(pic.file, pic.width, pic.path);
     RecordBmpOnly(cache, pic);
     return chunk;
