@@ -207,12 +207,14 @@ void Editor::DrawStatusBar() {
   } else {
     DrawSelections({CellPoint{l.background, l.row}, CellPoint{l.foreground, l.row}, CellPoint{l.icon, l.row}});
   }
-  s.PrintAt(l.activePlanes, l.row, ActivePlaneLetters(e.planes));
-  s.PrintAt(l.activePlanes, l.row + 1, "123");
+  // The fields stand side by side; every other one is in inverse, so that each reads on its
+  // own ("$001F" then "BFI", "5" then "123", "bfi" then "S" then "X=").
+  s.PrintAt(l.activePlanes, l.row, ActivePlaneLetters(e.planes), true);
+  s.PrintAt(l.activePlanes, l.row + 1, "123", true);
   s.PrintAt(l.visiblePlanes, l.row, VisiblePlaneLetters(e.planes));
   s.PrintAt(l.visiblePlanes, l.row + 1, "456");
-  s.PrintAt(l.flags, l.row, e.snap.on ? "S" : " ");
-  s.PrintAt(l.flags, l.row + 1, e.grid ? "G" : " ");
+  s.PrintAt(l.flags, l.row, e.snap.on ? "S" : " ", true);
+  s.PrintAt(l.flags, l.row + 1, e.grid ? "G" : " ", true);
   s.PrintAt(l.coordinates, l.coordinateRow, "X=");
   s.PrintAt(l.coordinates, l.coordinateRow + 1, "Y=");
   if (e.view.geometry.wide && project_->currentSlot >= 0) {
@@ -220,6 +222,26 @@ void Editor::DrawStatusBar() {
     s.PrintAt((s.columns() - static_cast<int>(name.size())) / 2, l.row, name);
   }
   ShowCoordinates(true);
+}
+
+std::string WindowTitle(std::string_view ext, int slot, std::string_view mapName, bool modified) {
+  std::string title = "QOR5 - " + std::string(ext);
+  if (slot >= 0) {
+    title += " - map " + std::to_string(slot);
+    if (!mapName.empty()) title += ": " + std::string(mapName);
+  }
+  if (modified) title += " *";
+  return title;
+}
+
+void Editor::ShowTitle() {
+  if (!project_) {
+    ui.machine.SetTitle("QOR5");
+    return;
+  }
+  const int slot = project_->currentSlot;
+  const std::string& name = slot >= 0 ? project_->mapNames[static_cast<std::size_t>(slot)] : std::string();
+  ui.machine.SetTitle(WindowTitle(project_->ext(), slot, name, project_->mapModified));
 }
 
 void Editor::ShowCoordinates(bool force) {

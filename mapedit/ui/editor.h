@@ -60,6 +60,10 @@ struct StatusBarLayout {
 };
 StatusBarLayout StatusLayout(const ViewGeometry& geometry, int screenColumns, int screenRows);
 
+// The window's title: "QOR5 - MOX - map 0: Green Hills", with " *" while the map has unsaved
+// edits; without a current map only the project.
+std::string WindowTitle(std::string_view ext, int slot, std::string_view mapName, bool modified);
+
 class Editor {
  public:
   Editor(Ui& ui, CommandLine commandLine, kit::Console& console, std::string folder = {});
@@ -126,6 +130,9 @@ class Editor {
   std::uint64_t mapViewDrawn() const { return mapViewDrawn_; }
   void DrawStatusBar();
   StatusBarLayout statusLayout() const;
+  // The window's title as the project and the current map stand (WindowTitle); "QOR5" with
+  // no project. The idle handler keeps it up to date.
+  void ShowTitle();
   // The read-out of the cell under the mouse after "X=" and "Y=": its column and row in
   // decimal and as "$" and four hexadecimal digits, or "??? ?????" off the map (printed once
   // until the mouse is back over the map, or again when `force`).

@@ -106,6 +106,7 @@ void MainLoop::ModeChanged() {
 void MainLoop::IdleHandler() {
   if (!editor_.HasProject()) return;
   Ui& ui = editor_.ui;
+  editor_.ShowTitle();
   CheckBlanker();
   int x = 0, y = 0;
   ui.mouse.MousePosition(x, y);

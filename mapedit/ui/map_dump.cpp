@@ -141,7 +141,7 @@ void DumpMapPicture(Editor& editor) {
     return;
   }
   editor.EndBusy();
-  editor.Message(kDumpDone, kDumpDoneButton);
+  editor.Message(std::string(kDumpDone) + "\nIt is in " + ShownName(file->path) + ".", kDumpDoneButton);
 }
 
 void RegisterMapDumpCommand(Editor& editor) {

@@ -132,6 +132,38 @@ TEST_F(EditingProgram, CtrlZAndCtrlYGoBackAndForthThroughTheStepsAndCtrlSSaves) 
   }
 }
 
+// The window's title names the project, the map's slot and name, and shows "*" while the map
+// has unsaved edits; the status bar's fields are told apart by inverse ones between them.
+TEST_F(EditingProgram, TheTitleShowsTheMapAndItsUnsavedEditsAndTheStatusFieldsStandApart) {
+  ProjectSpec spec;
+  spec.maps = {{0, "First", 20, 12}, {4, "Lake Side", 20, 12}};
+  spec.currentSlot = 4;
+  test::WriteProject(dir.path(), spec);
+  auto r = Run("wait 500\ntitle OPENED\nshot STATUS nopointer\nclick " + Cell(3, 3) + "\nwait 200\ntitle DRAWN\n"
+                   "press CTRL+S\nwait 500\ntitle SAVED\npress CTRL+Z\nwait 300\ntitle UNDONE\n" + kSaveAndQuit,
+               {"NOABOUT"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto title = [&](const char* name) { return kit::test::ReadText(dir / "OUT" / (std::string(name) + ".txt")); };
+  EXPECT_EQ(title("OPENED"), "QOR5 - VN4 - map 4: Lake Side\n");
+  EXPECT_EQ(title("DRAWN"), "QOR5 - VN4 - map 4: Lake Side *\n");
+  EXPECT_EQ(title("SAVED"), "QOR5 - VN4 - map 4: Lake Side\n");
+  EXPECT_EQ(title("UNDONE"), "QOR5 - VN4 - map 4: Lake Side\n") << "a save starts the history again: nothing to undo";
+  // Columns 20 to 29 of the two status rows: the icon's number, "BFI" over "123" in inverse,
+  // "bfi" over "456", the snap and grid flags in inverse, then "X=" and "Y=". Paper is most of
+  // a character cell: white, black in inverse.
+  const RgbImage shot = Shot("STATUS");
+  for (int row : {23, 24}) {
+    std::string inverse;
+    for (int col = 20; col < 30; ++col) {
+      int black = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) black += shot.At(col * 8 + x, row * 8 + y) == 0;
+      inverse += black > 32 ? '#' : '.';
+    }
+    EXPECT_EQ(inverse, ".###...#..") << "row " << row;
+  }
+}
+
 // F1 shows every key and mouse action a page at a time; Escape puts the editor's screen back
 // exactly as it was.
 TEST_F(EditingProgram, F1ShowsTheKeysAndEscapeGoesBackToTheMap) {

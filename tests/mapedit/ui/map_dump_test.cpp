@@ -115,6 +115,7 @@ TEST(MapDump, AThreeByTwoCopyOfTheMapBecomesAn48By32IlbmThatNetpbmReads) {
   EXPECT_NE(name->find("Enter filename to"), std::string::npos) << *name;
   EXPECT_NE(name->find("save (no suffix)"), std::string::npos) << *name;
   EXPECT_NE(done->find("Graphic successfully dumped!"), std::string::npos) << *done;
+  EXPECT_NE(done->find("It is in maps.LBM."), std::string::npos) << *done;
   EXPECT_NE(done->find(" Yeah! "), std::string::npos) << *done;
 
   const kit::Bytes file = kit::test::ReadBytes(p.dir / "maps.LBM");

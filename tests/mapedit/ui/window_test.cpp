@@ -3,9 +3,10 @@
 // project opens and is worked on through the window; at every moment of a run the window
 // shows exactly what a headless run of the same steps writes as its screenshot, scaled up by
 // whole factors (every pixel repeated; nothing of the window's own, no border, no smoothing).
-// Besides the pictures: text typed with taps quicker than the editor polls arrives whole, a
-// quick Alt-X still quits, and the editor takes next to no processor time while nothing
-// happens. Every wait is for a condition, with deadlines long enough for a loaded machine.
+// Besides the pictures: the window's title is the one the headless run names, text typed with
+// taps quicker than the editor polls arrives whole, a quick Alt-X still quits, and the editor
+// takes next to no processor time while nothing happens. Every wait is for a condition, with
+// deadlines long enough for a loaded machine.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -235,14 +236,21 @@ class EditorWindow : public ::testing::Test {
   }
   std::string Folder() const { return dir.path().string() + "/"; }
 
-  // The headless run of the moments' scripts (each ending in its screenshot), then `ending`.
+  // The headless run of the moments' scripts (each ending in its screenshot and title), then
+  // `ending`, on a copy of the project in HEADLESS-RUN: the window's run starts from the same
+  // files. The screenshots and titles go into HEADLESS.
   void RunHeadless(const std::vector<Moment>& moments, const std::string& ending) {
     std::string script;
-    for (const Moment& m : moments) script += m.script + (m.name.empty() ? "" : "shot " + m.name + "\n");
+    for (const Moment& m : moments)
+      script += m.script + (m.name.empty() ? "" : "shot " + m.name + "\ntitle " + m.name + "\n");
     script += ending;
-    kit::test::WriteText(dir / "STEPS.TXT", script);
-    const auto headless =
-        kit::test::RunProgram("qor5", {"--script", "STEPS.TXT", "--shots", "HEADLESS", "NOABOUT"}, dir.path(), "", 120);
+    const fs::path run = dir / "HEADLESS-RUN";
+    fs::create_directory(run);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+      if (e.is_regular_file()) fs::copy_file(e.path(), run / e.path().filename());
+    kit::test::WriteText(run / "STEPS.TXT", script);
+    const auto headless = kit::test::RunProgram(
+        "qor5", {"--script", "STEPS.TXT", "--shots", (dir / "HEADLESS").string(), "NOABOUT"}, run, "", 120);
     ASSERT_EQ(headless.status, 0) << headless.output;
   }
 
@@ -289,6 +297,14 @@ class EditorWindow : public ::testing::Test {
       return last.pixels == 0;
     });
     EXPECT_EQ(last.pixels, 0) << "the window differs from the headless screenshot; first at " << last.first;
+    // The title the headless run named at that moment.
+    std::string headless = kit::test::ReadText(dir / "HEADLESS" / (m.name + ".txt")), shown;
+    WaitFor([&] {
+      if (RunTool({"xdotool", "getwindowname", id_}, dir / "title.txt") != 0) return false;
+      shown = kit::test::ReadText(dir / "title.txt");
+      return shown == headless;
+    });
+    EXPECT_EQ(shown, headless) << "the window's title";
   }
 
   void Run(const std::vector<Moment>& moments) {
@@ -299,9 +315,13 @@ class EditorWindow : public ::testing::Test {
     }
   }
 
-  // Enter in the quit box: QOR5 ends with its last line and nothing else.
-  void ExpectQuitByEnter() {
+  // Enter in the quit box (and, for a modified map, again when asked to save it): QOR5 ends
+  // with its last line and nothing else.
+  void ExpectQuitByEnter(bool modified = false) {
     ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "Return"}), 0);
+    if (modified) {
+      ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "Return"}), 0);
+    }
     EXPECT_EQ(editor_->Wait(kPatienceSeconds), 0) << kit::test::ReadText(dir / "window.log");
     EXPECT_EQ(kit::test::ReadText(dir / "window.log"), "Thanks for using QOR5!\n")
         << "nothing but QOR5's own last line, no complaint of SDL or the libraries under it";
@@ -324,19 +344,39 @@ Moment Start() { return {"START", "wait 1500\nmove 160 100\nwait 300\n", {MoveTo
 // reads the X.
 Moment QuitBox() { return {"QUIT", "press ALT+X\nwait 400\n", {{"key", "--delay", "0", "alt+x"}}}; }
 
+// Green Hills, the sample's level 0, is 40 x 12 cells of 16 x 16 pixels; the view shows
+// 20 x 11 of them.
 TEST_F(EditorWindow, ShowsWhatTheHeadlessRunShowsAtEveryStep) {
+  auto key = [](const char* keys) { return std::vector<std::string>{"key", "--delay", "0", keys}; };
   const std::vector<Moment> moments = {
       Start(),
       // The button held on "File": its menu is pulled down.
       {"MENU", "move 52 3\nwait 200\nmousedown\nwait 400\n", {MoveTo(52, 3), {"mousedown", "1"}}},
       // Released on the bar beside the titles: the menu closes, nothing is chosen.
       {"CLOSED", "move 300 3\nwait 200\nmouseup\nwait 400\n", {MoveTo(300, 3), {"mouseup", "1"}}},
+      // End to the right edge (20, 0); Shift+wheel up two cells back (18, 0); PgDn a view down,
+      // as far as the map goes (18, 1); Ctrl+Home to the corner; the wheel down (0, 1).
+      {"END", "move 160 100\nwait 200\npress END\nwait 400\n", {MoveTo(160, 100), key("End")}},
+      {"SIDEWAYS", "down LSHIFT\nwait 100\nwheel up\nwait 100\nup LSHIFT\nwait 300\n",
+       {{"keydown", "shift"}, {"click", "4"}, {"keyup", "shift"}}},
+      {"PGDN", "press PGDN\nwait 400\n", {key("Next")}},
+      {"CTRLHOME", "press CTRL+HOME\nwait 400\n", {key("ctrl+Home")}},
+      {"WHEEL", "wheel down\nwait 400\n", {{"click", "5"}}},
+      // A click on the first coin (cell 10, 3, on the screen at 10, 2) draws the selection,
+      // which has no foreground: the coin goes, and the title shows the unsaved edit.
+      {"DRAW", "move 168 48\nwait 200\nclick\nwait 400\n", {MoveTo(168, 48), {"click", "1"}}},
+      {"UNDONE", "press CTRL+Z\nwait 400\n", {key("ctrl+z")}},
+      {"REDONE", "press CTRL+Y\nwait 400\n", {key("ctrl+y")}},
       QuitBox(),
   };
-  RunHeadless(moments, "press ENTER\nwait 500\n");
+  RunHeadless(moments, "press ENTER\nwait 300\npress ENTER\nwait 500\n");
+  const auto title = [&](const char* name) { return kit::test::ReadText(dir / "HEADLESS" / name); };
+  EXPECT_EQ(title("START.txt"), "QOR5 - MOX - map 0: Green Hills\n");
+  EXPECT_EQ(title("DRAW.txt"), "QOR5 - MOX - map 0: Green Hills *\n");
   OpenWindow();
   Run(moments);
-  ExpectQuitByEnter();
+  // The quit box, then the question about the unsaved map: Enter saves it.
+  ExpectQuitByEnter(true);
 }
 
 // Thirty letters typed with xdotool's quickest taps into the PARM string's entry all arrive,
@@ -356,14 +396,13 @@ TEST_F(EditorWindow, TypedTextArrivesWholeAndTheIdleEditorRests) {
       QuitBox(),
   };
   RunHeadless(moments, "press ENTER\nwait 500\n");
-  const auto parms = [&] {
-    const kit::Bytes info = kit::test::ReadBytes(dir / "QORINFO.MOX");
+  const auto parms = [&](const fs::path& folder) {
+    const kit::Bytes info = kit::test::ReadBytes(folder / "QORINFO.MOX");
     std::string p;
     for (std::size_t i = 40; i < 104 && i < info.size() && info[i] != 0; ++i) p += static_cast<char>(info[i]);
     return p;
   };
-  ASSERT_EQ(parms(), text) << "the headless run, the same steps";
-  fs::remove(dir / "QORINFO.MOX");
+  ASSERT_EQ(parms(dir / "HEADLESS-RUN"), text) << "the headless run, the same steps";
 
   OpenWindow();
   Run({moments[0]});
@@ -382,7 +421,7 @@ TEST_F(EditorWindow, TypedTextArrivesWholeAndTheIdleEditorRests) {
   EXPECT_LT(CpuSeconds(pid()) - before, 0.1) << "processor seconds in five idle seconds";
 
   Run({moments.begin() + 1, moments.end()});
-  EXPECT_EQ(parms(), text);
+  EXPECT_EQ(parms(dir.path()), text);
   ExpectQuitByEnter();
 }
 
