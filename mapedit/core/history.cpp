@@ -77,20 +77,15 @@ bool EditHistory::Exchange(Step& step, MapData& map) const {
   return true;
 }
 
-CellRect EditHistory::Undo(MapData& map) {
-  End(map);
-  if (undo_.empty() || !Exchange(undo_.back(), map)) return {};
-  redo_.push_back(std::move(undo_.back()));
-  undo_.pop_back();
-  return redo_.back().rect;
-}
+CellRect EditHistory::Undo(MapData& map) { return Move(undo_, redo_, map); }
+CellRect EditHistory::Redo(MapData& map) { return Move(redo_, undo_, map); }
 
-CellRect EditHistory::Redo(MapData& map) {
+CellRect EditHistory::Move(std::deque<Step>& from, std::deque<Step>& to, MapData& map) {
   End(map);
-  if (redo_.empty() || !Exchange(redo_.back(), map)) return {};
-  undo_.push_back(std::move(redo_.back()));
-  redo_.pop_back();
-  return undo_.back().rect;
+  if (from.empty() || !Exchange(from.back(), map)) return {};
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  return to.back().rect;
 }
 
 void EditHistory::Clear() {

@@ -61,12 +61,13 @@ class EditHistory {
   // Exchanges the step's cells with the map's; false (nothing done) when the map no longer
   // has the size the step was made on.
   bool Exchange(Step& step, MapData& map) const;
+  // The last step of `from` exchanged with the map and put on `to`.
+  CellRect Move(std::deque<Step>& from, std::deque<Step>& to, MapData& map);
   void DropOldest();
 
   std::optional<Planes> before_;
   int width_ = 0, height_ = 0;  // of the map the steps belong to
-  std::deque<Step> undo_;
-  std::vector<Step> redo_;
+  std::deque<Step> undo_, redo_;
   std::size_t bytes_ = 0;
 };
 
