@@ -30,6 +30,7 @@ void Machine::AfterPoll(std::uint64_t now) {
 }
 
 void Machine::Idle(std::uint64_t until) {
+  ++idleCalls_;
   std::uint64_t now = backend_.Now();
   if (wakeBy_ <= now) wakeBy_ = UINT64_MAX;
   // Something happened since the last pass: the program looks again before anyone rests.
@@ -83,7 +84,7 @@ void Machine::KeyEvent(std::uint8_t code, bool down) {
 }
 
 bool Machine::KeyDeliverable(std::uint64_t now) const {
-  return !keyQueue_.empty() && (keyboard_.seen() || now >= lastKeyAt_ + kKeyPatience);
+  return !keyQueue_.empty() && (idleCalls_ >= nextKeyAtIdle_ || now >= lastKeyAt_ + kKeyPatience);
 }
 
 void Machine::DeliverKeys(std::uint64_t now) {
@@ -91,6 +92,7 @@ void Machine::DeliverKeys(std::uint64_t now) {
     const KeyTransition t = keyQueue_.front();
     keyQueue_.pop_front();
     lastKeyAt_ = now;
+    nextKeyAtIdle_ = idleCalls_ + 2;  // a whole pass of the program's loop with this one
     ++progress_;
     if (t.down) {
       repeatingKey_ = t.code;
@@ -106,8 +108,7 @@ void Machine::DeliverKeys(std::uint64_t now) {
 void Machine::Typematic(std::uint64_t now) {
   int repeats = 0;
   while (repeatingKey_ != 0 && now >= nextRepeat_) {
-    // A repeat is no transition of its own: the next waiting one does not wait for it.
-    keyboard_.Interrupt(repeatingKey_, false);
+    keyboard_.Interrupt(repeatingKey_);
     ++progress_;
     nextRepeat_ += kRepeatPeriod;
     if (++repeats == 32) {  // after a long jump of a virtual clock, do not replay every repeat
@@ -119,7 +120,8 @@ void Machine::Typematic(std::uint64_t now) {
 
 std::uint64_t Machine::NextTimedEvent() const {
   std::uint64_t next = repeatingKey_ ? nextRepeat_ : UINT64_MAX;
-  if (!keyQueue_.empty()) next = std::min(next, keyboard_.seen() ? backend_.Now() : lastKeyAt_ + kKeyPatience);
+  if (!keyQueue_.empty())
+    next = std::min(next, idleCalls_ >= nextKeyAtIdle_ ? backend_.Now() : lastKeyAt_ + kKeyPatience);
   return next;
 }
 

@@ -5,13 +5,16 @@
 // in retrace?) is a poll, at which the backend hands over due input. In a headless run each
 // poll also moves the virtual clock on, so the program's own waiting loops run unchanged.
 //
+// A waiting loop of the program calls `Idle` once a pass: when nothing has happened since its
+// last pass the backend may rest (a window waits for its events) until input comes, the next
+// timed event, or a moment the program asked to be woken at (`WakeBy`).
+//
 // Key transitions from the backend wait in a queue and reach the keyboard one at a time: the
-// next only once the program has looked at the last (KeyboardPort::seen), or after
-// kKeyPatience, so a tap quicker than the program's polling is still seen, in order, and a
-// quick Alt+X still has Alt down when the program reads the X. A waiting loop calls `Idle`
-// once a pass: when nothing has happened since its last pass the backend may rest (a window
-// waits for its events) until input comes, the next timed event, or a moment the program
-// asked to be woken at (`WakeBy`).
+// next once the program has been through a whole pass of its loop with the last (two calls of
+// Idle since it came), or after kKeyPatience in a loop that calls no Idle. So every state of
+// the keys lasts a whole pass: however quick a tap, the loop sees the key down in its
+// key-state table and finds it in the buffer, in order; a quick Alt+X or Ctrl+Home still has
+// its modifier down when the loop reads the key.
 
 #include <algorithm>
 #include <cstdint>
@@ -37,7 +40,7 @@ class Machine {
   // Typematic: a held key repeats after half a second, about 11 times a second.
   static constexpr std::uint64_t kRepeatDelay = 500000;
   static constexpr std::uint64_t kRepeatPeriod = 91743;
-  // A key transition the program does not look at is followed by the next after this long.
+  // In a loop that calls no Idle a key transition is followed by the next after this long.
   static constexpr std::uint64_t kKeyPatience = 100000;
   // Transitions beyond this many waiting are dropped, as a keyboard's own buffer would.
   static constexpr std::size_t kKeyQueueLimit = 256;
@@ -136,6 +139,8 @@ class Machine {
   std::uint64_t nextRepeat_ = 0;
   std::deque<KeyTransition> keyQueue_;
   std::uint64_t lastKeyAt_ = 0;  // when the keyboard got its last transition
+  std::uint64_t idleCalls_ = 0;
+  std::uint64_t nextKeyAtIdle_ = 0;  // the count of Idle calls at which the next transition may go
   std::uint64_t progress_ = 0;
   std::uint64_t idleMark_ = 0;   // Progress() at the last Idle
   std::uint64_t wakeBy_ = UINT64_MAX;

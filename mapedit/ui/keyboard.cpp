@@ -41,10 +41,7 @@ bool Keyboard::KeyDown(std::uint8_t code) {
   return IsDown(code);
 }
 
-bool Keyboard::IsDown(std::uint8_t code) {
-  machine_.keyboard().StateRead(code);
-  return keyDown_[code & 0x7F] != 0;
-}
+bool Keyboard::IsDown(std::uint8_t code) const { return keyDown_[code & 0x7F] != 0; }
 
 std::optional<KeyWord> Keyboard::KeyWaiting() {
   machine_.Poll();

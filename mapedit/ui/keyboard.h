@@ -2,8 +2,7 @@
 // The editor's keyboard: a handler hooked on the keyboard interrupt keeps the key-state
 // table `KeyDown` (one flag per scan code). The BIOS buffer keeps every key pressed, in
 // order; a held key's repeats never pile up there (a repeat replaces its own waiting one).
-// Reading the table or the buffer is a poll of the machine, and tells the machine that the
-// program has looked, so that the next key transition may follow.
+// Reading the table or the buffer is a poll of the machine.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +29,7 @@ class Keyboard {
   // Whether the key with this scan code is down (after a poll).
   bool KeyDown(std::uint8_t code);
   // The same as the table stands, without a poll (for a pass that has polled already).
-  bool IsDown(std::uint8_t code);
+  bool IsDown(std::uint8_t code) const;
   // The key waiting in the BIOS buffer, left there; the key taken out of it.
   std::optional<KeyWord> KeyWaiting();
   std::optional<KeyWord> TakeKey();

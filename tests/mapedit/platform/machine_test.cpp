@@ -177,14 +177,22 @@ TEST(Machine, AnIdlePassRestsUntilInputOrTheMomentAskedFor) {
   m.Idle();
   EXPECT_EQ(backend.Now(), 600000u);
   EXPECT_EQ(kit::test::ReadText(dir / "T.txt"), "QOR5 - MOX\n");
-  // A key the program does not look at is followed by the next after the patience.
+  // A key transition comes once the program has made a whole pass with the one before: two
+  // calls of Idle; a loop that calls none gets the next after the patience.
   m.KeyEvent(30, true);
   m.KeyEvent(30, false);
   EXPECT_EQ(m.keysQueued(), 1u);
   m.Idle();
+  EXPECT_EQ(m.keysQueued(), 1u);
   m.Idle();
-  EXPECT_EQ(backend.Now(), 600000u + Machine::kKeyPatience);  // counted from its hand-over
   EXPECT_EQ(m.keysQueued(), 0u);
+  EXPECT_LT(backend.Now(), 600000u + 1000);
+  const std::uint64_t pressed = backend.Now();
+  m.KeyEvent(31, true);
+  m.KeyEvent(31, false);
+  while (m.keysQueued() > 0) m.Poll();
+  // The press a patience after the release handed over before it, its release one more.
+  EXPECT_EQ(backend.Now(), pressed + 2 * Machine::kKeyPatience);
 }
 
 TEST(Machine, SpeakerChangesAreRecordedWithTheirTime) {

@@ -44,9 +44,9 @@ TEST(Keyboard, TheBufferKeepsEveryKeyInOrderAndOneRepeatOfAHeldKey) {
   EXPECT_EQ(without.machine.keyboard().count(), 15);  // the BIOS alone fills its buffer with repeats
 }
 
-// Keys typed far quicker than the program looks: every press is handed over once the program
-// has seen the one before, so a reader of the buffer gets them all, in order, and a reader of
-// the key-state table sees each tap down.
+// Keys typed far quicker than the program looks: every transition is handed over once the
+// program's loop has made a whole pass with the one before, so a reader of the buffer gets
+// them all, in order, and a reader of the key-state table sees each tap down.
 TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
   Rig rig;
   Keyboard& k = rig.ui.keyboard;
@@ -57,10 +57,12 @@ TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
     rig.machine.KeyEvent(*scan::CodeByName(std::string(1, c)), false);
   }
   std::string typed;
-  while (typed.size() < word.size() && rig.backend.Now() < 1000000)
+  while (typed.size() < word.size() && rig.backend.Now() < 1000000) {
     if (auto key = k.TakeKey()) typed += static_cast<char>(CharOf(*key));
+    rig.machine.Idle();
+  }
   EXPECT_EQ(typed, word);
-  EXPECT_LT(rig.backend.Now(), 20000u) << "each key follows as soon as the one before was taken";
+  EXPECT_LT(rig.backend.Now(), 20000u) << "each key follows a pass after the one before";
 
   // The same taps to a program that only reads the table of the keys it wants.
   for (std::uint8_t code : {2, 3, 2}) {
@@ -74,29 +76,41 @@ TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
     if (one && !was1) seen.push_back(1);
     if (two && !was2) seen.push_back(2);
     was1 = one, was2 = two;
+    rig.machine.Idle();
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 1}));
 }
 
-// Alt+X typed in one instant, Alt let go before the X as xdotool does: the X reaches the
-// buffer while Alt is down, and Alt goes up only once the program has taken the X, so the hot
-// key finds Alt down however often it reads the table.
-TEST(Keyboard, AQuickAltXHasAltDownWhenTheXIsRead) {
+// Alt+X and Ctrl+Home typed in one instant, the modifier let go before the key as xdotool
+// does: a loop that takes the key from the buffer finds the modifier down when it reads the
+// table, however late in its pass the key came, and so does the pass after it.
+TEST(Keyboard, AQuickKeyWithAModifierHasTheModifierDownForAWholePass) {
   Rig rig;
   Keyboard& k = rig.ui.keyboard;
   k.InstallKeyboardHandler();
-  rig.machine.KeyEvent(scan::kAlt, true);
-  rig.machine.KeyEvent(45, true);
-  rig.machine.KeyEvent(scan::kAlt, false);
-  rig.machine.KeyEvent(45, false);
-  std::optional<KeyWord> key;
-  while (!(key = k.KeyWaiting())) k.KeyDown(scan::kAlt);
-  EXPECT_EQ(ScanOf(*key), 45);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(k.KeyDown(scan::kAlt));
-  k.TakeKey();
-  k.WaitRelease(scan::kAlt);
-  k.WaitRelease(45);
-  EXPECT_EQ(rig.machine.keysQueued(), 0u);
+  for (std::uint8_t key : {std::uint8_t{45}, scan::kHome}) {
+    const std::uint8_t modifier = key == 45 ? scan::kAlt : scan::kCtrl;
+    rig.machine.KeyEvent(modifier, true);
+    rig.machine.KeyEvent(key, true);
+    rig.machine.KeyEvent(modifier, false);
+    rig.machine.KeyEvent(key, false);
+    // Passes of a loop: the table read at its start, the buffer at its end.
+    int passes = 0;
+    bool keyWithModifier = false, keySeen = false;
+    while (rig.machine.keysQueued() > 0 || k.IsDown(modifier) || k.IsDown(key)) {
+      const bool mod = k.KeyDown(modifier), down = k.IsDown(key);
+      keyWithModifier = keyWithModifier || (mod && down);
+      if (auto waiting = k.TakeKey()) {
+        EXPECT_EQ(ScanOf(*waiting), key);
+        EXPECT_TRUE(k.IsDown(modifier)) << "the modifier when the key is taken";
+        keySeen = true;
+      }
+      rig.machine.Idle();
+      ASSERT_LT(++passes, 100);
+    }
+    EXPECT_TRUE(keySeen);
+    EXPECT_TRUE(keyWithModifier) << "a pass sees the key and its modifier down together";
+  }
   EXPECT_LT(rig.backend.Now(), 10000u);
 }
 

@@ -29,9 +29,13 @@ struct MenuRig : Rig {
     ui.menuBar.MenuBarInit(EditorMenus(commands), true);
   }
 
-  // Passes of the event loop until the virtual clock reaches `ms` milliseconds.
+  // Passes of the event loop, each ending with its rest as EventLoop's do, until the virtual
+  // clock reaches `ms` milliseconds.
   void LoopTo(std::uint64_t ms) {
-    while (backend.Now() < ms * 1000) ui.menuBar.Pass(map, idle);
+    while (backend.Now() < ms * 1000) {
+      ui.menuBar.Pass(map, idle);
+      machine.Idle(ms * 1000);
+    }
   }
 
   CommandRegistry commands;
