@@ -1,8 +1,10 @@
 #include "shared/dosname.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
+
+#include "shared/osfile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,12 +85,7 @@ fs::path StartOf(std::string_view name, const fs::path& base, std::string_view& 
 
 Listing ReadListing(const fs::path& dir) {
   Listing listing;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    listing.byUpper[Upper(name)].push_back(name);
-  }
+  os::ForEachEntry(dir, [&](std::string_view name) { listing.byUpper[Upper(name)].emplace_back(name); });
   for (auto& [key, names] : listing.byUpper) std::sort(names.begin(), names.end());
   return listing;
 }

@@ -393,12 +393,13 @@ void RecoverFolder(std::string_view folder) {
   if (!real) return;
   // One look at the folder finds the journals and the temporaries.
   std::vector<fs::path> journals, temporaries;
-  std::error_code ec;
-  for (fs::directory_iterator it(*real, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = dos::ToName(it->path().filename());
-    if (IsJournalName(name) && ExistsAsFile(it->path())) journals.push_back(it->path());
-    if (IsTemporaryName(name)) temporaries.push_back(it->path());
-  }
+  os::ForEachEntry(*real, [&](std::string_view name) {
+    if (IsJournalName(name)) {
+      fs::path path = *real / dos::ToPath(name);
+      if (ExistsAsFile(path)) journals.push_back(std::move(path));
+    }
+    if (IsTemporaryName(name)) temporaries.push_back(*real / dos::ToPath(name));
+  });
   std::sort(journals.begin(), journals.end());
 
   for (const fs::path& path : journals) {

@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <vector>
 #endif
 
+#include "shared/dosname.h"
 #include "shared/oserror.h"
 
 namespace kit::os {
@@ -166,6 +168,13 @@ bool RemovePath(const fs::path& path, std::string& error) {
 
 void SyncFolder(const fs::path&) {
   // Renames are written through; Windows has no handle on a folder's entries to flush.
+}
+
+void ForEachEntry(const fs::path& folder, const std::function<void(std::string_view name)>& found) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    found(dos::ToName(it->path().filename()));
+  }
 }
 
 // Windows keeps no mode to mark an unfinished file by: new files go through temporaries.
@@ -390,6 +399,16 @@ bool File::Finish(std::string& error) {
   if (::fchmod(fd_, 0666 & ~Umask()) == 0) return true;
   error = ErrnoText();
   return false;
+}
+
+void ForEachEntry(const fs::path& folder, const std::function<void(std::string_view name)>& found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") found(name);
+  }
+  ::closedir(dir);
 }
 
 bool MakesUnfinishedFiles(const fs::path& folder) {

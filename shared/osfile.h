@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kit::os {
 
@@ -77,6 +79,12 @@ std::optional<std::string> ReplaceByRename(const std::filesystem::path& from, co
 bool RemovePath(const std::filesystem::path& path, std::string& error);
 // Makes the entries of a folder (renames, removals) durable; best effort.
 void SyncFolder(const std::filesystem::path& folder);
+
+// Calls `found` with the name of every entry of `folder` (a real path; empty: the current
+// folder) as the DOS-name layer spells names, "." and ".." left out; an unreadable folder has
+// none. Cheaper than the standard library's iterator, which makes a path of every entry: the
+// kit's runs look through folders of thousands of pictures.
+void ForEachEntry(const std::filesystem::path& folder, const std::function<void(std::string_view name)>& found);
 
 // Whether new files of `folder` may be created unfinished (File::CreateUnfinished): on POSIX
 // systems, in a folder without a default access list (which would give new files a mode of

@@ -13,6 +13,7 @@
 
 namespace kit {
 class FileWriter;
+class ReadAhead;
 }  // namespace kit
 
 namespace vexilo {
@@ -36,6 +37,10 @@ class Context {
   // written on a thread of its own, and nothing else of the run touches the file system or
   // the console until it is flushed.
   kit::FileWriter* fileWriter = nullptr;
+  // The reader of an import's listed files while the import has one (the archive items read
+  // through it): they are then read ahead on threads of its own, and nothing else of the run
+  // touches the file system.
+  kit::ReadAhead* readAhead = nullptr;
 
   // Console output. The context knows whether the cursor stands inside a line, so that
   // messages can start on a fresh one.

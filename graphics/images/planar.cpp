@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace vexilo {
 
@@ -36,33 +38,6 @@ constexpr std::array<std::uint64_t, 256> MakeByteSpread() {
 constexpr std::array<std::uint32_t, 256> kNibbleSpread = MakeNibbleSpread();
 constexpr std::array<std::uint64_t, 256> kByteSpread = MakeByteSpread();
 
-// The reverse direction. For a byte of two 4-bit pixels: byte k of the value holds bit k of
-// the left pixel in bit 1 and bit k of the right pixel in bit 0, so that four such values,
-// shifted by 6, 4, 2 and 0, add up to one byte of each plane.
-constexpr std::array<std::uint32_t, 256> MakeNibbleGather() {
-  std::array<std::uint32_t, 256> t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    std::uint32_t v = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      const unsigned left = (b >> (4 + k)) & 1, right = (b >> k) & 1;
-      v |= (left << 1 | right) << (8 * k);
-    }
-    t[b] = v;
-  }
-  return t;
-}
-// For an 8-bit pixel: byte k of the value holds bit k of the pixel (k = 0..4) in bit 0.
-constexpr std::array<std::uint64_t, 256> MakeByteGather() {
-  std::array<std::uint64_t, 256> t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    std::uint64_t v = 0;
-    for (unsigned k = 0; k < 5; ++k) v |= std::uint64_t{(b >> k) & 1u} << (8 * k);
-    t[b] = v;
-  }
-  return t;
-}
-constexpr std::array<std::uint32_t, 256> kNibbleGather = MakeNibbleGather();
-constexpr std::array<std::uint64_t, 256> kByteGather = MakeByteGather();
 
 }  // namespace
 
@@ -125,27 +100,68 @@ kit::Bytes PlaneSet::MaskFirst() const {
   return out;
 }
 
+namespace {
+
+// One byte of each plane from a group of pixel-string bytes, a whole group at once: the bit
+// of every pixel is moved to its place in the plane byte by one multiplication, whose partial
+// products never meet (their bit positions differ), so nothing carries.
+//
+// Eight 256-colour pixels, the first in the low byte: pixel s's bit goes to bit 7 - s.
+constexpr std::uint64_t kEightLowBits = 0x0101010101010101ull;
+constexpr std::uint64_t kGatherEight = [] {
+  std::uint64_t m = 0;
+  for (int s = 0; s < 8; ++s) m |= std::uint64_t{1} << (63 - 9 * s);
+  return m;
+}();
+// Four bytes of two 16-colour pixels each, the first in the low byte: the high nibble's bit of
+// byte j goes to bit 7 - 2j, the low nibble's to bit 6 - 2j.
+constexpr std::uint64_t kFourLowBits = 0x01010101ull;
+constexpr std::uint64_t kGatherHigh = [] {
+  std::uint64_t m = 0;
+  for (int j = 0; j < 4; ++j) m |= std::uint64_t{1} << (63 - 10 * j);
+  return m;
+}();
+constexpr std::uint64_t kGatherLow = kGatherHigh >> 1;
+
+std::uint8_t GatherEight(std::uint64_t bytes, int k) {
+  return static_cast<std::uint8_t>((((bytes >> k) & kEightLowBits) * kGatherEight) >> 56);
+}
+std::uint8_t GatherFour(std::uint64_t bytes, int k) {
+  return static_cast<std::uint8_t>(((((bytes >> (4 + k)) & kFourLowBits) * kGatherHigh) >> 56) |
+                                   ((((bytes >> k) & kFourLowBits) * kGatherLow) >> 56));
+}
+
+// `n` bytes of the pixel string from `at` as a little-endian number; missing bytes are 0.
+std::uint64_t GroupAt(std::span<const std::uint8_t> pixels, std::size_t at, std::size_t n) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (at + n <= pixels.size()) {
+      std::memcpy(&v, pixels.data() + at, n);
+      return v;
+    }
+  }
+  for (std::size_t s = 0; s < n && at + s < pixels.size(); ++s) v |= std::uint64_t{pixels[at + s]} << (8 * s);
+  return v;
+}
+
+}  // namespace
+
 PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels) {
   PlaneSet result;
   result.count = bits == 5 ? 5 : 4;
   const std::size_t group = bits == 5 ? 8 : 4;  // pixel-string bytes per plane byte
   const std::size_t length = (pixels.size() + group - 1) / group;
-  for (int k = 0; k < result.count; ++k) result.plane[static_cast<std::size_t>(k)].resize(length);
-  auto at = [&](std::size_t i) -> std::uint8_t { return i < pixels.size() ? pixels[i] : 0; };
-
-  if (result.count == 4) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t p = i * 4;
-      const std::uint32_t v = kNibbleGather[at(p)] << 6 | kNibbleGather[at(p + 1)] << 4 |
-                              kNibbleGather[at(p + 2)] << 2 | kNibbleGather[at(p + 3)];
-      for (std::size_t k = 0; k < 4; ++k) result.plane[k][i] = static_cast<std::uint8_t>(v >> (8 * k));
-    }
-  } else {
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::size_t p = i * 8;
-      std::uint64_t v = 0;
-      for (std::size_t s = 0; s < 8; ++s) v |= kByteGather[at(p + s)] << (7 - s);
-      for (std::size_t k = 0; k < 5; ++k) result.plane[k][i] = static_cast<std::uint8_t>(v >> (8 * k));
+  std::array<std::uint8_t*, 5> out{};
+  for (int k = 0; k < result.count; ++k) {
+    result.plane[static_cast<std::size_t>(k)].resize(length);
+    out[static_cast<std::size_t>(k)] = result.plane[static_cast<std::size_t>(k)].data();
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t v = GroupAt(pixels, i * group, group);
+    if (result.count == 4) {
+      for (int k = 0; k < 4; ++k) out[static_cast<std::size_t>(k)][i] = GatherFour(v, k);
+    } else {
+      for (int k = 0; k < 5; ++k) out[static_cast<std::size_t>(k)][i] = GatherEight(v, k);
     }
   }
   return result;

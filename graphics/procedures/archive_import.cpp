@@ -8,6 +8,7 @@
 #include "graphics/images/listfile.h"
 #include "graphics/procedures/archive_items.h"
 #include "shared/dosname.h"
+#include "shared/read_ahead.h"
 #include "shared/shown_name.h"
 
 namespace vexilo {
@@ -96,6 +97,18 @@ struct Table {
   }
 };
 
+// The context's read-ahead while it lives.
+class ReaderOfRun {
+ public:
+  ReaderOfRun(Context& ctx, kit::ReadAhead& reader) : ctx_(ctx) { ctx_.readAhead = &reader; }
+  ~ReaderOfRun() { ctx_.readAhead = nullptr; }
+  ReaderOfRun(const ReaderOfRun&) = delete;
+  ReaderOfRun& operator=(const ReaderOfRun&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
 // The whole import: the chunk table being built and the state that goes with it.
 class ArchiveImport {
  public:
@@ -106,7 +119,17 @@ class ArchiveImport {
   void Run() {
     const std::vector<Block> blocks = ReadBlocks(job_.listText);
     Plan(blocks);
-    for (const Block& block : blocks) Convert(block);
+    {
+      // Every item reads its file once, in the list's order: thousands of them are read ahead
+      // while the ones before are converted.
+      std::vector<std::string> names;
+      for (const Block& b : blocks)
+        for (const ListedItem& li : b.items)
+          if (!li.item.fileName.empty()) names.push_back(ctx_.settings.graphicsFolder + li.item.fileName);
+      kit::ReadAhead files(std::move(names), [](const std::string& name) { return ReadNamedFileIfPresent(name); });
+      ReaderOfRun reading(ctx_, files);
+      for (const Block& block : blocks) Convert(block);
+    }
     Finish();
   }
 

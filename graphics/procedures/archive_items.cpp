@@ -8,6 +8,7 @@
 #include "graphics/images/planar.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
+#include "shared/read_ahead.h"
 
 namespace vexilo {
 
@@ -24,10 +25,11 @@ std::string ExtensionLetters(const Context& ctx) {
 // Sprite values are stored in these units of a pixel.
 std::int64_t UnitOf(const Context& ctx) { return ctx.settings.spriteUnitDivisor != 0 ? ctx.settings.spriteUnitDivisor : 1; }
 
-// The file of an item when it is there (an empty name is no file), read.
+// The file of an item when it is there (an empty name is no file), read (or read ahead).
 std::optional<kit::Bytes> PictureFile(const Context& ctx, const std::string& name) {
   if (name.empty()) return std::nullopt;
-  return ReadNamedFileIfPresent(ctx.settings.graphicsFolder + name);
+  const std::string path = ctx.settings.graphicsFolder + name;
+  return ctx.readAhead ? ctx.readAhead->Take(path) : ReadNamedFileIfPresent(path);
 }
 
 // The file of an item that must be there (fatal FileNotFound), read.

@@ -59,7 +59,8 @@ class MiscExporter {
 };
 
 // ---- The readers. Each takes the item's file name in the graphics folder and returns the
-// chunk content unpacked (the archive's u32 length prefix is not included).
+// chunk content unpacked (the archive's u32 length prefix is not included). Each reads its file
+// once (none for an empty name), through the context's read-ahead when it has one.
 
 // A font or a misc file taken as it is: the file must exist (fatal FileNotFound).
 kit::Bytes ImportRawFile(Context& ctx, const std::string& name);
