@@ -300,6 +300,8 @@ void FileSet::AddFrom(std::string_view name, const ByteProducer& produce) {
   if (state_ != State::Open) throw std::logic_error("FileSet: Add after Commit");
   Step("stage " + std::string(name));
   StagedWrite staged = StageWriteFrom(name, produce);
+  // The commit syncs it: its data may go to disk while the next files are made.
+  staged.temporary.file().StartSync();
   for (Entry& e : entries_) {
     if (e.staged.target == staged.target) {
       e.staged = std::move(staged);

@@ -134,6 +134,8 @@ bool File::Sync(std::string& error) {
   return false;
 }
 
+void File::StartSync() {}
+
 bool File::TryLock() {
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
@@ -316,6 +318,12 @@ bool File::Sync(std::string& error) {
   if (::fsync(fd_) == 0) return true;
   error = ErrnoText();
   return false;
+}
+
+void File::StartSync() {
+#ifdef __linux__
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 // flock locks belong to the open file, not the process: they stay with a renamed file, end

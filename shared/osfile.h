@@ -41,6 +41,9 @@ class File {
   bool ReadAll(std::string& out, std::string& error);
   bool Truncate(std::string& error);  // to 0 bytes, positioned at the start
   bool Sync(std::string& error);      // data on disk before returning
+  // Starts writing the file's data to disk without waiting for it, where the system can (a
+  // later Sync then has less to wait for, and the written data does not pile up); best effort.
+  void StartSync();
   // The exclusive lock other runs test with TryLock: held while this handle is open.
   bool TryLock();
   bool Lock(std::string& error);  // waits until it is free

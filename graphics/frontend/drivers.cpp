@@ -124,7 +124,9 @@ void RunImport(Context& ctx, const Procedures& procedures) {
                 kit::FileSet(ctx.settings.filesFolder)};
   job.cache.StartBody(job.listText);
   if (entry) (*entry)(ctx, job);
-  job.files.Add(dataBak, job.cache.Serialize(static_cast<std::uint32_t>(episode)));
+  job.files.AddFrom(dataBak, [&job, episode](const kit::ByteSink& sink) {
+    job.cache.SerializeTo(static_cast<std::uint32_t>(episode), sink);
+  });
   job.files.Commit();
 }
 

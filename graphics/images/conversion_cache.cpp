@@ -99,13 +99,19 @@ void ConversionCache::StartBody(std::string_view listText) {
 }
 
 kit::Bytes ConversionCache::Serialize(std::uint32_t episode) const {
+  kit::Bytes out;
+  SerializeTo(episode, [&out](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+  return out;
+}
+
+void ConversionCache::SerializeTo(std::uint32_t episode, const kit::ByteSink& sink) const {
   kit::ByteWriter w;
   for (std::uint32_t slot : newSlots_) w.appendU32(slot);
   w.appendU32(databak::kBodyOffset);
   w.appendString(databak::kSignature);
   w.appendU32(episode);
-  w.appendBytes(body_);
-  return w.take();
+  sink(w.bytes());
+  sink(body_);
 }
 
 }  // namespace vexilo

@@ -29,6 +29,7 @@
 
 #include "graphics/images/planar.h"
 #include "shared/bytes.h"
+#include "shared/files.h"
 
 namespace vexilo {
 
@@ -109,6 +110,8 @@ class ConversionCache {
 
   // The complete new DATA.BAK.
   kit::Bytes Serialize(std::uint32_t episode) const;
+  // The same handed to `sink` in pieces: the slots, then the body as it is (no copy of it).
+  void SerializeTo(std::uint32_t episode, const kit::ByteSink& sink) const;
 
  private:
   std::size_t conversions_ = 0;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 
 namespace vexilo {
 
@@ -102,69 +100,73 @@ kit::Bytes PlaneSet::MaskFirst() const {
 
 namespace {
 
-// One byte of each plane from a group of pixel-string bytes, a whole group at once: the bit
-// of every pixel is moved to its place in the plane byte by one multiplication, whose partial
-// products never meet (their bit positions differ), so nothing carries.
+// One byte of each plane from a group of pixel-string bytes.
 //
-// Eight 256-colour pixels, the first in the low byte: pixel s's bit goes to bit 7 - s.
+// Eight 256-colour pixels, the first in the low byte of a number: one multiplication moves the
+// bit of every pixel to its place (pixel s's to bit 7 - s), its partial products never meeting
+// (their bit positions differ), so that nothing carries.
 constexpr std::uint64_t kEightLowBits = 0x0101010101010101ull;
 constexpr std::uint64_t kGatherEight = [] {
   std::uint64_t m = 0;
   for (int s = 0; s < 8; ++s) m |= std::uint64_t{1} << (63 - 9 * s);
   return m;
 }();
-// Four bytes of two 16-colour pixels each, the first in the low byte: the high nibble's bit of
-// byte j goes to bit 7 - 2j, the low nibble's to bit 6 - 2j.
-constexpr std::uint64_t kFourLowBits = 0x01010101ull;
-constexpr std::uint64_t kGatherHigh = [] {
-  std::uint64_t m = 0;
-  for (int j = 0; j < 4; ++j) m |= std::uint64_t{1} << (63 - 10 * j);
-  return m;
-}();
-constexpr std::uint64_t kGatherLow = kGatherHigh >> 1;
-
 std::uint8_t GatherEight(std::uint64_t bytes, int k) {
   return static_cast<std::uint8_t>((((bytes >> k) & kEightLowBits) * kGatherEight) >> 56);
 }
-std::uint8_t GatherFour(std::uint64_t bytes, int k) {
-  return static_cast<std::uint8_t>(((((bytes >> (4 + k)) & kFourLowBits) * kGatherHigh) >> 56) |
-                                   ((((bytes >> k) & kFourLowBits) * kGatherLow) >> 56));
+
+// A byte of two 16-colour pixels: byte k of the value holds bit k of the left pixel in bit 1
+// and bit k of the right pixel in bit 0, so that four such values, shifted by 6, 4, 2 and 0,
+// add up to one byte of each plane.
+constexpr std::array<std::uint32_t, 256> kNibbleGather = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::uint32_t v = 0;
+    for (unsigned k = 0; k < 4; ++k) v |= (((b >> (4 + k)) & 1) << 1 | ((b >> k) & 1)) << (8 * k);
+    t[b] = v;
+  }
+  return t;
+}();
+std::uint32_t GatherFour(const std::uint8_t* b) {
+  return kNibbleGather[b[0]] << 6 | kNibbleGather[b[1]] << 4 | kNibbleGather[b[2]] << 2 | kNibbleGather[b[3]];
 }
 
-// `n` bytes of the pixel string from `at` as a little-endian number; missing bytes are 0.
-std::uint64_t GroupAt(std::span<const std::uint8_t> pixels, std::size_t at, std::size_t n) {
-  std::uint64_t v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (at + n <= pixels.size()) {
-      std::memcpy(&v, pixels.data() + at, n);
-      return v;
-    }
+// Planes `Planes` (4 or 5) from `Group` pixel-string bytes per plane byte; a short last group
+// counts its missing bytes as 0.
+template <int Planes, std::size_t Group>
+PlaneSet Gather(std::span<const std::uint8_t> pixels) {
+  PlaneSet result;
+  result.count = Planes;
+  const std::size_t length = (pixels.size() + Group - 1) / Group;
+  std::array<std::uint8_t*, Planes> out{};
+  for (int k = 0; k < Planes; ++k) {
+    result.plane[static_cast<std::size_t>(k)].resize(length);
+    out[static_cast<std::size_t>(k)] = result.plane[static_cast<std::size_t>(k)].data();
   }
-  for (std::size_t s = 0; s < n && at + s < pixels.size(); ++s) v |= std::uint64_t{pixels[at + s]} << (8 * s);
-  return v;
+  auto one = [&](std::size_t i, const std::uint8_t* group) {
+    if constexpr (Planes == 4) {
+      const std::uint32_t v = GatherFour(group);
+      for (int k = 0; k < 4; ++k) out[static_cast<std::size_t>(k)][i] = static_cast<std::uint8_t>(v >> (8 * k));
+    } else {
+      std::uint64_t v = 0;
+      for (std::size_t s = 0; s < 8; ++s) v |= std::uint64_t{group[s]} << (8 * s);
+      for (int k = 0; k < 5; ++k) out[static_cast<std::size_t>(k)][i] = GatherEight(v, k);
+    }
+  };
+  const std::size_t whole = pixels.size() / Group;
+  for (std::size_t i = 0; i < whole; ++i) one(i, pixels.data() + i * Group);
+  if (whole < length) {
+    std::array<std::uint8_t, Group> last{};
+    std::copy(pixels.begin() + static_cast<std::ptrdiff_t>(whole * Group), pixels.end(), last.begin());
+    one(whole, last.data());
+  }
+  return result;
 }
 
 }  // namespace
 
 PlaneSet PixelsToPlanes(int bits, std::span<const std::uint8_t> pixels) {
-  PlaneSet result;
-  result.count = bits == 5 ? 5 : 4;
-  const std::size_t group = bits == 5 ? 8 : 4;  // pixel-string bytes per plane byte
-  const std::size_t length = (pixels.size() + group - 1) / group;
-  std::array<std::uint8_t*, 5> out{};
-  for (int k = 0; k < result.count; ++k) {
-    result.plane[static_cast<std::size_t>(k)].resize(length);
-    out[static_cast<std::size_t>(k)] = result.plane[static_cast<std::size_t>(k)].data();
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint64_t v = GroupAt(pixels, i * group, group);
-    if (result.count == 4) {
-      for (int k = 0; k < 4; ++k) out[static_cast<std::size_t>(k)][i] = GatherFour(v, k);
-    } else {
-      for (int k = 0; k < 5; ++k) out[static_cast<std::size_t>(k)][i] = GatherEight(v, k);
-    }
-  }
-  return result;
+  return bits == 5 ? Gather<5, 8>(pixels) : Gather<4, 4>(pixels);
 }
 
 kit::Bytes TileOrder(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height, std::size_t size,
