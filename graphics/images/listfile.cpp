@@ -69,9 +69,17 @@ std::string SpriteItemFields(std::string_view hitBoxField, std::string_view orig
 std::string RepairLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
+  // From one line end to the next: a long list is copied in pieces, not a byte at a time.
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t lf = text.find('\n', from);
+    if (lf == std::string_view::npos) {
+      out.append(text.substr(from));
+      break;
+    }
+    out.append(text.substr(from, lf - from));
+    if (lf == 0 || text[lf - 1] != '\r') out += '\r';
+    out += '\n';
+    from = lf + 1;
   }
   return out;
 }
