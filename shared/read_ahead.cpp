@@ -7,10 +7,11 @@ namespace kit {
 
 namespace {
 
-// Two readers: a folder's files are opened and read side by side, and the run converts on a
-// third core. Each takes a run of names at a time, so that the threads meet seldom, and they
-// wait while this much is read and not taken.
-constexpr std::size_t kReaders = 2;
+// Three readers: a folder's files are opened and read side by side (a reader waits on the
+// system as often as it works, so three keep up with a run converting on two cores as on
+// many). Each takes a run of names at a time, so that the threads meet seldom, and they wait
+// while this much is read and not taken.
+constexpr std::size_t kReaders = 3;
 constexpr std::size_t kRun = 16;
 constexpr std::size_t kAheadBytes = std::size_t{64} << 20;
 
