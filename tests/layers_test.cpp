@@ -32,6 +32,9 @@ const std::map<std::string, std::set<std::string>>& Layers() {
       {"mapedit/core", {"shared", "shared/archive", "mapedit/platform"}},
       {"mapedit/ui", {"shared", "mapedit/platform", "mapedit/core"}},
       {"mapedit", {"shared", "mapedit/platform", "mapedit/core", "mapedit/ui"}},
+      // The sample released episode is drawn with the sample MOX game's levels and the tiles
+      // of Vexilo's sample game.
+      {"mapedit/sample", {"shared", "mapedit/core", "levconv/sample", "graphics/sample"}},
       {"levconv", {"shared", "mapedit/core"}},
       // The sample MOX game is drawn with the tiles of Vexilo's sample game.
       {"levconv/sample", {"shared", "mapedit/core", "levconv", "graphics/sample"}},

@@ -15,6 +15,7 @@ std::vector<std::string> Programs() {
   std::vector<std::string> programs{"vexilo", "zunder3", "splicer", "vexilo_sample", "mox_sample"};
 #ifndef _WIN32
   programs.push_back("qor5");
+  programs.push_back("released_sample");
 #endif
   return programs;
 }

@@ -16,6 +16,10 @@
 #    levels come back as edited.
 # 5. SPLICER runs the sample game's MOXY.EXE (a DOS program of ours) in DOSBox with a patch
 #    script (tools/demo/PATCH.PAT) and one level redirected; the program writes what it saw.
+# 6. QOR5 imports the sample released episode (VORN5E.EXE, a DOS program of ours that keeps
+#    the map header in its image), edits level 0 from an event script (tools/demo/
+#    released-edit.txt), draws it with `qor5 --render-map`, and launches the game, which plays
+#    the edited level in DOSBox; `qor5 --restore-game` then gives back the release byte for byte.
 set -uo pipefail
 BIN=$(cd "$1" && pwd)
 rm -rf "$2"
@@ -23,7 +27,7 @@ mkdir -p "$2"
 DEMO=$(cd "$2" && pwd)
 TOOLS=$(cd "$(dirname "$0")" && pwd)
 
-for program in vexilo vexilo_sample mox_sample zunder3 qor5 splicer; do
+for program in vexilo vexilo_sample mox_sample released_sample zunder3 qor5 splicer; do
   if [ ! -x "$BIN/$program" ]; then
     echo "demo: $program is not built yet (in $BIN)"
     exit 1
@@ -81,6 +85,7 @@ run() {
 }
 
 same_files() { cmp -s "$1" "$2"; }
+different_files() { ! cmp -s "$1" "$2"; }
 
 # changed_cells <before> <after>: the cells two `qor5 --dump-map` texts of one map differ in,
 # one line each: plane, x,y, the value before and after.
@@ -105,6 +110,35 @@ edited_as_expected() { cmp -s <(changed_cells "$1" "$2") <(expected_cells); }
 contains() { grep -qxF -- "$2" "$1"; }
 # picture_size_is <file> <WxH>: netpbm reads the PNG file as a picture of that size.
 picture_size_is() { [ "$(pngtopam "$1" 2>/dev/null | pamfile -size 2>/dev/null | tr ' ' x)" = "$2" ]; }
+different_pictures() { ! cmp -s <(pngtopam "$1" 2>/dev/null) <(pngtopam "$2" 2>/dev/null); }
+# played_text <dump> <ext> <slot>: what the sample released game writes into PLAYED.TXT when
+# it plays the map a `qor5 --dump-map` text shows: its name and size, and each plane's
+# checksum (for every cell, sum = the sum rotated left by one bit, plus the cell).
+played_text() {
+  awk -v ext="$2" -v slot="$3" '
+    function hex(h,   i, v) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789ABCDEF", substr(h, i, 1)) - 1; return v }
+    /^name: / { name = substr($0, 7); next }
+    /^width: / { width = $2; next }
+    /^height: / { height = $2; next }
+    /^[a-z]+: / { next }
+    /^[a-z]+:$/ { plane = substr($0, 1, length($0) - 1); seen[plane] = 1; next }
+    { for (i = 1; i <= NF; i++) { s = sum[plane]; s = (s * 2) % 65536 + int(s / 32768); sum[plane] = (s + hex($i)) % 65536 } }
+    END {
+      printf "GAMEMAPS.%s, map %d: \"%s\", %d x %d\r\n", ext, slot, name, width, height
+      split("background foreground info", planes, " ")
+      for (p = 1; p <= 3; p++)
+        if (planes[p] in seen) printf "plane %d: %04X\r\n", p - 1, sum[planes[p]] + 0
+        else printf "plane %d: none\r\n", p - 1
+    }' "$1"
+}
+# changed_only_between <original> <file> <first> <last>: the file has the original's size and
+# differs from it in bytes first..last (counted from 1) alone, and in one of them at least.
+changed_only_between() {
+  [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
+  local outside
+  outside=$(cmp -l "$1" "$2" | awk -v a="$3" -v b="$4" '$1 < a || $1 > b' | wc -l)
+  [ "$outside" -eq 0 ] && ! cmp -s "$1" "$2"
+}
 
 # ---------------------------------------------------------------------------------------------
 begin 1 "Vexilo: the sample game's pictures into its graphics archive and back"
@@ -304,6 +338,68 @@ else
   fi
   cd ..
   echo "   Look in $DEMO/MOX: MODS/PATCH.PAT (the script), MODS/ONE.BIN, SEEN.TXT."
+fi
+finish
+
+# ---------------------------------------------------------------------------------------------
+begin 6 "QOR5: a released episode imported, edited, played again in DOSBox and restored"
+if ! command -v dosbox >/dev/null; then
+  fail "DOSBox is missing: ./kit installs the Debian package dosbox"
+else
+  "$BIN/released_sample" RELEASED >/dev/null
+  cd RELEASED
+  release=(VORN5E.EXE GAMEMAPS.VN5 EGAGRAPH.VN5)
+  for f in "${release[@]}"; do check "released_sample wrote $f" [ -s "$f" ]; done
+  mkdir ORIGINAL
+  cp "${release[@]}" ORIGINAL/
+  echo "   The sample episode as released: VORN5E.EXE (a DOS program of ours, with the map header"
+  echo "   and the graphics header and dictionary inside), GAMEMAPS.VN5 (three levels), EGAGRAPH.VN5."
+  echo "   qor5 --import-game VN5"
+  check "the import ends with status 0" run ../released-import.log "$BIN/qor5" --import-game VN5
+  check "it found the map header inside VORN5E.EXE" grep -q "map header from VORN5E.EXE at byte 48" ../released-import.log
+  for f in MAPTHEAD.VN5 MAPTEMP.VN5 GFXINFOE.VN5 EGAHEAD.VN5 EGADICT.VN5 QORGAME.VN5; do check "it wrote $f" [ -s "$f" ]; done
+  for f in "${release[@]}"; do check "it kept the game's own $f in RELEASE/" same_files "ORIGINAL/$f" "RELEASE/$f"; done
+  "$BIN/qor5" --dump-map VN5 0 >ORIGINAL/LEVEL0.TXT 2>&1
+  played_text ORIGINAL/LEVEL0.TXT VN5 0 >ORIGINAL/PLAYED.TXT
+  "$BIN/qor5" --render-map VN5 0 ORIGINAL/LEVEL0.png >/dev/null 2>&1
+  cp "$TOOLS/demo/released-edit.txt" EDIT.TXT
+  echo "   qor5 --script EDIT.TXT --shots SHOTS NOABOUT VORN5E.EXE   (draws, saves, and Alt-L plays it)"
+  check "the scripted run ends with status 0" \
+    run ../released-edit.log env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$BIN/qor5" --script EDIT.TXT --shots SHOTS NOABOUT VORN5E.EXE
+  check "it ends with QOR5's farewell" contains ../released-edit.log "Thanks for using QOR5!"
+  check "it wrote SHOTS/EDITED.png" [ -s SHOTS/EDITED.png ]
+  if "$BIN/qor5" --dump-map VN5 0 >LEVEL0.TXT 2>&1; then
+    echo "   The cells of level 0 the run changed (qor5 --dump-map VN5 0 against ORIGINAL/LEVEL0.TXT):"
+    changed_cells ORIGINAL/LEVEL0.TXT LEVEL0.TXT | sed 's/^/   > /'
+    check "they are the drawn cells tools/demo/released-edit.cells lists" \
+      cmp -s <(changed_cells ORIGINAL/LEVEL0.TXT LEVEL0.TXT) <(grep -v '^#' "$TOOLS/demo/released-edit.cells")
+  else
+    fail "qor5 --dump-map VN5 0: $(cat LEVEL0.TXT)"
+  fi
+  echo "   qor5 --render-map VN5 0 LEVEL0.png   (the edited level 0)"
+  check "it ends with status 0" run ../released-render.log "$BIN/qor5" --render-map VN5 0 LEVEL0.png
+  check "netpbm reads LEVEL0.png as a picture of 640x192 pixels" picture_size_is LEVEL0.png 640x192
+  check "it shows the edit: it differs from ORIGINAL/LEVEL0.png, drawn before" different_pictures LEVEL0.png ORIGINAL/LEVEL0.png
+  check "the launch wrote the new map header into VORN5E.EXE, and nothing else there" \
+    changed_only_between ORIGINAL/VORN5E.EXE VORN5E.EXE 49 450
+  check "and compressed the maps into GAMEMAPS.VN5" different_files ORIGINAL/GAMEMAPS.VN5 GAMEMAPS.VN5
+  if [ -f PLAYED.TXT ]; then
+    echo "   What VORN5E.EXE played in DOSBox (PLAYED.TXT):"
+    tr -d '\r' <PLAYED.TXT | sed 's/^/   > /'
+    check "the game read the edited level 0 through the header in its executable" \
+      cmp -s PLAYED.TXT <(played_text LEVEL0.TXT VN5 0)
+    check "which is not the level as released" different_files PLAYED.TXT ORIGINAL/PLAYED.TXT
+  else
+    fail "the game wrote no PLAYED.TXT"
+  fi
+  echo "   qor5 --restore-game VN5"
+  check "the restore ends with status 0" run ../released-restore.log "$BIN/qor5" --restore-game VN5
+  for f in "${release[@]}"; do check "$f is the released one again" same_files "ORIGINAL/$f" "$f"; done
+  cd ..
+  echo "   Look in $DEMO/RELEASED: the game's files, the project made of them (MAPTHEAD.VN5,"
+  echo "   MAPTEMP.VN5, ..., QORGAME.VN5, the record of where the game keeps its map header),"
+  echo "   RELEASE/ (the game's own files the import kept), SHOTS/EDITED.png (the edited map in the"
+  echo "   editor), LEVEL0.png, PLAYED.TXT; ORIGINAL/ keeps the release as it came."
 fi
 finish
 

@@ -56,7 +56,7 @@ check() {  # check <what> <command...>
 }
 contains() { grep -qF -- "$2" "$1"; }
 
-programs=(vexilo qor5 zunder3 splicer vexilo_sample mox_sample)
+programs=(vexilo qor5 zunder3 splicer vexilo_sample mox_sample released_sample)
 root=$work/root
 echo "package: $deb"
 check "dpkg-deb unpacks the package" dpkg-deb -x "$deb" "$root"

@@ -32,6 +32,9 @@ HuffmanCode HuffmanCode::FittedTo(std::span<const std::uint8_t> sample) {
     nodes[n] = {a.value, b.value};
     queue.push({a.weight + b.weight, order++, static_cast<std::uint16_t>(256 + n)});
   }
+  // The node made before the root is one of its children; the games' trees have it as the
+  // 1-child, and the search of an executable for its dictionary looks for that.
+  if (nodes[254][1] != 256 + 253) std::swap(nodes[254][0], nodes[254][1]);
 
   HuffmanCode code;
   kit::ByteWriter dict;

@@ -1,10 +1,11 @@
 #pragma once
 // A Huffman code fitted to the bytes it is to pack, in the games' tree layout: 255 nodes of
 // two u16 children (a child below 256 is a byte, from 256 on node child - 256), numbered in
-// the order they are made, so that the last one, the root, is node 254; bits are packed
-// least significant first. The kit's programs never build such a code (they write the
-// identity dictionary); the sample game does, so that its files are packed as a released
-// game's are and the programs' decoders have real work to do.
+// the order they are made, so that the last one, the root, is node 254 (with node 253 as its
+// 1-child, as in the games' own trees); bits are packed least significant first. The kit's
+// programs never build such a code (they write the identity dictionary); the sample games do,
+// so that their files are packed as a released game's are and the programs' decoders have
+// real work to do.
 
 #include <array>
 #include <span>

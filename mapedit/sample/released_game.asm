@@ -1,19 +1,20 @@
-; A released game of the kit's tests: a small DOS program that keeps its map header (the RLEW
-; tag and the 100 map offsets into GAMEMAPS) inside its own image, as the games whose header
-; is linked into the executable do. It plays nothing. It opens its maps file, GAMEMAPS under
-; its own extension, reads the map of the level its command line names ("/QORLEVEL n", as the
+; The kit's released game: a small DOS program that keeps its map header (the RLEW tag and the
+; 100 map offsets into GAMEMAPS) inside its own image, as the games whose header is linked
+; into the executable do. It plays nothing. It opens its maps file, GAMEMAPS under its own
+; extension, reads the map of the level its command line names ("/QORLEVEL n", as the
 ; editor's launch passes it; level 0 without one) through that header, decodes each plane
 ; (the back-reference tokens, then the RLEW runs under the header's tag) and writes what it
 ; found into PLAYED.TXT in the current folder:
 ;
-;   GAMEMAPS.VN4, map 3: "Level 3", 64 x 20
+;   GAMEMAPS.VN5, map 3: "Level 3", 64 x 20
 ;   plane 0: 1A2B          the plane's checksum: for every cell, sum = (sum rol 1) + cell
 ;   plane 1: none          a plane the map does not have
 ;
 ; or one line saying what went wrong. It ends with status 0, which closes DOSBox.
 ;
-; The tests' generator writes the game's extension into the name at image offset 0 and the
-; game's map header at image offset 16.
+; The folder's generator (released_game.h) writes the game's extension into the name at image
+; offset 0 and the game's map header at image offset 16; what follows the load module in the
+; file (the sample's graphics header and dictionary) is not loaded.
 
         cpu     8086
         bits    16
