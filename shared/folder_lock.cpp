@@ -1,9 +1,5 @@
 #include "shared/folder_lock.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -51,41 +47,18 @@ std::string HolderOf(os::File& file) {
 // What a reader without the lock compares before and after its read: the watched files of the
 // folder as the system describes them, and whether a commit was under way.
 struct FolderLook {
-  struct Entry {
-    std::string name;
-    std::uintmax_t size = 0;
-    std::int64_t written = 0;
-    std::uint64_t identity = 0, changed = 0;  // the file's number and its status change (POSIX)
-    bool operator==(const Entry&) const = default;
-  };
-  std::vector<Entry> files;
+  std::vector<std::pair<std::string, os::FileState>> files;
   bool committing = false;
   bool operator==(const FolderLook&) const = default;
 };
 
 FolderLook LookAt(const fs::path& folder, const std::function<bool(std::string_view)>& watched) {
   FolderLook look;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  os::ForEachEntryState(folder, watched, [&](std::string_view name, const std::optional<os::FileState>& state) {
     if (IsJournalName(name)) look.committing = true;
-    if (watched && !watched(name)) continue;
-    FolderLook::Entry e;
-    e.name = name;
-    std::error_code fileError;
-    if (!it->is_regular_file(fileError)) continue;
-    e.size = it->file_size(fileError);
-    e.written = static_cast<std::int64_t>(it->last_write_time(fileError).time_since_epoch().count());
-#ifndef _WIN32
-    struct stat st {};
-    if (::stat(it->path().c_str(), &st) == 0) {
-      e.identity = static_cast<std::uint64_t>(st.st_ino);
-      e.changed = static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
-    }
-#endif
-    look.files.push_back(std::move(e));
-  }
-  std::sort(look.files.begin(), look.files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (state) look.files.emplace_back(name, *state);
+  });
+  std::sort(look.files.begin(), look.files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return look;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +19,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <vector>
 #endif
 
 #include "shared/dosname.h"
@@ -177,6 +177,57 @@ void ForEachEntry(const fs::path& folder, const std::function<void(std::string_v
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
     found(dos::ToName(it->path().filename()));
   }
+}
+
+namespace {
+// A link, opened as what it leads to.
+std::optional<FileState> StateOfLinked(const fs::path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  std::optional<FileState> state;
+  if (::GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    state = FileState{(std::uintmax_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, basic.LastWriteTime.QuadPart,
+                      basic.ChangeTime.QuadPart, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  }
+  ::CloseHandle(h);
+  return state;
+}
+}  // namespace
+
+void ForEachEntryState(const fs::path& folder, const std::function<bool(std::string_view name)>& described,
+                       const std::function<void(std::string_view name, const std::optional<FileState>& state)>& found) {
+  const fs::path where = folder.empty() ? fs::path(".") : folder;
+  HANDLE dir = ::CreateFileW(where.c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return;
+  std::vector<std::uint64_t> buffer(8192);  // 64 KiB of entries at a time, aligned as they must be
+  const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+       ::GetFileInformationByHandleEx(dir, kind, buffer.data(), bytes); kind = FileIdBothDirectoryInfo) {
+    const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      const std::wstring_view wide(entry.FileName, entry.FileNameLength / sizeof(WCHAR));
+      if (wide != L"." && wide != L"..") {
+        const std::string name = dos::ToName(fs::path(wide));
+        std::optional<FileState> state;
+        if (!(entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (!described || described(name))) {
+          if (entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            state = StateOfLinked(where / fs::path(wide));
+          else
+            state = FileState{static_cast<std::uintmax_t>(entry.EndOfFile.QuadPart), entry.LastWriteTime.QuadPart,
+                              entry.ChangeTime.QuadPart, static_cast<std::uint64_t>(entry.FileId.QuadPart)};
+        }
+        found(name, state);
+      }
+      if (entry.NextEntryOffset == 0) break;
+      at += entry.NextEntryOffset;
+    }
+  }
+  ::CloseHandle(dir);
 }
 
 // Windows keeps no mode to mark an unfinished file by: new files go through temporaries.
@@ -415,6 +466,24 @@ void ForEachEntry(const fs::path& folder, const std::function<void(std::string_v
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name != "." && name != "..") found(name);
+  }
+  ::closedir(dir);
+}
+
+void ForEachEntryState(const fs::path& folder, const std::function<bool(std::string_view name)>& described,
+                       const std::function<void(std::string_view name, const std::optional<FileState>& state)>& found) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::optional<FileState> state;
+    struct stat st;
+    if ((!described || described(name)) && ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+      state = FileState{static_cast<std::uintmax_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
+                        static_cast<std::uint64_t>(st.st_ino)};
+    found(name, state);
   }
   ::closedir(dir);
 }

@@ -89,6 +89,24 @@ void SyncFolder(const std::filesystem::path& folder);
 // kit's runs look through folders of thousands of pictures.
 void ForEachEntry(const std::filesystem::path& folder, const std::function<void(std::string_view name)>& found);
 
+// What the system tells of a regular file that shows whether it changed: its size, the times
+// of its last write and of its last change of any kind (a rename, its attributes), as finely as
+// the system keeps them, and its number on its volume (a file renamed into its place has
+// another).
+struct FileState {
+  std::uintmax_t size = 0;
+  std::int64_t written = 0, changed = 0;
+  std::uint64_t identity = 0;
+  bool operator==(const FileState&) const = default;
+};
+// Calls `found` with the name of every entry of `folder` as ForEachEntry does, and, for each
+// regular file (a link followed) that `described` picks (an empty one: every file), its state;
+// nullopt for the others. On Windows one listing of the folder describes its files without
+// opening any, so a writer replacing one is never in the way; the standard library's file
+// times there count whole seconds only.
+void ForEachEntryState(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& described,
+                       const std::function<void(std::string_view name, const std::optional<FileState>& state)>& found);
+
 // Whether new files of `folder` may be created unfinished (File::CreateUnfinished): on POSIX
 // systems, in a folder without a default access list (which would give new files a mode of
 // its own, not the one Finish gives).
