@@ -13,11 +13,13 @@ bool Machine::SetBiosMode(std::uint8_t biosMode) {
 }
 
 void Machine::Poll() {
+  ++polls_;
   backend_.Poll(*this, 0);
   AfterPoll(backend_.Now());
 }
 
 std::uint64_t Machine::Microseconds(std::uint64_t waitingFor) {
+  ++polls_;
   backend_.Poll(*this, waitingFor);
   std::uint64_t now = backend_.Now();
   AfterPoll(now);
@@ -44,6 +46,7 @@ void Machine::Idle(std::uint64_t until) {
     Poll();
     return;
   }
+  ++polls_;
   backend_.Idle(*this, until);
   AfterPoll(backend_.Now());
 }
@@ -84,7 +87,8 @@ void Machine::KeyEvent(std::uint8_t code, bool down) {
 }
 
 bool Machine::KeyDeliverable(std::uint64_t now) const {
-  return !keyQueue_.empty() && (idleCalls_ >= nextKeyAtIdle_ || now >= lastKeyAt_ + kKeyPatience);
+  return !keyQueue_.empty() &&
+         (idleCalls_ >= nextKeyAtIdle_ || (polls_ >= nextKeyAtPoll_ && now >= lastKeyAt_ + kKeyPatience));
 }
 
 void Machine::DeliverKeys(std::uint64_t now) {
@@ -93,6 +97,7 @@ void Machine::DeliverKeys(std::uint64_t now) {
     keyQueue_.pop_front();
     lastKeyAt_ = now;
     nextKeyAtIdle_ = idleCalls_ + 2;  // a whole pass of the program's loop with this one
+    nextKeyAtPoll_ = polls_ + kKeyPatiencePolls;
     ++progress_;
     if (t.down) {
       repeatingKey_ = t.code;
@@ -120,8 +125,12 @@ void Machine::Typematic(std::uint64_t now) {
 
 std::uint64_t Machine::NextTimedEvent() const {
   std::uint64_t next = repeatingKey_ ? nextRepeat_ : UINT64_MAX;
-  if (!keyQueue_.empty())
-    next = std::min(next, idleCalls_ >= nextKeyAtIdle_ ? backend_.Now() : lastKeyAt_ + kKeyPatience);
+  if (!keyQueue_.empty()) {
+    // The patience's moment while it is still to come; after it, only polls end the patience.
+    const std::uint64_t now = backend_.Now(), patience = lastKeyAt_ + kKeyPatience;
+    if (idleCalls_ >= nextKeyAtIdle_) next = std::min(next, now);
+    else if (patience > now) next = std::min(next, patience);
+  }
   return next;
 }
 

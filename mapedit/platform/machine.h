@@ -11,10 +11,12 @@
 //
 // Key transitions from the backend wait in a queue and reach the keyboard one at a time: the
 // next once the program has been through a whole pass of its loop with the last (two calls of
-// Idle since it came), or after kKeyPatience in a loop that calls no Idle. So every state of
-// the keys lasts a whole pass: however quick a tap, the loop sees the key down in its
-// key-state table and finds it in the buffer, in order; a quick Alt+X or Ctrl+Home still has
-// its modifier down when the loop reads the key.
+// Idle since it came), or, in a loop that calls no Idle, once it has polled kKeyPatiencePolls
+// times and kKeyPatience has passed. So every state of the keys lasts a whole pass: however
+// quick a tap, the loop sees the key down in its key-state table and finds it in the buffer,
+// in order; a quick Alt+X or Ctrl+Home still has its modifier down when the loop reads the
+// key. A pass polls far fewer times than the patience asks, so a pass that a loaded machine
+// makes slow (the program waiting for a processor between two polls) is still one pass.
 
 #include <algorithm>
 #include <cstdint>
@@ -40,8 +42,10 @@ class Machine {
   // Typematic: a held key repeats after half a second, about 11 times a second.
   static constexpr std::uint64_t kRepeatDelay = 500000;
   static constexpr std::uint64_t kRepeatPeriod = 91743;
-  // In a loop that calls no Idle a key transition is followed by the next after this long.
+  // In a loop that calls no Idle a key transition is followed by the next after this long and
+  // this many polls.
   static constexpr std::uint64_t kKeyPatience = 100000;
+  static constexpr std::uint64_t kKeyPatiencePolls = 1000;
   // Transitions beyond this many waiting are dropped, as a keyboard's own buffer would.
   static constexpr std::size_t kKeyQueueLimit = 256;
   // An idle pass rests at most this long when nothing else is due.
@@ -139,6 +143,8 @@ class Machine {
   std::uint64_t nextRepeat_ = 0;
   std::deque<KeyTransition> keyQueue_;
   std::uint64_t lastKeyAt_ = 0;  // when the keyboard got its last transition
+  std::uint64_t polls_ = 0;
+  std::uint64_t nextKeyAtPoll_ = 0;  // the count of polls at which the patience may end
   std::uint64_t idleCalls_ = 0;
   std::uint64_t nextKeyAtIdle_ = 0;  // the count of Idle calls at which the next transition may go
   std::uint64_t progress_ = 0;

@@ -275,7 +275,7 @@ void RunPlatformTest(Ui& ui, const std::string& shotsFolder) {
         x = nx, y = ny, buttons = nb, lastScan = scanNow;
         ShowReadout(ui, mode, lastScan, x, y, buttons);
       }
-      ui.screen.WaitRetrace(1);
+      ui.machine.Idle();
     }
     if (mouse) ui.mouse.MouseHide();
   }

@@ -83,35 +83,45 @@ TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
 
 // Alt+X and Ctrl+Home typed in one instant, the modifier let go before the key as xdotool
 // does: a loop that takes the key from the buffer finds the modifier down when it reads the
-// table, however late in its pass the key came, and so does the pass after it.
+// table, however late in its pass the key came, and so does the pass after it. So it does
+// when every pass takes long between two of its polls, as on a loaded machine where the
+// program waits for a processor: a slow pass is still one pass.
 TEST(Keyboard, AQuickKeyWithAModifierHasTheModifierDownForAWholePass) {
-  Rig rig;
-  Keyboard& k = rig.ui.keyboard;
-  k.InstallKeyboardHandler();
-  for (std::uint8_t key : {std::uint8_t{45}, scan::kHome}) {
-    const std::uint8_t modifier = key == 45 ? scan::kAlt : scan::kCtrl;
-    rig.machine.KeyEvent(modifier, true);
-    rig.machine.KeyEvent(key, true);
-    rig.machine.KeyEvent(modifier, false);
-    rig.machine.KeyEvent(key, false);
-    // Passes of a loop: the table read at its start, the buffer at its end.
-    int passes = 0;
-    bool keyWithModifier = false, keySeen = false;
-    while (rig.machine.keysQueued() > 0 || k.IsDown(modifier) || k.IsDown(key)) {
-      const bool mod = k.KeyDown(modifier), down = k.IsDown(key);
-      keyWithModifier = keyWithModifier || (mod && down);
-      if (auto waiting = k.TakeKey()) {
-        EXPECT_EQ(ScanOf(*waiting), key);
-        EXPECT_TRUE(k.IsDown(modifier)) << "the modifier when the key is taken";
-        keySeen = true;
+  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+    SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
+    Rig rig;
+    Keyboard& k = rig.ui.keyboard;
+    k.InstallKeyboardHandler();
+    for (std::uint8_t key : {std::uint8_t{45}, scan::kHome}) {
+      const std::uint8_t modifier = key == 45 ? scan::kAlt : scan::kCtrl;
+      rig.machine.KeyEvent(modifier, true);
+      rig.machine.KeyEvent(key, true);
+      rig.machine.KeyEvent(modifier, false);
+      rig.machine.KeyEvent(key, false);
+      // Passes of a loop: the table read at its start, the buffer at its end. With a stall,
+      // a pass that has a key to read polls once more, late (a poll that waits stands for
+      // a program that gets no processor), before it reads it.
+      int passes = 0;
+      bool keyWithModifier = false, keySeen = false;
+      while (rig.machine.keysQueued() > 0 || k.IsDown(modifier) || k.IsDown(key)) {
+        const bool mod = k.KeyDown(modifier), down = k.IsDown(key);
+        keyWithModifier = keyWithModifier || (mod && down);
+        if (stall && rig.machine.keyboard().count() > 0) rig.machine.Microseconds(rig.machine.Now() + stall);
+        if (auto waiting = k.TakeKey()) {
+          EXPECT_EQ(ScanOf(*waiting), key);
+          EXPECT_TRUE(k.IsDown(modifier)) << "the modifier when the key is taken";
+          keySeen = true;
+        }
+        rig.machine.Idle();
+        ASSERT_LT(++passes, 100);
       }
-      rig.machine.Idle();
-      ASSERT_LT(++passes, 100);
+      EXPECT_TRUE(keySeen);
+      EXPECT_TRUE(keyWithModifier) << "a pass sees the key and its modifier down together";
     }
-    EXPECT_TRUE(keySeen);
-    EXPECT_TRUE(keyWithModifier) << "a pass sees the key and its modifier down together";
+    if (!stall) {
+      EXPECT_LT(rig.backend.Now(), 10000u);
+    }
   }
-  EXPECT_LT(rig.backend.Now(), 10000u);
 }
 
 TEST(Keyboard, ClearKeysAndRemovingTheHandler) {
