@@ -92,11 +92,11 @@ class MapEditor {
   // the new map), the undo copies re-created, modes ended, corners unset, scroll at 0,0.
   void MapLoaded();
   // Around a save: the undo copies are released first and re-created after (the
-  // MapFileHooks of the UI forward to these).
+  // MapFileHooks of the UI forward to these); the history starts again when the map was saved.
   void ReleaseUndo() { undo.Release(); }
-  void RecreateUndo() {
+  void RecreateUndo(bool mapSaved = true) {
     undo.Recreate(map());
-    history.Clear();
+    if (mapSaved) history.Clear();
   }
   // A video mode or status bar change: new geometry, scroll kept inside the map.
   void ConfigureView(int videoMode, bool statusBarShown);

@@ -1,6 +1,7 @@
 #include "mapedit/core/mapfiles.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -29,20 +30,28 @@ void CheckSlot(int slot) {
   if (slot < 0 || slot >= kMapSlots) throw std::out_of_range("map slot " + std::to_string(slot) + " is not 0..99");
 }
 
-// Closes the message box and asks for the undo copies again however the save ends.
+// Closes the message box and asks for the undo copies again however the save ends. A scope
+// that saves the current map is given the flag that says, after a failure, whether the
+// files count as written all the same.
 class SaveScope {
  public:
-  SaveScope(MapFileHooks& hooks, std::string_view text) : hooks_(hooks) {
+  SaveScope(MapFileHooks& hooks, std::string_view text, const bool* committedOnFailure = nullptr)
+      : hooks_(hooks), committedOnFailure_(committedOnFailure), exceptions_(std::uncaught_exceptions()) {
     hooks_.ReleaseUndo();
     hooks_.ShowMessage(text);
   }
   ~SaveScope() {
-    hooks_.RecreateUndo();
+    const bool failed = std::uncaught_exceptions() > exceptions_;
+    hooks_.RecreateUndo(committedOnFailure_ && (!failed || *committedOnFailure_));
     hooks_.CloseMessage();
   }
+  SaveScope(const SaveScope&) = delete;
+  SaveScope& operator=(const SaveScope&) = delete;
 
  private:
   MapFileHooks& hooks_;
+  const bool* committedOnFailure_;
+  int exceptions_;
 };
 
 }  // namespace
@@ -320,7 +329,7 @@ void MapProject::SaveMap() {
   saveCommitted_ = false;
   if (currentSlot < 0) throw std::logic_error("no current map to save");
   const int slot = currentSlot;
-  SaveScope scope(hooks(), "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.");
+  SaveScope scope(hooks(), "Saving Map, '" + mapNames[static_cast<std::size_t>(slot)] + "'.", &saveCommitted_);
   kit::FileSet set(names_.folder);
   BackUpMapFiles(set);
   if (!mapModified) {

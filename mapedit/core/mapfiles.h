@@ -43,14 +43,16 @@ class MapFileSystem {
 };
 
 // What the screen does during file work: a message box without button, and the undo copies
-// in extended memory that a save releases first and asks to have re-created at its end.
+// in extended memory that a save releases first and asks to have re-created at its end;
+// `mapSaved` tells whether the current map went into the files (not when the save failed
+// before its commit, nor when only other maps were written).
 class MapFileHooks {
  public:
   virtual ~MapFileHooks() = default;
   virtual void ShowMessage(std::string_view text) { (void)text; }
   virtual void CloseMessage() {}
   virtual void ReleaseUndo() {}
-  virtual void RecreateUndo() {}
+  virtual void RecreateUndo(bool mapSaved) { (void)mapSaved; }
 };
 
 // The backup name: the name cut after the first "." of its last component, plus "BAK".

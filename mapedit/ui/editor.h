@@ -172,8 +172,8 @@ class Editor {
     void ReleaseUndo() override {
       if (editor_.edit_) editor_.edit_->ReleaseUndo();
     }
-    void RecreateUndo() override {
-      if (editor_.edit_) editor_.edit_->RecreateUndo();
+    void RecreateUndo(bool mapSaved) override {
+      if (editor_.edit_) editor_.edit_->RecreateUndo(mapSaved);
     }
 
    private:

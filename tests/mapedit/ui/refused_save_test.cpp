@@ -213,6 +213,53 @@ TEST(RefusedSave, AReadOnlyFileEndsNoCommandAndLosesNoEdit) {
   }
 }
 
+// A refused save is no save: the map's undo history stays, so that the modder can take edits
+// back (to make a map fit its files again, say) and save then. A delete of another map
+// saves no edit of the current map and keeps it too; the save that goes through starts it
+// again.
+TEST(RefusedSave, TheUndoHistoryStaysUntilTheMapIsSaved) {
+  TempDir dir;
+  test::WriteLaunchProject(dir.path());
+  test::EditorOnRig r(dir.path());
+  StartEditor(r.editor);
+  Editor& e = r.editor;
+  MapEditor& edit = e.edit();
+  MapProject& project = e.project();
+  ASSERT_EQ(project.currentSlot, 7);
+  // A stroke of one cell into the background.
+  edit.planes.visible = {true, true, true};
+  edit.planes.active = {true, false, false};
+  const std::size_t cell = CellIndex(project.map, 3, 3);
+  const std::uint16_t was = project.map.planes[0][cell];
+  edit.selection.b = was == 1 ? 2 : 1;
+  edit.ClickCell(MouseButton::kLeft, {3, 3}, false);
+  edit.ButtonsReleased();
+  ASSERT_EQ(edit.history.undoSteps(), 1u);
+  const MapData drawn = project.map;
+
+  ReadOnly(dir / "MAPTEMP.VN4");
+  AnswerWhen(r, " is off:", scan::kEnter);
+  EXPECT_EQ(RunCommand(SaveMapCommand, e), Ending::kReturned);
+  EXPECT_EQ(edit.history.undoSteps(), 1u) << "after the refused save";
+  Writable(dir / "MAPTEMP.VN4");
+
+  r.Click(300, 10, 8 + 0);
+  r.Answer(1300, scan::kEnter);
+  EXPECT_EQ(RunCommand(DeleteMapCommand, e), Ending::kReturned);
+  EXPECT_FALSE(project.header.SlotUsed(0));
+  EXPECT_EQ(edit.history.undoSteps(), 1u) << "after another map's delete";
+
+  EXPECT_TRUE(project.mapModified);
+  EXPECT_EQ(edit.UndoStep(), (CellRect{3, 3, 1, 1}));
+  EXPECT_EQ(project.map.planes[0][cell], was);
+  EXPECT_EQ(edit.RedoStep(), (CellRect{3, 3, 1, 1}));
+  EXPECT_EQ(project.map.planes, drawn.planes);
+  EXPECT_EQ(RunCommand(SaveMapCommand, e), Ending::kReturned);
+  EXPECT_FALSE(project.mapModified);
+  EXPECT_EQ(test::ReadMaps(dir.path()).at(7).planes, drawn.planes);
+  EXPECT_EQ(edit.history.undoSteps() + edit.history.redoSteps(), 0u) << "the save starts the history again";
+}
+
 // A map of 256 x 128 cells whose background holds no run packs to 65538 bytes, more than a map
 // record can give a plane; background words whose high byte is A7 or A8 cost three bytes each
 // in GAMEMAPS, so 30720 of them in no order code to about 92 KB. Saving, launching and
