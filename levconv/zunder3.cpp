@@ -69,7 +69,7 @@ int RunZunder3(const Zunder3Context& ctx) {
   try {
     // The folder is this run's alone, and whole again after a killed run, before anything
     // in it is read.
-    kit::FolderClaim claim({ctx.folder}, "ZUNDER3", [&](const std::string& text) { ctx.console.WriteLine(text); });
+    kit::FolderClaim claim({ctx.folder}, "ZUNDER3", [&](const std::string& text) { ctx.console.Notice(text); });
     std::vector<kit::OutputFile> outputs = ChooseDirection(ctx) == Direction::Build ? Build(ctx) : Extract(ctx);
     // Every output is written first, then all are put in place in one commit.
     kit::FileSet files(ctx.folder);

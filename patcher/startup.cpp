@@ -103,7 +103,7 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
   ScriptLocation script = FindScript(args[0]);
   // The game folder and the script's are this run's alone (until the game has ended), and
   // whole again after a killed run, before anything in them is read.
-  kit::FolderClaim claim({"", script.directory}, "SPLICER", [&](const std::string& text) { console.WriteLine(text); });
+  kit::FolderClaim claim({"", script.directory}, "SPLICER", [&](const std::string& text) { console.Notice(text); });
 
   auto gamePath = kit::dos::FindExisting(kGameExecutable);
   if (!gamePath) Stop(std::string("Error: Game executable matching ") + kGameExecutable + " not found");

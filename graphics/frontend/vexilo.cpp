@@ -87,7 +87,7 @@ void RunJob(Context& ctx, const std::vector<std::string>& args, const Procedures
   // anything in them is read.
   auto waiting = [&ctx](const std::string& line) {
     ctx.EndLine();
-    ctx.PrintLine(line);
+    ctx.console().Notice(line);
   };
   std::vector<std::unique_ptr<kit::FolderClaim>> claims;
   auto claim = [&](const std::vector<std::string>& folders) {

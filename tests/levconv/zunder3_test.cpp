@@ -530,6 +530,19 @@ TEST_F(Zunder3Test, ProgramConvertsInItsFolderAndFailsWithAStatus) {
   EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
+#ifndef _WIN32
+// A run that finds its folder in use waits, and says so at once on standard error, into a
+// file too, while the other run still holds the folder.
+TEST_F(Zunder3Test, AWaitingRunSaysSoAtOnceOnStandardError) {
+  PutGame(MakeMoxGame(MakeLevels({4})));
+  const auto run = kit::test::RunWhileFolderHeld("zunder3", {}, dir.path(), dir.path(), "is in use by PROBE (process ");
+  EXPECT_TRUE(run.toldWhileHeld) << run.err;
+  EXPECT_EQ(run.outWhileHeld, "");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "Decompressing level 4 ...\n");
+}
+#endif
+
 // --help and -h answer with the usage, status 0, and convert nothing, even where a
 // conversion could run.
 TEST_F(Zunder3Test, HelpShowsTheUsageAndConvertsNothing) {

@@ -424,6 +424,22 @@ TEST(SplicerProgram, ExitStatusAndReportFromTheBuiltProgram) {
             "Error: patch.pat:2:8: Patch data does not fit in the game image\n%patch 0x7FFFFFFF 1\n       ^\n");
 }
 
+#ifndef _WIN32
+// A run that finds the game's folder in use waits, and says so at once on standard error, into
+// a file too, while the other run still holds the folder; then it goes on (here to the game it
+// does not find).
+TEST(SplicerProgram, AWaitingRunSaysSoAtOnceOnStandardError) {
+  kit::test::TempDir dir;
+  kit::test::WriteText(dir / "PATCH.PAT", "%ext MX3\n%end\n");
+  const auto run = kit::test::RunWhileFolderHeld("splicer", {"PATCH.PAT"}, dir.path(), dir.path(),
+                                                 "is in use by PROBE (process ");
+  EXPECT_TRUE(run.toldWhileHeld) << run.err;
+  EXPECT_EQ(run.outWhileHeld, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Error: Game executable matching MOXY.EXE not found\n");
+}
+#endif
+
 }  // namespace
 }  // namespace splicer
 

@@ -6,8 +6,11 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 #include <chrono>
@@ -137,12 +140,15 @@ ScopedEnvironment::~ScopedEnvironment() {
 #endif
 }
 
-std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::path& output, int timeoutSeconds) {
+std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::path& output, int timeoutSeconds,
+                                     const fs::path& release) {
   auto run = std::async(std::launch::async, [=] {
     process::Options options;
     options.output = output;
     options.timeoutSeconds = timeoutSeconds;
-    return process::Run({dos::ToName(TestProgram("kit_lock_probe")), dos::ToName(folder), std::to_string(ms)}, options);
+    std::vector<std::string> argv{dos::ToName(TestProgram("kit_lock_probe")), dos::ToName(folder), std::to_string(ms)};
+    if (!release.empty()) argv.push_back(dos::ToName(release));
+    return process::Run(argv, options);
   });
   for (int i = 0; i < 1000; ++i) {
     std::error_code ec;
@@ -154,6 +160,57 @@ std::future<int> HoldFolderWithProbe(const fs::path& folder, int ms, const fs::p
   }
   return run;
 }
+
+#ifndef _WIN32
+HeldFolderRun RunWhileFolderHeld(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                                 const fs::path& held, const std::string& line) {
+  TempDir scratch;
+  const fs::path release = scratch / "release", out = scratch / "out.txt", err = scratch / "err.txt";
+  std::future<int> probe = HoldFolderWithProbe(held, 120000, scratch / "probe.txt", 0, release);
+  const char* binDir = std::getenv("KIT_BIN_DIR");
+  std::vector<std::string> argv{ProgramFile(binDir && *binDir ? fs::path(binDir) : DefaultBinFolder(), program).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> a;
+  for (std::string& s : argv) a.push_back(s.data());
+  a.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+
+  HeldFolderRun result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::exists(err, ec) && ReadText(err).find(line) != std::string::npos) {
+      result.toldWhileHeld = probe.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+      result.outWhileHeld = ReadText(out);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  WriteText(release, "");
+  probe.wait();
+  if (pid > 0) {
+    int status = 0;
+    for (int i = 0; i < 6000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  return result;
+}
+#endif
 
 #ifdef _WIN32
 bool EndsWithin(unsigned long processId, int seconds) {

@@ -84,10 +84,27 @@ class ScopedEnvironment {
 
 // Starts the test program kit_lock_probe holding the lock of `folder` (shared/folder_lock.h)
 // as the program PROBE for `ms` milliseconds (killed after `timeoutSeconds` when not 0), its
-// output going to `output`, and returns once it holds the lock or waits for it. The future
-// gives its exit status.
+// output going to `output`, and returns once it holds the lock or waits for it. Given a
+// `release` file, it lets the lock go as soon as that file exists, after `ms` at the latest
+// (status 3). The future gives its exit status.
 std::future<int> HoldFolderWithProbe(const std::filesystem::path& folder, int ms, const std::filesystem::path& output,
-                                     int timeoutSeconds = 0);
+                                     int timeoutSeconds = 0, const std::filesystem::path& release = {});
+
+#ifndef _WIN32
+// A run of `program` (as RunProgram's) that finds `held` locked by the probe, with its
+// standard output and standard error going to files of their own, as in a batch job: the
+// probe lets the folder go once standard error holds `line` (or after a minute, the run
+// having said nothing), and the run goes on to its end.
+struct HeldFolderRun {
+  bool toldWhileHeld = false;  // `line` was in the file while the probe still held the folder
+  std::string outWhileHeld;    // standard output at that moment
+  int status = -1;
+  std::string out, err;
+};
+HeldFolderRun RunWhileFolderHeld(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& cwd, const std::filesystem::path& held,
+                                 const std::string& line);
+#endif
 
 // The steps of the journal (shared/journal.h) a whole run of `program` takes, in order, as
 // "what" texts; the run itself goes as RunProgram's.

@@ -182,6 +182,22 @@ TEST(ImportCommit, ASecondRunWaitsForTheFirstAndSaysWhoItIs) {
   EXPECT_FALSE(fs::exists(dir / "GAME" / ".kit-lock")) << "the lock file goes with the lock";
 }
 
+#ifndef _WIN32
+// Into files, as in a batch job, the waiting line is on standard error at once, while the
+// other run still holds the folder, not when the run ends.
+TEST(ImportCommit, AWaitingRunSaysSoAtOnceOnStandardError) {
+  const ImportCase c = Cases().front();
+  TempDir dir;
+  const Files before = ExportedGame(dir, c);
+  const auto run = kit::test::RunWhileFolderHeld("vexilo", Args(c.episode, true), dir.path(), dir / "GAME",
+                                                 "is in use by PROBE (process ");
+  EXPECT_TRUE(run.toldWhileHeld) << run.err;
+  EXPECT_EQ(run.outWhileHeld.find("in use"), std::string::npos) << run.outWhileHeld;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(FilesBelow(dir.path()), before);
+}
+#endif
+
 // A downloaded mod pack could hold, under a name its LIST.TXT (or TILEHEAD, or patch file)
 // gives, a link to a private file of the user's: that file must never reach the game's files.
 TEST(ImportCommit, ListedFilesThatAreLinksOutOfTheirFolderAreRefused) {
