@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mapedit/core/game_release.h"
 #include "shared/bytes.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
@@ -87,6 +88,10 @@ std::string SaveFailureText(std::string_view what, std::string_view fileName, st
 std::optional<std::string> FileWorkFailure(std::string_view what, const std::function<void()>& work) {
   try {
     work();
+  } catch (const ExecutableRefused& e) {
+    // A released game's executable that cannot take the maps' header: nothing was written,
+    // and the short reason fits the box whole, as the launch shows it.
+    return std::string(what) + " is off:\n" + e.brief();
   } catch (const kit::FileError& e) {
     return SaveFailureText(what, e.fileName(), Reason(e));
   } catch (const kit::FormatError& e) {

@@ -22,7 +22,8 @@ namespace qor5 {
 std::string SaveFailureText(std::string_view what, std::string_view fileName, std::string_view reason);
 
 // Runs `work`; when it fails with a kit::FileError or kit::FormatError, the text to show for
-// it (SaveFailureText), else nothing. Other errors pass.
+// it (SaveFailureText; for a released game's executable that refuses the maps' header,
+// "<what> is off:" over the refusal's short reason), else nothing. Other errors pass.
 std::optional<std::string> FileWorkFailure(std::string_view what, const std::function<void()>& work);
 
 // Runs `work`; false, with the box shown, when it failed as FileWorkFailure says.

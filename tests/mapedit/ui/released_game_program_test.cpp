@@ -112,7 +112,8 @@ TEST_F(ReleasedGameProgram, ALaunchTheGamesFilesCannotTakeShowsWhyAndChangesNoth
   struct Case {
     const char* what;
     std::function<void()> damage;
-    std::vector<std::string> lines;  // of the message box
+    std::vector<std::string> lines;      // of the launch's message box
+    std::vector<std::string> torvicize;  // of the box of Torvicize Maps
   };
   const Case cases[] = {
       {"the header's place overwritten by hand",
@@ -121,7 +122,8 @@ TEST_F(ReleasedGameProgram, ALaunchTheGamesFilesCannotTakeShowsWhyAndChangesNoth
          std::fill_n(b.begin() + test::kReleasedGameHeaderAt, 40, 0x90);
          kit::WriteFile(exe, b);
        },
-       {"VORN4E.EXE no longer holds", "the map header where", "QORGAME.VN4 says!", "The launch is off."}},
+       {"VORN4E.EXE no longer holds", "the map header where", "QORGAME.VN4 says!", "The launch is off."},
+       {"Torvicize Maps is off:", "VORN4E.EXE no longer holds", "the map header where", "QORGAME.VN4 says!"}},
       {"a packed executable",
        [&] {
          splicer::test::PackSpec pack;
@@ -129,24 +131,30 @@ TEST_F(ReleasedGameProgram, ALaunchTheGamesFilesCannotTakeShowsWhyAndChangesNoth
          pack.stack = {0x1000, 0x200};
          kit::WriteFile(exe, splicer::test::PackLz91(pack));
        },
-       {"VORN4E.EXE is packed", "(LZEXE): its map", "header can't be written!", "The launch is off."}},
+       {"VORN4E.EXE is packed", "(LZEXE): its map", "header can't be written!", "The launch is off."},
+       {"Torvicize Maps is off:", "VORN4E.EXE is packed", "(LZEXE): its map", "header can't be written!"}},
       {"a read-only executable",
        [&] { fs::permissions(fs::path(exe), fs::perms::owner_read | fs::perms::group_read); },
-       {"I may not write", "VORN4E.EXE!", "The launch is off."}},
+       {"I may not write", "VORN4E.EXE!", "The launch is off."},
+       {"Torvicize Maps is off:", "I couldn't save VORN4E.EXE!", "cannot write: permission"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::permissions(fs::path(exe), fs::perms::owner_read | fs::perms::owner_write);
     kit::WriteFile(exe, release.at("VORN4E.EXE"));
     c.damage();
-    // An edit in the map, then the launch: refused before anything is saved; the quit after
-    // it does not save the map.
+    // "Torvicize Maps" from the File menu, refused; an edit in the map, then the launch:
+    // refused before anything is saved; the quit after it does not save the map.
     const auto before = kit::test::FilesBelow(dir.path());
     // The " No " of "The map has been modified. ..." (a dialog of 26 x 6 cells).
-    const auto run = Edit("wait 800\npress 1\nwait 200\nclick 40 56\nwait 200\npress ALT+L\nwait 800\ntext REFUSED\n"
+    const auto run = Edit("wait 800\nmove 52 3\nmousedown\nwait 300\nmove 200 83\nwait 300\nmouseup\nwait 800\n"
+                          "text TORVICIZE\npress ENTER\nwait 300\n"
+                          "press 1\nwait 200\nclick 40 56\nwait 200\npress ALT+L\nwait 800\ntext REFUSED\n"
                           "press ENTER\nwait 300\npress ALT+X\nwait 300\npress ENTER\nwait 300\nclick " +
                           test::DialogAt(26, 6, 17, 4) + "\nwait 500\n");
     EXPECT_EQ(run.status, 0) << run.output;
+    const std::string torvicize = Screen("TORVICIZE");
+    for (const std::string& line : c.torvicize) EXPECT_NE(torvicize.find(line), std::string::npos) << torvicize;
     const std::string refused = Screen("REFUSED");
     for (const std::string& line : c.lines) EXPECT_NE(refused.find(line), std::string::npos) << refused;
     const auto after = kit::test::FilesBelow(dir.path());
