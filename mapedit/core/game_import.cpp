@@ -708,7 +708,7 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   result.files.push_back({f.gfxinfo, std::move(gfxInfo), TileClassText(result.gfx)});
   result.files.push_back({f.maptemp, mapTemp, Counted(maps.size(), "map", "maps")});
   std::vector<std::string> headerParts = {"16x16 tiles", "planes " + MapPlanesText(h.planeFlags),
-                                          std::to_string(h.iconRows) + " icon rows"};
+                                          Counted(h.iconRows, "icon row", "icon rows")};
   if (!tileInfo.empty()) headerParts.push_back("TILEINFO " + Listed(PlaneNames(h.tileInfo)));
   if (!tileInfoM.empty()) headerParts.push_back("TILEINFOM " + Listed(PlaneNames(h.tileInfoM)));
   std::string headerAbout;

@@ -438,7 +438,9 @@ TEST(ReleasedGame, TheIconRowsHoldTheInfoValuesBelowTheSmallestForegroundTileThe
     const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(c.line + "\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(", " + std::to_string(c.rows) + " icon rows"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(", " + std::to_string(c.rows) + (c.rows == 1 ? " icon row\n" : " icon rows\n")),
+              std::string::npos)
+        << run.output;
     // The rows as the project's header holds them, and as the editor opens them.
     const kit::Bytes mapthead = kit::ReadFile(folder + "MAPTHEAD.VN4");
     EXPECT_EQ(EditorHeader::Parse(kit::ByteReader(mapthead, "MAPTHEAD.VN4")).iconRows, c.rows);
