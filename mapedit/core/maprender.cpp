@@ -87,10 +87,22 @@ std::string ReportLine(const std::string& file, const RenderedMap& m) {
          " x " + std::to_string(m.height) + " pixels\n";
 }
 
-// A file the render may replace: not a folder, not a link that leads out of its folder.
-void RequireReplaceable(std::string_view file) {
+// A file the render may replace: not a folder, not a link that leads out of its folder, and
+// none of the project's files. Those are the names of the project's folder that end in its
+// extension: the maps, settings and graphics the picture is drawn from and the game's own
+// files beside them, which a picture put there would destroy.
+void RequireReplaceable(std::string_view file, std::string_view ext) {
   if (kit::FolderExists(file)) throw kit::FileError(kit::FileError::Kind::Io, std::string(file), "it is a folder");
   kit::RequireInsideItsFolder(file);
+  const std::filesystem::path path = kit::dos::PathForWriting(file);
+  const std::string name = kit::dos::Upper(kit::dos::ToName(path.filename()));
+  const std::string suffix = "." + kit::dos::Upper(ext);
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return;
+  std::error_code ec;
+  if (std::filesystem::equivalent(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), ".", ec))
+    throw kit::FileError(kit::FileError::Kind::Io, std::string(file),
+                         "it is a file of the project " + kit::dos::Upper(ext) +
+                             ", which the picture would replace: name a file of its own, such as LEVEL.png");
 }
 
 std::string InFolder(std::string_view folder, std::string_view name) {
@@ -253,7 +265,7 @@ RenderedMap MapRenderer::Render(int slot, std::uint8_t planes, const kit::ByteSi
 }
 
 std::string RenderMapToFile(std::string_view ext, int slot, std::string_view file, std::uint8_t planes) {
-  RequireReplaceable(file);
+  RequireReplaceable(file, ext);
   MapRenderer renderer("", ext);
   RenderedMap rendered;
   kit::WriteFileFrom(file, [&](const kit::ByteSink& sink) { rendered = renderer.Render(slot, planes, sink); });
@@ -279,7 +291,7 @@ std::string RenderAllMaps(std::string_view ext, std::string_view folder, std::ui
       for (int slot : slots) {
         const std::string name = MapPictureName(slot, renderer.MapName(slot));
         const std::string file = InFolder(folder, name);
-        RequireReplaceable(file);
+        RequireReplaceable(file, ext);
         RenderedMap m;
         files.AddFrom(file, [&](const kit::ByteSink& sink) { m = renderer.Render(slot, planes, sink); });
         report += ReportLine(file, m);
@@ -288,7 +300,7 @@ std::string RenderAllMaps(std::string_view ext, std::string_view folder, std::ui
                  name + "\n";
       }
       const std::string indexFile = InFolder(folder, "index.txt");
-      RequireReplaceable(indexFile);
+      RequireReplaceable(indexFile, ext);
       files.Add(indexFile, index);
       report += kit::ShownName(indexFile) + ": " + std::to_string(slots.size()) + (slots.size() == 1 ? " map\n" : " maps\n");
       files.Commit();

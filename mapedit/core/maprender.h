@@ -82,7 +82,8 @@ class MapRenderer {
 
 // `qor5 --render-map EXT SLOT FILE`: the map of the project in the current folder as the PNG
 // FILE, which is replaced in one step; nothing is written when anything fails. A FILE that is
-// a folder, or a link to a file outside its folder, is refused. Returns the line to print.
+// a folder, a link to a file outside its folder, or one of the project's files (a name of its
+// folder that ends in its extension) is refused. Returns the line to print.
 std::string RenderMapToFile(std::string_view ext, int slot, std::string_view file, std::uint8_t planes);
 
 // `qor5 --render-map EXT all FOLDER`: every map of the project as MapPictureName's file in

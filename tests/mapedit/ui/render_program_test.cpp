@@ -290,6 +290,13 @@ TEST_F(RenderProgram, RefusalsSayWhyEndWithStatusOneAndWriteNothing) {
        1, "which lies outside its folder; it is refused"},
       {"a file as the folder of all", {"VN4", "all", "PICS"}, [&] { kit::test::WriteText(dir / "PICS", "a file"); }, 1,
        "qor5: PICS: it is a file, not a folder"},
+      // The project's own files, whatever the case or the way to the folder: the picture would
+      // replace the maps it is drawn from.
+      {"the project's maps as the file", {"VN4", "0", "MAPTEMP.VN4"}, {}, 1,
+       "qor5: MAPTEMP.VN4: it is a file of the project VN4"},
+      {"another file of the project, in another case", {"VN4", "0", "../" + dir.path().filename().string() + "/egagraph.vn4"},
+       {}, 1, "egagraph.vn4: it is a file of the project VN4"},
+      {"a file of the project, new", {"VN4", "0", "PICTURE.VN4"}, {}, 1, "qor5: PICTURE.VN4: it is a file of the project VN4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
