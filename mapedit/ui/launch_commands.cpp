@@ -222,6 +222,11 @@ bool CompressIntoGame(Editor& editor, const Undo& undo) {
   return false;
 }
 
+// Why DOSBox cannot be started: its command `program` is not on the PATH.
+std::string DosBoxMissing(const std::string& program) {
+  return "DOSBox is missing: no\n\"" + Shown(program) + "\" on the PATH.\nSet " + kDosBoxVariable + ".";
+}
+
 // DOSBox is not there: the failure box over the editor's screen, then a restart.
 [[noreturn]] void FailBeforeStart(Editor& editor, std::string_view why) {
   Ui& ui = editor.ui;
@@ -347,6 +352,12 @@ void LaunchGame(Editor& editor) {
   }
   const bool compress = record && record->InExecutable();
   if (!CheckGameFiles(editor, record)) return;
+  // The maps go into the game's files only for a game that can be started: without DOSBox
+  // the launch is off before anything is saved.
+  if (compress && !dosBox.empty() && !kit::process::FindOnPath(dosBox[0])) {
+    ShowGameFilesFailure(editor, DosBoxMissing(dosBox[0]));
+    return;
+  }
 
   const Undo undo{project.map.planes, settings.info};
   if (ctrl && onMap && !bat && MoveLaunchIconForLaunch(project.map, project.header, settings.info, cell)) {
@@ -374,7 +385,7 @@ void LaunchGame(Editor& editor) {
     throw HandOffRequest(replace);
   }
   const auto program = kit::process::FindOnPath(dosBox[0]);
-  if (!program) FailBeforeStart(editor, "DOSBox is missing: no\n\"" + Shown(dosBox[0]) + "\" on the PATH.\nSet " + kDosBoxVariable + ".");
+  if (!program) FailBeforeStart(editor, DosBoxMissing(dosBox[0]));
   HandOff run(HandOff::Kind::kRunAndRestart);
   run.program = kit::dos::ToName(*program);
   run.argv = dosBox;

@@ -137,9 +137,15 @@ TEST_F(ReleasedGameProgram, ALaunchTheGamesFilesCannotTakeShowsWhyAndChangesNoth
        [&] { fs::permissions(fs::path(exe), fs::perms::owner_read | fs::perms::group_read); },
        {"I may not write", "VORN4E.EXE!", "The launch is off."},
        {"Torvicize Maps is off:", "I couldn't save VORN4E.EXE!", "cannot write: permission"}},
+      // The game's files could take the maps, but the game could not be started with them.
+      {"DOSBox missing",
+       [&] { setenv("QOR5_DOSBOX", "no-such-dosbox -conf none", 1); },
+       {"DOSBox is missing: no", "\"no-such-dosbox\" on the", "The launch is off."},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    unsetenv("QOR5_DOSBOX");
     fs::permissions(fs::path(exe), fs::perms::owner_read | fs::perms::owner_write);
     kit::WriteFile(exe, release.at("VORN4E.EXE"));
     c.damage();
@@ -147,14 +153,18 @@ TEST_F(ReleasedGameProgram, ALaunchTheGamesFilesCannotTakeShowsWhyAndChangesNoth
     // refused before anything is saved; the quit after it does not save the map.
     const auto before = kit::test::FilesBelow(dir.path());
     // The " No " of "The map has been modified. ..." (a dialog of 26 x 6 cells).
-    const auto run = Edit("wait 800\nmove 52 3\nmousedown\nwait 300\nmove 200 83\nwait 300\nmouseup\nwait 800\n"
-                          "text TORVICIZE\npress ENTER\nwait 300\n"
+    const std::string torvicizeMaps = "move 52 3\nmousedown\nwait 300\nmove 200 83\nwait 300\nmouseup\nwait 800\n"
+                                      "text TORVICIZE\npress ENTER\nwait 300\n";
+    const auto run = Edit("wait 800\n" + (c.torvicize.empty() ? std::string() : torvicizeMaps) +
                           "press 1\nwait 200\nclick 40 56\nwait 200\npress ALT+L\nwait 800\ntext REFUSED\n"
                           "press ENTER\nwait 300\npress ALT+X\nwait 300\npress ENTER\nwait 300\nclick " +
                           test::DialogAt(26, 6, 17, 4) + "\nwait 500\n");
+    unsetenv("QOR5_DOSBOX");
     EXPECT_EQ(run.status, 0) << run.output;
-    const std::string torvicize = Screen("TORVICIZE");
-    for (const std::string& line : c.torvicize) EXPECT_NE(torvicize.find(line), std::string::npos) << torvicize;
+    if (!c.torvicize.empty()) {
+      const std::string torvicize = Screen("TORVICIZE");
+      for (const std::string& line : c.torvicize) EXPECT_NE(torvicize.find(line), std::string::npos) << torvicize;
+    }
     const std::string refused = Screen("REFUSED");
     for (const std::string& line : c.lines) EXPECT_NE(refused.find(line), std::string::npos) << refused;
     const auto after = kit::test::FilesBelow(dir.path());
