@@ -218,14 +218,26 @@ GameGraphics ReadGameGraphics(const GameFileNames& f, Executables& exes) {
                                                   std::to_string(archive.size()) + " bytes)"));
     if (g.executable.empty()) g.executable = headerFrom;
   }
-  const std::vector<std::uint32_t> entries = kit::ReadChunkOffsets(header, headerFrom);
-  CheckChunkOffsets(entries, archive.size(), headerFrom, f.graph);
-  if (!headerFile) {
+  // A header found in an executable may hold 4-byte offsets, and goes into the project's
+  // EGAHEAD in 3-byte ones. The file EGAHEAD is the editor's to read as it stands: its 3-byte
+  // offsets, whatever its fourth byte is.
+  std::vector<std::uint32_t> entries;
+  if (headerFile) {
+    entries = kit::ReadChunkOffsets3(header, headerFrom);
+    try {
+      CheckChunkOffsets(entries, archive.size(), headerFrom, f.graph);
+    } catch (const kit::FormatError& e) {
+      if (header.size() >= 4 && header[3] == 0)
+        throw kit::FormatError(headerFrom, e.detail() + " (its offsets look 4 bytes wide, and the editor reads an "
+                                                        "EGAHEAD file's 3-byte offsets)");
+      throw;
+    }
+  } else {
+    entries = kit::ReadChunkOffsets(header, headerFrom);
+    CheckChunkOffsets(entries, archive.size(), headerFrom, f.graph);
     g.files.insert(g.files.begin(), ImportedFile{f.head, ThreeByteHeader(entries, headerFrom),
                                                  "the graphics header found in " + headerFrom + " (" +
                                                      Counted(entries.size() - 1, "chunk", "chunks") + ")"});
-  } else if (header.size() >= 4 && header[3] == 0) {
-    g.notes.push_back("note: " + f.head + " holds 4-byte offsets, and the editor reads 3-byte ones");
   }
   if (entries.back() != archive.size())
     g.notes.push_back("note: the last offset in " + headerFrom + " is " + std::to_string(entries.back()) +

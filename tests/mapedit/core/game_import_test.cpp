@@ -16,6 +16,7 @@
 #include "mapedit/core/project_select.h"
 #include "mapedit/core/tile_install.h"
 #include "mapedit/core/torvicize.h"
+#include "shared/chunk_header.h"
 #include "shared/files.h"
 #include "shared/folder_lock.h"
 #include "shared/rlew.h"
@@ -262,6 +263,49 @@ TEST(GameImport, TheImportedFolderOpensAsTheEditorOpensAProject) {
     const auto at = block.begin() + tiles.offsets[t];
     EXPECT_EQ(kit::Bytes(at, at + static_cast<std::ptrdiff_t>(expected.size())), expected) << "tile " << t;
   }
+}
+
+// An EGAHEAD file holds 3-byte offsets, however its bytes look: one whose fourth byte is 0 (its
+// chunk 1 starts at a multiple of 256) is read as the editor reads it, and the tiles the
+// project gets are the archive's.
+TEST(GameImport, AGraphicsHeaderFileIsReadAsTheEditorReadsIt) {
+  kit::test::TempDir dir;
+  kit::test::ScopedChdir cd(dir.path());
+  ReleasedGameSpec spec;
+  spec.graphicsHeaderInExe = spec.dictionaryInExe = false;
+  const ReleasedGame g = MakeReleasedGame("", spec);
+  // Filler after chunk 0's data moves chunk 1 to the next multiple of 256.
+  std::vector<std::uint32_t> entries = kit::ReadChunkOffsets3(g.archive.header, "EGAHEAD");
+  const std::uint32_t pad = 256 - entries[1] % 256;
+  kit::Bytes graph = g.archive.graph;
+  graph.insert(graph.begin() + entries[1], pad, 0);
+  kit::ByteWriter header;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    header.appendU24(entries[i] == kit::kEmptyChunkOffset ? 0xFFFFFF : entries[i] + (i > 0 ? pad : 0));
+  ASSERT_EQ(header.bytes()[3], 0);
+  kit::WriteFile("EGAGRAPH.VN4", graph);
+  kit::WriteFile("EGAHEAD.VN4", header.bytes());
+  const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("4-byte"), std::string::npos) << run.output;
+
+  test::FakeExtendedMemory xms(8192);
+  InstalledGraphics installed;
+  InstallHooks hooks;
+  InstallRequest request;
+  request.ext = "VN4";
+  request.videoMode = 1;
+  request.gfx = LoadGfxInfo("GFXINFOE.VN4");
+  request.tileSize = 2;
+  request.freeConventionalBytes = 1u << 20;
+  const InstallResult result = InstallGraphics(request, installed, xms, hooks);
+  ASSERT_EQ(result.status, InstallStatus::Ok) << result.message.text;
+  const InstalledTiles& tiles = installed.Get(kEgaFamily);
+  ASSERT_EQ(tiles.offsets.size(), std::size_t{g.tiles} + g.maskedTiles);
+  ASSERT_TRUE(g.episode.tiles16[1]);
+  const kit::Bytes expected = vexilo::test::PicturePlanes(*g.episode.tiles16[1], false);
+  const auto at = xms.block(tiles.block).begin() + tiles.offsets[1];
+  EXPECT_EQ(kit::Bytes(at, at + static_cast<std::ptrdiff_t>(expected.size())), expected);
 }
 
 // Planes coded with literal words only, as another map compressor might code them.
@@ -610,6 +654,10 @@ TEST(GameImport, DamagedOrMissingInputsEndWithTheFileNamedAndTheFolderUntouched)
          kit::WriteFile(f + "VORN4E.EXE", exe);
        },
        {"VORN4E.EXE", "chunk 40", "past the end of EGAGRAPH.VN4"}},
+      {"a graphics header file of 4-byte offsets, which the editor cannot read",
+       files,
+       [](const std::string& f, const ReleasedGame& g) { kit::WriteFile(f + "EGAHEAD.VN4", g.archive.header4); },
+       {"EGAHEAD.VN4", "4 bytes wide", "the editor reads an EGAHEAD file's 3-byte offsets"}},
       {"an EGADICT too short for a dictionary",
        files,
        [](const std::string& f, const ReleasedGame& g) {
