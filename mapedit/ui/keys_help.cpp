@@ -115,6 +115,9 @@ void ShowKeysHelp(Editor& editor) {
     }
   };
   draw(0);
+  // The F1 that opened the page, held, would repeat: the page takes keys once it is up, and
+  // the F1 that closes it is up again before the command ends, so that it opens nothing.
+  keys.WaitRelease(scan::kF1);
   keys.ClearKeys();
   ui.mouse.TakeWheel();
   for (;;) {
@@ -135,9 +138,10 @@ void ShowKeysHelp(Editor& editor) {
     }
   }
   keys.WaitRelease(scan::kEsc);
-  keys.ClearKeys();
   editor.RedrawAll();
   ui.mouse.MouseShow();
+  keys.WaitRelease(scan::kF1);
+  keys.ClearKeys();
 }
 
 }  // namespace qor5

@@ -182,6 +182,21 @@ TEST_F(EditingProgram, F1ShowsTheKeysAndEscapeGoesBackToTheMap) {
   EXPECT_TRUE(before.pixels == after.pixels);
 }
 
+// F1 held down opens the help once: the key's repeats neither close it nor, once a press has
+// closed it, open it again.
+TEST_F(EditingProgram, F1HeldDownOpensAndClosesTheHelpOnce) {
+  test::WriteProject(dir.path(), ProjectSpec{});
+  auto r = Run("wait 500\nmove 100 60\nwait 200\nshot BEFORE\ndown F1\nwait 300\ntext HELD1\nwait 700\ntext HELD2\n"
+                   "wait 1000\ntext HELD3\nup F1\nwait 300\ntext RELEASED\ndown F1\nwait 300\nshot CLOSED1\nwait 700\n"
+                   "shot CLOSED2\nwait 1000\nshot CLOSED3\nup F1\nwait 300\n" + std::string(kSaveAndQuit),
+               {"NOABOUT"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* held : {"HELD1", "HELD2", "HELD3", "RELEASED"})
+    EXPECT_EQ(Rows(held)[1], "?KEYS AND MOUSE ACTIONS                ?") << held;
+  const RgbImage before = Shot("BEFORE");
+  for (const char* closed : {"CLOSED1", "CLOSED2", "CLOSED3"}) EXPECT_TRUE(Shot(closed).pixels == before.pixels) << closed;
+}
+
 TEST_F(EditingProgram, ACornerAboveAndLeftCollapsesTheRectangleAndEnterEndsTheCopyAlone) {
   const test::TileArchive archive = test::WriteProject(dir.path(), ProjectSpec{});
   // Background and foreground active; a copy of the rectangle the corners give is pasted at
