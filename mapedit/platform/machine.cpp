@@ -29,6 +29,7 @@ std::uint64_t Machine::Microseconds(std::uint64_t waitingFor) {
 void Machine::AfterPoll(std::uint64_t now) {
   Typematic(now);
   DeliverKeys(now);
+  DeliverReleases(now);
 }
 
 void Machine::Idle(std::uint64_t until) {
@@ -36,7 +37,7 @@ void Machine::Idle(std::uint64_t until) {
   std::uint64_t now = backend_.Now();
   if (wakeBy_ <= now) wakeBy_ = UINT64_MAX;
   // Something happened since the last pass: the program looks again before anyone rests.
-  if (Progress() != idleMark_ || KeyDeliverable(now)) {
+  if (Progress() != idleMark_ || KeyDeliverable(now) || (pendingReleases_ && ReleaseDeliverable(now))) {
     idleMark_ = Progress();
     Poll();
     return;
@@ -87,17 +88,15 @@ void Machine::KeyEvent(std::uint8_t code, bool down) {
 }
 
 bool Machine::KeyDeliverable(std::uint64_t now) const {
-  return !keyQueue_.empty() &&
-         (idleCalls_ >= nextKeyAtIdle_ || (polls_ >= nextKeyAtPoll_ && now >= lastKeyAt_ + kKeyPatience));
+  return !keyQueue_.empty() && (!keyGiven_ || PassedSince(lastKeyIdle_, lastKeyPoll_, lastKeyAt_, now));
 }
 
 void Machine::DeliverKeys(std::uint64_t now) {
   while (KeyDeliverable(now)) {
     const KeyTransition t = keyQueue_.front();
     keyQueue_.pop_front();
-    lastKeyAt_ = now;
-    nextKeyAtIdle_ = idleCalls_ + 2;  // a whole pass of the program's loop with this one
-    nextKeyAtPoll_ = polls_ + kKeyPatiencePolls;
+    keyGiven_ = true;
+    lastKeyIdle_ = idleCalls_, lastKeyPoll_ = polls_, lastKeyAt_ = now;
     ++progress_;
     if (t.down) {
       repeatingKey_ = t.code;
@@ -125,12 +124,15 @@ void Machine::Typematic(std::uint64_t now) {
 
 std::uint64_t Machine::NextTimedEvent() const {
   std::uint64_t next = repeatingKey_ ? nextRepeat_ : UINT64_MAX;
-  if (!keyQueue_.empty()) {
-    // The patience's moment while it is still to come; after it, only polls end the patience.
-    const std::uint64_t now = backend_.Now(), patience = lastKeyAt_ + kKeyPatience;
-    if (idleCalls_ >= nextKeyAtIdle_) next = std::min(next, now);
-    else if (patience > now) next = std::min(next, patience);
-  }
+  const std::uint64_t now = backend_.Now();
+  // What waits for a pass goes now once it may; else the patience's moment while it is still
+  // to come (after it, only polls end the patience).
+  auto waiting = [&](bool ready, std::uint64_t since) {
+    if (ready) next = std::min(next, now);
+    else if (since + kKeyPatience > now) next = std::min(next, since + kKeyPatience);
+  };
+  if (!keyQueue_.empty()) waiting(KeyDeliverable(now), lastKeyAt_);
+  if (pendingReleases_) waiting(ReleaseDeliverable(now), lastPressAt_);
   return next;
 }
 
@@ -142,8 +144,29 @@ void Machine::MouseMoveTo(int x, int y) {
 }
 
 void Machine::MouseButton(int bit, bool down) {
+  const std::uint64_t now = backend_.Now();
+  if (down) {
+    // A press while the button's release still waits: the two clicks are one long press.
+    pendingReleases_ &= ~bit;
+    lastPressIdle_ = idleCalls_, lastPressPoll_ = polls_, lastPressAt_ = now;
+  } else if ((mouse_.buttons() & bit) != 0 && !ReleaseDeliverable(now)) {
+    pendingReleases_ |= bit;
+    return;
+  }
   if (((mouse_.buttons() & bit) != 0) != down) ++progress_;
   mouse_.SetButton(bit, down);
+}
+
+bool Machine::ReleaseDeliverable(std::uint64_t now) const {
+  return PassedSince(lastPressIdle_, lastPressPoll_, lastPressAt_, now);
+}
+
+void Machine::DeliverReleases(std::uint64_t now) {
+  if (pendingReleases_ == 0 || !ReleaseDeliverable(now)) return;
+  for (int bit : {MouseDriver::kLeft, MouseDriver::kRight, MouseDriver::kMiddle})
+    if (pendingReleases_ & bit) mouse_.SetButton(bit, false);
+  pendingReleases_ = 0;
+  ++progress_;
 }
 
 void Machine::MouseWheel(int dx, int dy) {

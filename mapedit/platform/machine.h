@@ -17,6 +17,8 @@
 // in order; a quick Alt+X or Ctrl+Home still has its modifier down when the loop reads the
 // key. A pass polls far fewer times than the patience asks, so a pass that a loaded machine
 // makes slow (the program waiting for a processor between two polls) is still one pass.
+// A mouse button's release waits the same way for a pass after its press, so every click is
+// seen however quick; presses, moves and the wheel reach the driver at once.
 
 #include <algorithm>
 #include <cstdint>
@@ -123,12 +125,19 @@ class Machine {
     std::uint8_t code;
     bool down;
   };
-  // After every poll: repeats of a held key, and the waiting key transitions the program is
-  // ready for.
+  // After every poll: repeats of a held key, and the waiting key transitions and button
+  // releases the program is ready for.
   void AfterPoll(std::uint64_t now);
   void Typematic(std::uint64_t now);
   void DeliverKeys(std::uint64_t now);
   bool KeyDeliverable(std::uint64_t now) const;
+  void DeliverReleases(std::uint64_t now);
+  bool ReleaseDeliverable(std::uint64_t now) const;
+  // What a transition handed over at `idleCalls`, `polls` and `at` waits for: a whole pass,
+  // or the patience in a loop that calls no Idle.
+  bool PassedSince(std::uint64_t idleCalls, std::uint64_t polls, std::uint64_t at, std::uint64_t now) const {
+    return idleCalls_ >= idleCalls + 2 || (polls_ >= polls + kKeyPatiencePolls && now >= at + kKeyPatience);
+  }
   // Counts everything the program may want to act on: input handed over, keys it took.
   std::uint64_t Progress() const { return progress_ + keyboard_.taken(); }
 
@@ -142,11 +151,14 @@ class Machine {
   std::uint8_t repeatingKey_ = 0;
   std::uint64_t nextRepeat_ = 0;
   std::deque<KeyTransition> keyQueue_;
-  std::uint64_t lastKeyAt_ = 0;  // when the keyboard got its last transition
-  std::uint64_t polls_ = 0;
-  std::uint64_t nextKeyAtPoll_ = 0;  // the count of polls at which the patience may end
   std::uint64_t idleCalls_ = 0;
-  std::uint64_t nextKeyAtIdle_ = 0;  // the count of Idle calls at which the next transition may go
+  std::uint64_t polls_ = 0;
+  // When the keyboard got its last transition: the counts of Idle calls and polls, the time.
+  std::uint64_t lastKeyIdle_ = 0, lastKeyPoll_ = 0, lastKeyAt_ = 0;
+  bool keyGiven_ = false;  // a transition has been given (the first goes at once)
+  // The buttons whose release waits, and when the driver got the last press.
+  int pendingReleases_ = 0;
+  std::uint64_t lastPressIdle_ = 0, lastPressPoll_ = 0, lastPressAt_ = 0;
   std::uint64_t progress_ = 0;
   std::uint64_t idleMark_ = 0;   // Progress() at the last Idle
   std::uint64_t wakeBy_ = UINT64_MAX;

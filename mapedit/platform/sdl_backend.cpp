@@ -193,15 +193,12 @@ class SdlBackend : public Backend {
   }
 
   // Nothing to do for the program: the picture is brought up to date, then the window's
-  // events are waited for (the process sleeps) until one comes or `until`, or a held-back
-  // button release is due.
+  // events are waited for (the process sleeps) until one comes or `until`.
   void Idle(Machine& machine, std::uint64_t until) override {
     PresentIfChanged(machine);
     lastPresent_ = Now();
     if (Pump(machine)) return;
     std::uint64_t now = Now();
-    for (std::size_t i = 0; i < 3; ++i)
-      if (releasePending_[i]) until = std::min(until, pressedAt_[i] + kMinimumPress);
     if (until <= now) return;
     // Whole milliseconds, at least one: a shorter rest is not worth waking up for.
     const auto ms = static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, 60000));
@@ -275,7 +272,6 @@ class SdlBackend : public Backend {
 
   // Hands every waiting event to the machine; true when there was one.
   bool Pump(Machine& machine) {
-    ReleaseHeldButtons(machine);
     bool any = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -307,7 +303,8 @@ class SdlBackend : public Backend {
         int x, y;
         ToFrame(machine, e.button.x, e.button.y, x, y);
         machine.MouseMoveTo(x, y);
-        if (int bit = ButtonBit(e.button.button)) Button(machine, bit, e.type == SDL_MOUSEBUTTONDOWN);
+        // The machine holds a release back until the program has seen the press.
+        if (int bit = ButtonBit(e.button.button)) machine.MouseButton(bit, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -325,33 +322,6 @@ class SdlBackend : public Backend {
         break;
       default:
         break;
-    }
-  }
-
-  // A click can be quicker than the program's polling; a release is held back until the press
-  // has been down for a moment, so every click is seen.
-  static constexpr std::uint64_t kMinimumPress = 40000;
-
-  void Button(Machine& machine, int bit, bool down) {
-    std::size_t i = bit == MouseDriver::kLeft ? 0 : bit == MouseDriver::kRight ? 1 : 2;
-    if (down) {
-      pressedAt_[i] = Now();
-      releasePending_[i] = false;
-      machine.MouseButton(bit, true);
-    } else if (Now() - pressedAt_[i] < kMinimumPress) {
-      releasePending_[i] = true;
-    } else {
-      machine.MouseButton(bit, false);
-    }
-  }
-
-  void ReleaseHeldButtons(Machine& machine) {
-    static constexpr int kBits[3] = {MouseDriver::kLeft, MouseDriver::kRight, MouseDriver::kMiddle};
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (releasePending_[i] && Now() - pressedAt_[i] >= kMinimumPress) {
-        releasePending_[i] = false;
-        machine.MouseButton(kBits[i], false);
-      }
     }
   }
 
@@ -402,8 +372,6 @@ class SdlBackend : public Backend {
   bool pumped_ = false, presented_ = false;
   std::uint64_t lastPump_ = 0, lastPresent_ = 0, windowStart_ = 0;
   int pollsInWindow_ = 0;
-  std::uint64_t pressedAt_[3] = {0, 0, 0};
-  bool releasePending_[3] = {false, false, false};
   std::vector<std::uint8_t> state_, shownState_;  // what the picture depends on: now, shown
 };
 

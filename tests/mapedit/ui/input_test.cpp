@@ -148,8 +148,9 @@ TEST(Mouse, PositionsButtonsAndLimitsThroughTheMouseCalls) {
   Mouse& m = rig.ui.mouse;
   ASSERT_TRUE(m.MouseInit(video_mode::kEga));
   rig.ui.screen.SetVideoMode(video_mode::kEga);
+  // A waiting loop's passes up to `time`.
   auto at = [&](std::uint64_t time) {
-    while (rig.backend.Now() < time) rig.machine.Poll();
+    while (rig.backend.Now() < time) rig.machine.Idle(time);
   };
   int x = 0, y = 0;
   at(5000);
@@ -182,6 +183,34 @@ TEST(Mouse, PositionsButtonsAndLimitsThroughTheMouseCalls) {
   m.MousePosition(x, y);
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 190);
+}
+
+// A click quicker than the program looks, the button let go in the same moment it went down:
+// the loop sees it down for a whole pass, and so it does when the pass is slow (a poll that
+// waits standing for a program that gets no processor), as on a loaded machine.
+TEST(Mouse, AClickQuickerThanAPassIsSeenDownForAWholePass) {
+  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+    SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
+    Rig rig;
+    Mouse& m = rig.ui.mouse;
+    ASSERT_TRUE(m.MouseInit(video_mode::kEga));
+    for (int bit : {MouseDriver::kLeft, MouseDriver::kRight}) {
+      rig.machine.Idle();
+      rig.machine.Idle();
+      rig.machine.MouseButton(bit, true);
+      rig.machine.MouseButton(bit, false);
+      // Ten passes of a loop: a poll, late with a stall, then the buttons read.
+      int down = 0, last = -1;
+      for (int pass = 0; pass < 10; ++pass) {
+        if (stall) rig.machine.Microseconds(rig.machine.Now() + stall);
+        last = m.MouseButtons();
+        down += last == bit;
+        rig.machine.Idle();
+      }
+      EXPECT_GE(down, 1) << "passes that saw button " << bit << " down";
+      EXPECT_EQ(last, 0) << "up again";
+    }
+  }
 }
 
 TEST(Mouse, WithoutAMouseEveryCallDoesNothing) {
