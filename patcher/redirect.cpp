@@ -91,6 +91,9 @@ std::optional<std::string> NativeFileName(std::string_view completed) {
     return std::string(completed);
   }
   while (!completed.empty() && IsSeparator(completed.front())) completed.remove_prefix(1);
+  // What follows the root is a name in the game folder: a drive there (from "\D:\X" or
+  // "C:\D:X") would be one of the host's drives on Windows, and is no DOS name.
+  if (HasDrive(completed)) return std::nullopt;
   return std::string(completed);
 }
 

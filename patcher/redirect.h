@@ -38,7 +38,8 @@ std::string CompleteFileName(std::string_view scriptDirectory, std::string_view 
 
 // The name the kit's file layer opens for a completed name: one starting at the root ("\",
 // "C:\" or "C:") is taken from the game folder, which is the current folder; drive C: is
-// the game folder. Nothing for a name on another drive, which no file on the host can have.
+// the game folder. Nothing for a name on another drive, which no file on the host can have,
+// nor for one whose part after the root begins with a drive ("\D:\X").
 std::optional<std::string> NativeFileName(std::string_view completed);
 
 // `path` is already completed. The directory gets a "\" unless it is empty or ends in a

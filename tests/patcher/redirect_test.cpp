@@ -49,6 +49,14 @@ TEST(NativeFileName, TheRootAndDriveCAreTheGameFolder) {
       {"c:/x.bin", "x.bin"},
       {"C:x.bin", "x.bin"},
       {"D:\\x.bin", std::nullopt},
+      // A drive after the root is none of the game folder's names (on Windows it would be a
+      // drive of the host's).
+      {"\\D:\\x.bin", std::nullopt},
+      {"\\\\Z:\\x.bin", std::nullopt},
+      {"C:\\C:\\x.bin", std::nullopt},
+      {"C:D:x.bin", std::nullopt},
+      {"\\c:x.bin", std::nullopt},
+      {"\\MODS\\D:x.bin", "MODS\\D:x.bin"},
       {"/home/u/mods/lev5.bin", "/home/u/mods/lev5.bin"},
       {"../other/x.bin", "../other/x.bin"},
       {"", ""},

@@ -268,6 +268,33 @@ TEST(SplicerStartup, NoNameOfAScriptLeadsOutOfItsFolders) {
   }
 }
 
+// A drive after the root ("\\D:\\..." or "C:\\D:\\...") names nothing in the game folder; on
+// Windows the system would read it as the host's own drive, outside the game folder.
+TEST(SplicerStartup, ANameWithADriveAfterItsRootIsRefused) {
+  kit::test::TempDir dir;
+  const std::filesystem::path game = dir.path() / "game";
+  std::filesystem::create_directories(game / "MODS");
+  kit::test::WriteText(dir.path() / "secret.txt", "secret");
+  kit::test::WriteText(dir.path() / "victim.txt", "victim");
+  kit::test::WriteBytes(game / "MOXY.EXE", PlainGame(kit::Bytes(kImageSize, 0), {}, 0x100));
+  // The folder above the game as the system spells it: "Z:\\..." on Windows, "/..." elsewhere.
+  const std::string above = kit::dos::ToName(std::filesystem::canonical(dir.path())) + "\\";
+  for (const std::string start : {"\\", "C:\\", "C:", "\\.\\", "\\\\", "C:\\..\\"}) {
+    for (const bool dump : {false, true}) {
+      const std::string name = start + above + (dump ? "victim.txt" : "secret.txt");
+      SCOPED_TRACE(name);
+      const std::string command = dump ? "%dump " + name + " 0x100 6" : "%patchfile 0x100 " + name;
+      kit::test::WriteText(game / "MODS" / "PATCH.PAT", "%ext MX3\n" + command + "\n%end\n");
+      Outcome outcome = RunIn(game, {"MODS"});
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_TRUE(outcome.runs.empty());
+      EXPECT_NE(outcome.output.find(dump ? ": File creation error\n" : ": File not found\n"), std::string::npos)
+          << outcome.output;
+      EXPECT_EQ(kit::test::ReadText(dir.path() / "victim.txt"), "victim");
+    }
+  }
+}
+
 TEST(SplicerStartup, AScriptFolderInTheGameFolderIsMadeRelativeToItAndOnWindowsAnyFolder) {
   struct Case {
     std::string folder;
