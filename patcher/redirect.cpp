@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/dosname.h"
+#include "shared/files.h"
 
 namespace splicer {
 
@@ -95,6 +96,19 @@ std::optional<std::string> NativeFileName(std::string_view completed) {
   // "C:\D:X") would be one of the host's drives on Windows, and is no DOS name.
   if (HasDrive(completed)) return std::nullopt;
   return std::string(completed);
+}
+
+bool StaysInItsFolders(std::string_view scriptDirectory, std::string_view completed) {
+  const std::optional<std::string> name = NativeFileName(completed);
+  if (!name) return true;
+  const std::optional<std::filesystem::path> real = kit::RealLocation(*name);
+  if (!real) return true;
+  for (const std::optional<std::string>& folder : {std::optional<std::string>(""), NativeFileName(scriptDirectory)}) {
+    if (!folder) continue;
+    const std::optional<std::filesystem::path> floor = kit::RealFolder(*folder);
+    if (floor && kit::LiesIn(*real, *floor)) return true;
+  }
+  return false;
 }
 
 void SetLevelDirectory(Redirections& tables, std::string path) {

@@ -42,6 +42,13 @@ std::string CompleteFileName(std::string_view scriptDirectory, std::string_view 
 // nor for one whose part after the root begins with a drive ("\D:\X").
 std::optional<std::string> NativeFileName(std::string_view completed);
 
+// Whether the file or folder a completed name gives (NativeFileName) lies, every link on its
+// way followed, in the game folder (the current folder) or in the script's folder
+// `scriptDirectory`: a folder link that a mod pack brings along must not take a name out of
+// them. A link the user made to the script's folder itself is theirs, and the script's names
+// reach what it leads to. A name that cannot be placed passes: using it fails anyway.
+bool StaysInItsFolders(std::string_view scriptDirectory, std::string_view completed);
+
 // `path` is already completed. The directory gets a "\" unless it is empty or ends in a
 // separator.
 void SetLevelDirectory(Redirections& tables, std::string path);

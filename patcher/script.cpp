@@ -78,7 +78,13 @@ class Interpreter {
     at = reader_.reportPosition();
     return value;
   }
-  std::string Complete(const std::string& name) const { return CompleteFileName(context_.scriptDirectory, name); }
+  // The name completed, and refused at its token when a link on its way leads out.
+  std::string Complete(const Token& name) {
+    std::string completed = CompleteFileName(context_.scriptDirectory, name.text);
+    if (!StaysInItsFolders(context_.scriptDirectory, completed))
+      Fail("Name goes through a link that leads out of the game folder", name.start);
+    return completed;
+  }
   // A range error is reported at the number it is about, a file error at the file's name:
   // by then the reader may have gone on to the next command, looking for optional numbers.
   void CheckFile(OpStatus status, ScriptPosition rangeAt, const char* rangeMessage, ScriptPosition fileAt) {
@@ -116,7 +122,7 @@ class Interpreter {
         if (offset < 0) Fail(FileErrorText(OpStatus::ReadError), offsetAt);
         std::optional<std::int64_t> wanted;
         if (length) wanted = *length;
-        CheckFile(game.CopyFileToImage(address, Complete(file.text), offset, wanted), addressAt,
+        CheckFile(game.CopyFileToImage(address, Complete(file), offset, wanted), addressAt,
                   "File data does not fit in the game image", file.start);
       }
     } else if (command == "dump") {
@@ -128,21 +134,21 @@ class Interpreter {
       if (active_) {
         std::int64_t length = given ? *given : static_cast<std::int64_t>(game.version().imageSize) - offset;
         ScriptPosition rangeAt = game.Fits(offset, 0) ? lengthAt : offsetAt;
-        CheckFile(game.DumpImage(context_.console, Complete(file.text), offset, length), rangeAt,
+        CheckFile(game.DumpImage(context_.console, Complete(file), offset, length), rangeAt,
                   "Dump range lies outside the game image", file.start);
       }
     } else if (command == "level.dir") {
-      std::string name = Parameter().text;
+      Token name = Parameter();
       if (active_) SetLevelDirectory(context_.redirections, Complete(name));
     } else if (command == "level.file") {
       ScriptPosition levelAt;
       std::int32_t level = Number(levelAt);
       if (level < 0 || level > 99) Fail("Command not supported for level " + std::to_string(level));
-      std::string name = Parameter().text;
+      Token name = Parameter();
       if (active_ && !AddLevelFile(context_.redirections, static_cast<std::uint8_t>(level), Complete(name)))
         Fail("Maximum number of redirected level files is " + std::to_string(Redirections::kMaxLevelFiles));
     } else if (command == "egahead" || command == "egasprit" || command == "egalatch") {
-      std::string name = Parameter().text;
+      Token name = Parameter();
       GraphicsKind kind = command == "egahead"    ? GraphicsKind::EgaHead
                           : command == "egasprit" ? GraphicsKind::EgaSprit
                                                   : GraphicsKind::EgaLatch;

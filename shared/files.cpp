@@ -191,6 +191,43 @@ void WriteFile(std::string_view name, std::span<const std::uint8_t> data) {
   WriteFileFrom(name, [data](const ByteSink& sink) { sink(data); });
 }
 
+bool LiesIn(const fs::path& path, const fs::path& folder) {
+  // The folder's components must start the path's, compared as the system compares names.
+  auto f = path.begin(), d = folder.begin();
+  for (; d != folder.end() && f != path.end(); ++d, ++f) {
+#ifdef _WIN32
+    if (dos::Upper(dos::ToName(*d)) != dos::Upper(dos::ToName(*f))) break;
+#else
+    if (*d != *f) break;
+#endif
+  }
+  // An empty last component of the folder (a trailing separator) matches anything.
+  while (d != folder.end() && d->empty()) ++d;
+  return d == folder.end();
+}
+
+std::optional<fs::path> RealLocation(std::string_view name) {
+  if (!dos::IsUsableName(name)) return std::nullopt;
+  std::vector<std::string_view> missing;  // the names cut off the end, last first
+  std::string_view start = name;
+  for (;;) {
+    // A link that leads nowhere is a name that is not there yet.
+    if (auto found = dos::FindExisting(start)) {
+      if (auto real = os::RealPath(*found)) {
+        for (auto part = missing.rbegin(); part != missing.rend(); ++part) *real /= dos::ToPath(*part);
+        // A ".." after a missing folder: the system takes it by the names, or not at all.
+        return real->lexically_normal();
+      }
+    }
+    const std::size_t end = start.find_last_not_of("\\/");
+    if (end == std::string_view::npos) return std::nullopt;  // not even the start is there
+    const std::size_t cut = start.find_last_of("\\/", end);
+    const std::size_t from = cut == std::string_view::npos ? 0 : cut + 1;
+    missing.push_back(start.substr(from, end + 1 - from));
+    start = start.substr(0, from);
+  }
+}
+
 void RequireInsideItsFolder(std::string_view name) {
   auto path = dos::FindExisting(name);
   if (!path) return;
@@ -203,18 +240,7 @@ void RequireInsideItsFolder(std::string_view name) {
   auto realFile = os::RealPath(*path);
   auto realFolder = os::RealPath(folder);
   if (!realFile || !realFolder) return;
-  // The folder's components must start the file's, compared as the system compares names.
-  auto f = realFile->begin(), d = realFolder->begin();
-  for (; d != realFolder->end() && f != realFile->end(); ++d, ++f) {
-#ifdef _WIN32
-    if (dos::Upper(dos::ToName(*d)) != dos::Upper(dos::ToName(*f))) break;
-#else
-    if (*d != *f) break;
-#endif
-  }
-  // An empty last component of the folder (a trailing separator) matches anything.
-  while (d != realFolder->end() && d->empty()) ++d;
-  if (d == realFolder->end() && f != realFile->end()) return;
+  if (LiesIn(*realFile, *realFolder) && !LiesIn(*realFolder, *realFile)) return;
   throw FileError(FileError::Kind::Io, std::string(name),
                   "it is a link to " + dos::ToName(*realFile) + ", which lies outside its folder; it is refused");
 }

@@ -101,6 +101,13 @@ StagedWrite StageWriteFrom(std::string_view name, const ByteProducer& produce);
 // script must not carry a link to some other file of the user's into what is read. A missing
 // file passes (its read reports it).
 void RequireInsideItsFolder(std::string_view name);
+// Where `name` leads, every link on its way followed: the real path of the longest start of
+// it that exists, with the rest of its names after it. nullopt for a name no file can have, or
+// one of which not even the start can be found.
+std::optional<std::filesystem::path> RealLocation(std::string_view name);
+// Whether the real path `path` is the real folder `folder` or lies in it, the names compared as
+// the system compares them.
+bool LiesIn(const std::filesystem::path& path, const std::filesystem::path& folder);
 // ReadFile for a name read from a list or a script: with RequireInsideItsFolder's check, at the
 // cost of ReadFile's.
 Bytes ReadFileInItsFolder(std::string_view name);

@@ -206,6 +206,68 @@ TEST_F(ScriptTest, APatchFileThatIsALinkOutOfItsFolderIsRefused) {
   EXPECT_EQ(kit::ToString(Image(0, 4)), "fine");
 }
 
+// A mod pack may bring a link to a folder along (an archive keeps links): a name through it
+// must not read a private file into the game, nor write one of the user's files outside the
+// game folder, nor give the game a file or folder out there. A link that stays in the game
+// folder is fine, and so is a script folder the user linked into the game folder.
+TEST_F(ScriptTest, ANameThroughAFolderLinkOutOfTheGameFolderIsRefused) {
+  kit::test::TempDir away;
+  kit::test::WriteText(away / "secret.txt", "private");
+  kit::test::WriteText(away / "victim.txt", "victim");
+  std::filesystem::create_directories(away / "mods");
+  kit::test::WriteText(away / "mods" / "data.bin", "linked");
+  std::filesystem::create_directories(dir_.path() / "MODS");
+  kit::test::WriteText(dir_.path() / "MODS" / "data.bin", "in mods");
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(away.path(), dir_.path() / "MODS" / "up", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::filesystem::create_directory_symlink("..", dir_.path() / "MODS" / "back");
+  std::filesystem::create_directory_symlink(away / "mods", dir_.path() / "LINKED");
+  std::filesystem::create_directory_symlink(away.path(), away / "mods" / "out");
+
+  struct Case {
+    std::string directory;  // the script's folder
+    std::string name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"MODS\\", "up\\secret.txt", true},       {"MODS\\", "UP\\Victim.txt", true},
+      {"MODS\\", "up\\new.bin", true},          {"MODS\\", "up\\", true},
+      {"MODS\\", "up", true},                   {"MODS\\", "\\MODS\\up\\secret.txt", true},
+      {"MODS\\", "C:mods/up/secret.txt", true}, {"MODS\\", "up\\missing\\..\\secret.txt", true},
+      {"", "MODS\\UP\\secret.txt", true},       {"LINKED\\", "out\\secret.txt", true},
+      {"MODS\\", "back\\MODS\\data.bin", false}, {"MODS\\", "data.bin", false},
+      {"LINKED\\", "data.bin", false},          {"LINKED\\", "\\MODS\\data.bin", false},
+      // The game folder's other links are no script folder of the user's.
+      {"MODS\\", "..\\LINKED\\data.bin", true},
+  };
+  const std::string commands[] = {"%patchfile 0 ",   "%dump ",     "%level.dir ", "%level.file 3 ",
+                                  "%egahead ",       "%egasprit ", "%egalatch "};
+  for (const auto& c : cases) {
+    for (const std::string& command : commands) {
+      const std::string line = command + c.name + (command == "%dump " ? " 0 4" : "");
+      SCOPED_TRACE(c.directory + ": " + line);
+      tables_ = Redirections();
+      console_.ClearOutput();
+      const std::string report = Run("%ext MX3\n" + line + "\n%end\n", "P.PAT", c.directory);
+      if (!c.refused) {
+        EXPECT_EQ(report, "");
+        continue;
+      }
+      EXPECT_EQ(report, "Error: P.PAT:2:" + std::to_string(command.size() + 1) +
+                            ": Name goes through a link that leads out of the game folder\n" + line + "\n" +
+                            std::string(command.size(), ' ') + "^\n");
+      EXPECT_EQ(console_.output(), "") << "nothing is written";
+      EXPECT_TRUE(tables_.levelDirectory.empty());
+      EXPECT_TRUE(tables_.levelFiles.empty());
+      EXPECT_EQ(tables_.graphicsTargets, Redirections().graphicsTargets);
+    }
+  }
+  EXPECT_EQ(kit::test::ReadText(away / "victim.txt"), "victim");
+  EXPECT_FALSE(std::filesystem::exists(away / "new.bin"));
+  EXPECT_NE(kit::ToString(Image(0, 7)), "private");
+}
+
 TEST_F(ScriptTest, ADumpOverAReadOnlyFileIsRefusedAndANewOneKeepsTheOldMode) {
   kit::test::WriteText(dir_.path() / "OUT.BIN", "keep");
   std::filesystem::permissions(dir_.path() / "OUT.BIN",
