@@ -127,6 +127,7 @@ std::size_t RemoveAbandonedTemporaries(const fs::path& folder) {
 
 namespace {
 constexpr const char* kHeldName = ".kit-held";
+constexpr const char* kLockingName = ".kit-holding";
 }  // namespace
 
 HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
@@ -146,14 +147,26 @@ HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
 }
 
 HeldFolder HeldFolder::Hold(const fs::path& folder) {
+  // The lock file takes its name only once it is locked: another run's RemoveAbandonedFolders
+  // takes an unlocked ".kit-held" for a killed run's and would remove the folder being made.
   std::string error;
-  auto held = os::File::CreateNew(folder / kHeldName, error);
+  const fs::path locking = folder / kLockingName;
+  auto held = os::File::CreateNew(locking, error);
+  if (held && !held->TryLock()) {
+    held.reset();
+    error = "its lock file cannot be locked";
+  }
+  if (held) {
+    if (auto failure = os::ReplaceByRename(locking, folder / kHeldName)) {
+      held.reset();
+      error = *failure;
+    }
+  }
   if (!held) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     throw FileError(FileError::Kind::Io, dos::ToName(folder), "cannot hold the folder: " + error);
   }
-  held->TryLock();
   return HeldFolder(folder, std::move(*held));
 }
 

@@ -2,8 +2,11 @@
 // files refused, links out of a folder refused, names shown readably in messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -103,6 +106,30 @@ TEST(Rewrites, HeldFoldersGoAtTheirEndAndAbandonedOnesAtTheNextCleaning) {
   }
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_EQ(NamesIn(parent.path()), (std::set<std::string>{"other-killed", "run-foreign"}));
+}
+
+// Another run cleaning the temporary folder while a run makes its folder (two SPLICERs starting
+// at once) never takes the new folder for a killed run's: the lock file is never seen unlocked.
+TEST(Rewrites, AFolderBeingMadeIsNeverTakenForAKilledRunsFolder) {
+  TempDir parent;
+  std::atomic<bool> stop{false};
+  std::thread cleaner([&] {
+    while (!stop) RemoveAbandonedFolders(parent.path(), "run-");
+  });
+  int made = 0, lost = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+       std::chrono::steady_clock::now() < end; ++made) {
+    try {
+      HeldFolder folder = HeldFolder::Create(parent.path(), "run-");
+      if (!fs::exists(folder.path() / ".kit-held")) ++lost;
+    } catch (const FileError&) {
+      ++lost;
+    }
+  }
+  stop = true;
+  cleaner.join();
+  EXPECT_EQ(lost, 0) << "of " << made << " folders";
+  EXPECT_TRUE(NamesIn(parent.path()).empty());
 }
 
 TEST(Rewrites, AReadOnlyFileIsRefusedNotReplaced) {
