@@ -120,8 +120,12 @@ done
 # folder), and the next time, given nothing, on the folder it opened last. The editor runs
 # headless with a script that reads its screen: the about box shows over the opened project.
 mkdir -p "$work/home" "$work/state"
-(cd "$work" && "$root/usr/bin/mox_sample" GAME >/dev/null && cd GAME && "$root/usr/bin/zunder3" >/dev/null)
+# ZUNDER3 writes its files through a journal, whose steps only the tests' own builds let
+# KIT_STOP_AT_STEP and KIT_STEP_LOG stop or log.
+(cd "$work" && "$root/usr/bin/mox_sample" GAME >/dev/null && cd GAME &&
+  KIT_STOP_AT_STEP=1 KIT_STEP_LOG="$work/steps.log" "$root/usr/bin/zunder3" >/dev/null)
 check "the sample MOX game is made and extracted with the package's programs" [ -s "$work/GAME/MAPTHEAD.MOX" ]
+check "they ignore the tests' KIT_STOP_AT_STEP and KIT_STEP_LOG" [ ! -e "$work/steps.log" ]
 printf 'wait 3000\ntext screen\n' >"$work/look.txt"
 open_editor() {  # open_editor <shots> <target>: the starter's run on the target ("": none), headless
   local shots=$1
@@ -136,6 +140,24 @@ check "the folder is remembered" [ "$(cat "$work/state/moddingkit/qor5-folder" 2
 open_editor "$work/again" ""
 check "given nothing, it opens the folder it opened last" \
   bash -c "grep -qF 'QOR5 v' '$work/again/screen.txt' && grep -qF 'X=' '$work/again/screen.txt'"
+# Folder names the shell must leave as they are: blanks, quotes, "$", a leading "-" and a line
+# end of their own at the end, beside a folder of the same name without it; and a relative
+# folder given while CDPATH names another folder of that name.
+odd="$work/-odd 'a' \"b\" \$HOME "$'\n'
+mkdir -p "$odd" "${odd%?}" "$work/decoy/-g \$x"
+cp -R "$work/GAME/." "$odd"
+cp -R "$work/GAME" "$work/-g \$x"
+open_editor "$work/odd" "$odd/EGAGRAPH.MOX"
+check "the starter opens the project of an archive in a folder whose name needs quoting" \
+  bash -c "grep -qF 'QOR5 v' '$work/odd/screen.txt' && grep -qF 'X=' '$work/odd/screen.txt'"
+check "and remembers that folder as it is spelt" \
+  bash -c 'printf "%s\n" "$1" | cmp -s - "$2"' - "$odd" "$work/state/moddingkit/qor5-folder"
+open_editor "$work/odd-again" ""
+check "given nothing, it opens that folder again" \
+  bash -c "grep -qF 'QOR5 v' '$work/odd-again/screen.txt' && grep -qF 'X=' '$work/odd-again/screen.txt'"
+(cd "$work" && export CDPATH="$work/decoy" && open_editor "$work/relative" "-g \$x")
+check "a relative folder is the one in the current folder, whatever CDPATH says" \
+  bash -c "grep -qF 'QOR5 v' '$work/relative/screen.txt' && grep -qF 'X=' '$work/relative/screen.txt'"
 rm "$work/state/moddingkit/qor5-folder"
 open_editor "$work/none" ""
 check "given nothing and remembering nothing, the editor says it finds no project" \
