@@ -83,10 +83,22 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
   std::string folder = separator == std::string::npos ? std::string() : name->substr(0, separator + 1);
   if (!kit::dos::IsUsableName(*name) || (!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(*name))
     return OpStatus::FileCreationError;
+  // The file is written as a temporary beside it, put in its place at the end: a failure
+  // before the bytes go out or at the end is one of creating the file, one while they go out
+  // one of writing it (a full disk).
+  const std::span<const std::uint8_t> bytes = Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length));
+  bool writing = false;
   try {
-    kit::WriteFile(*name, Image(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)));
+    kit::StagedWrite staged = kit::StageWriteFrom(*name, [&](const kit::ByteSink& sink) {
+      writing = true;
+      sink(bytes);
+    });
+    writing = false;
+    staged.temporary.PutInPlace(staged.target);
+    kit::dos::NoteCreated(staged.target);
   } catch (const kit::FileError& e) {
-    return e.kind() == kit::FileError::Kind::Denied ? OpStatus::WriteDenied : OpStatus::DiskFull;
+    if (e.kind() == kit::FileError::Kind::Denied) return OpStatus::WriteDenied;
+    return writing ? OpStatus::DiskFull : OpStatus::FileCreationError;
   }
   return OpStatus::Ok;
 }

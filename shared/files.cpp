@@ -211,12 +211,18 @@ std::optional<fs::path> RealLocation(std::string_view name) {
   std::vector<std::string_view> missing;  // the names cut off the end, last first
   std::string_view start = name;
   for (;;) {
-    // A link that leads nowhere is a name that is not there yet.
     if (auto found = dos::FindExisting(start)) {
-      if (auto real = os::RealPath(*found)) {
-        for (auto part = missing.rbegin(); part != missing.rend(); ++part) *real /= dos::ToPath(*part);
+      // Only links and folders lead elsewhere: anything else (a file, a device on Windows)
+      // lies in the folder it is found in.
+      std::error_code ec;
+      const bool leads = fs::is_directory(*found, ec) || fs::is_symlink(fs::symlink_status(*found, ec));
+      const fs::path real = leads ? *found : found->has_parent_path() ? found->parent_path() : fs::path(".");
+      // A link that leads nowhere is a name that is not there yet.
+      if (auto location = os::RealPath(real)) {
+        if (!leads) *location /= found->filename();
+        for (auto part = missing.rbegin(); part != missing.rend(); ++part) *location /= dos::ToPath(*part);
         // A ".." after a missing folder: the system takes it by the names, or not at all.
-        return real->lexically_normal();
+        return location->lexically_normal();
       }
     }
     const std::size_t end = start.find_last_not_of("\\/");

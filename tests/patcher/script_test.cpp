@@ -2,6 +2,13 @@
 // the exact error reports.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include "patcher/game.h"
 #include "patcher/script.h"
 #include "tests/patcher/exe_builder.h"
@@ -283,6 +290,66 @@ TEST_F(ScriptTest, ADumpOverAReadOnlyFileIsRefusedAndANewOneKeepsTheOldMode) {
   EXPECT_EQ(Run("%ext MX3\n%dump out.bin 0 4\n%end\n"), "");
   EXPECT_EQ(std::filesystem::status(dir_.path() / "OUT.BIN").permissions(), mode);
   EXPECT_EQ(kit::test::ReadBytes(dir_.path() / "OUT.BIN"), Image(0, 4));
+}
+
+#ifdef __linux__
+// Makes a folder one that not even root may write in, for the life of the object; `made` is
+// false where the system does not allow that here.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const std::filesystem::path& folder) : folder_(folder) {
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(folder_.c_str(), W_OK) != 0) {
+      made = true;
+      return;
+    }
+    // Root writes in any folder, but not in an immutable one.
+    descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (descriptor_ >= 0 && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    made = immutable_;
+  }
+  ~UnwritableFolder() {
+    int flags = 0;
+    if (immutable_ && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (descriptor_ >= 0) ::close(descriptor_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool made = false;
+
+ private:
+  std::filesystem::path folder_;
+  int descriptor_ = -1;
+  bool immutable_ = false;
+};
+#endif
+
+// A dump that cannot be created (its folder takes no new files; on Windows the name is a
+// device's) is a file creation error, not a full disk.
+TEST_F(ScriptTest, ADumpThatCannotBeCreatedIsAFileCreationError) {
+#ifdef _WIN32
+  const std::string name = "AUX";
+#elif defined(__linux__)
+  std::filesystem::create_directory(dir_.path() / "RO");
+  UnwritableFolder unwritable(dir_.path() / "RO");
+  if (!unwritable.made) GTEST_SKIP() << "no folder here can be made unwritable for this user";
+  const std::string name = "RO\\OUT.BIN";
+#else
+  GTEST_SKIP() << "no way to make a folder unwritable here";
+  const std::string name;
+#endif
+  const std::string line = "%dump " + name + " 0 4";
+  EXPECT_EQ(Run("%ext MX3\n" + line + "\n%end\n"),
+            "Error: PATCH.PAT:2:7: File creation error\n" + line + "\n      ^\n");
+  EXPECT_FALSE(kit::FileExists(name));
 }
 
 TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {
