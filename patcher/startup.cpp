@@ -117,7 +117,10 @@ int Run(const std::vector<std::string>& args, kit::Console& console, GameRunner&
   if (!file) Stop("Error: Cannot open " + name);
   if (file->size() < dos::MzHeader::kSize) Stop("Error: Disk error encountered while loading " + name);
   dos::MzHeader header = dos::ReadMzHeader(kit::ByteReader(*file, name));
-  if (header.signature != dos::MzHeader::kSignature) Stop("Error: " + name + " is not a valid EXE file");
+  // A last page of more than 512 bytes is no header's: the version's size would count bytes
+  // that DOS does not load, and the game would run without them.
+  if (header.signature != dos::MzHeader::kSignature || header.lastPageBytes > 512)
+    Stop("Error: " + name + " is not a valid EXE file");
   const GameVersion* version = FindGameVersion(HeaderModuleSize(header));
   if (!version) Stop("Error: Unrecognised version of " + name);
   // DOS loads what a cut-off file holds and leaves the rest of the image as memory happened

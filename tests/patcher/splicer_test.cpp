@@ -74,6 +74,18 @@ TEST(SplicerStartup, Messages) {
   pack.moduleSize = 81920;
   const kit::Bytes packed = test::PackLz91(pack);
   auto cut = [](const kit::Bytes& game, std::size_t size) { return kit::Bytes(game.begin(), game.begin() + size); };
+  // The full-size game with a last page of more than 512 bytes and one page fewer, so that the
+  // version's reckoning of the module's size still gives the accepted size.
+  auto overfullLastPage = [](kit::Bytes game) {
+    const std::uint32_t size = static_cast<std::uint32_t>(game.size());
+    const std::uint32_t last = 513 + (size - 513) % 512;
+    const std::uint32_t pages = (size - last) / 512 + 1;
+    game[2] = static_cast<std::uint8_t>(last);
+    game[3] = static_cast<std::uint8_t>(last >> 8);
+    game[4] = static_cast<std::uint8_t>(pages);
+    game[5] = static_cast<std::uint8_t>(pages >> 8);
+    return game;
+  };
   auto cutShort = [](const kit::Bytes& game, std::size_t size) {
     return "Error: MOXY.EXE is cut short: its header gives " + std::to_string(game.size()) + " bytes, the file holds " +
            std::to_string(size) + "\n";
@@ -96,6 +108,8 @@ TEST(SplicerStartup, Messages) {
        "Error: Disk error encountered while loading MOXY.EXE\n"},
       {"other version, name as found", {"PATCH.PAT"}, withGame(otherSize, "moxy.exe"),
        "Error: Unrecognised version of moxy.exe\n"},
+      {"last page longer than a page", {"PATCH.PAT"}, withGame(overfullLastPage(fullSize)),
+       "Error: MOXY.EXE is not a valid EXE file\n"},
       {"plain executable cut short", {"PATCH.PAT"}, withGame(cut(fullSize, 1000)), cutShort(fullSize, 1000)},
       {"plain executable short of its last byte", {"PATCH.PAT"}, withGame(cut(fullSize, fullSize.size() - 1)),
        cutShort(fullSize, fullSize.size() - 1)},
