@@ -12,6 +12,7 @@
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/process.h"
+#include "shared/shown_name.h"
 #include "shared/tempfile.h"
 
 namespace splicer {
@@ -162,6 +163,19 @@ std::string PlainLines(const std::string& text) {
   return out;
 }
 
+// Text the run left (the loader's report, DOSBox's log) as SPLICER shows it: the patched
+// game may have written it, so its control characters are escaped, line by line.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out += (at > 0 ? "\n" : "") + kit::ShownName(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
@@ -272,12 +286,12 @@ void DosBoxRunner::Run(const PreparedRun& run) {
 
   const std::string report = Trimmed(TextOf(own / kStatusName));
   if (report == kGameStarted) return;
-  if (report.rfind("Error:", 0) == 0) Stop(report);
+  if (report.rfind("Error:", 0) == 0) Stop(kit::ShownName(report));
   std::string message = "Error: DOSBox ended without starting the game";
   if (status != 0) message += " (exit status " + std::to_string(status) + ")";
   std::string said;
   for (const char* log : {"dosbox.log", "stdout.txt", "stderr.txt"}) {
-    const std::string text = Trimmed(PlainLines(TextOf(folder.path() / log)));
+    const std::string text = Shown(Trimmed(PlainLines(TextOf(folder.path() / log))));
     if (!text.empty()) said += (said.empty() ? "" : "\n") + text;
   }
   if (!said.empty()) message += "; DOSBox said:\n" + said;

@@ -354,6 +354,12 @@ TEST(SplicerDosBoxRunner, MissingOrFailingDosBoxIsAnErrorAndLeavesNoFiles) {
        {.report = "Error: A patch at image address 0xA0000 lies outside the memory DOS gave MOXY.EXE"},
        "Error: A patch at image address 0xA0000 lies outside the memory DOS gave MOXY.EXE"},
       {StandIn(), {.report = "RUN", .hang = true}, "Error: DOSBox did not end within 1 s and was stopped", 1},
+      // The patched game can write the report and make DOSBox say things: neither reaches the
+      // terminal as control codes.
+      {StandIn(), {.report = "Error: \x1B]0;title\x07 and \x1B[2J"}, "Error: \\x1B]0;title\\x07 and \\x1B[2J"},
+      {StandIn(),
+       {.status = "2", .say = "line \x1B[31mred"},
+       "Error: DOSBox ended without starting the game (exit status 2); DOSBox said:\nline \\x1B[31mred"},
   };
 #ifndef _WIN32
   cases.push_back({"false", {}, "Error: DOSBox ended without starting the game (exit status 1)"});
