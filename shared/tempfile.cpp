@@ -128,6 +128,22 @@ std::size_t RemoveAbandonedTemporaries(const fs::path& folder) {
 namespace {
 constexpr const char* kHeldName = ".kit-held";
 constexpr const char* kLockingName = ".kit-holding";
+
+// Removes the folder whose lock file `held` holds: everything inside while it is held (links
+// are removed, not followed), then the lock file, still held, then the empty folder. So no
+// other run ever finds the lock file unheld while there is anything left to remove, and two
+// runs never take one tree apart at once (which the system's removal does not survive on
+// Windows). True when the folder is gone.
+bool RemoveHeldFolder(const fs::path& folder, os::File& held) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename() != kHeldName) fs::remove_all(e.path(), ec);
+  std::string ignored;
+  os::RemovePath(folder / kHeldName, ignored);
+  held.Close();
+  fs::remove(folder, ec);
+  return !fs::exists(fs::symlink_status(folder, ec));
+}
 }  // namespace
 
 HeldFolder HeldFolder::Create(const fs::path& parent, std::string_view prefix) {
@@ -176,13 +192,7 @@ HeldFolder::HeldFolder(HeldFolder&& other) noexcept : path_(std::move(other.path
 
 HeldFolder::~HeldFolder() {
   if (path_.empty()) return;
-  // Whatever is inside goes while the folder is held (links are removed, not followed), then
-  // the lock with the folder.
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path_, ec))
-    if (e.path().filename() != kHeldName) fs::remove_all(e.path(), ec);
-  held_.Close();
-  fs::remove_all(path_, ec);
+  RemoveHeldFolder(path_, held_);
 }
 
 std::size_t RemoveAbandonedFolders(const fs::path& parent, std::string_view prefix) {
@@ -193,10 +203,12 @@ std::size_t RemoveAbandonedFolders(const fs::path& parent, std::string_view pref
     std::error_code typeError;
     if (!name.starts_with(prefix) || it->is_symlink(typeError) || !it->is_directory(typeError)) continue;
     const fs::path held = it->path() / kHeldName;
-    if (!fs::is_regular_file(fs::symlink_status(held, typeError)) || !IsAbandoned(held)) continue;
-    std::error_code removeError;
-    fs::remove_all(it->path(), removeError);
-    if (!removeError) ++removed;
+    if (!fs::is_regular_file(fs::symlink_status(held, typeError))) continue;
+    // Abandoned when its lock can be taken; this run then holds it while it removes the folder.
+    std::string error;
+    auto file = os::File::OpenExisting(held, error);
+    if (!file || !file->TryLock()) continue;
+    if (RemoveHeldFolder(it->path(), *file)) ++removed;
   }
   return removed;
 }
