@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "shared/dosname.h"
 #include "shared/files.h"
@@ -142,6 +143,14 @@ bool RemoveHeldFolder(const fs::path& folder, os::File& held) {
   os::RemovePath(folder / kHeldName, ignored);
   held.Close();
   fs::remove(folder, ec);
+#ifdef _WIN32
+  // Windows lets a removed file go only once nobody has it open: another run looking at the
+  // lock file this moment keeps the folder from being empty a little longer.
+  for (int attempt = 0; attempt < 50 && fs::exists(fs::symlink_status(folder, ec)); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fs::remove(folder, ec);
+  }
+#endif
   return !fs::exists(fs::symlink_status(folder, ec));
 }
 }  // namespace

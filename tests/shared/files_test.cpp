@@ -129,7 +129,7 @@ TEST(Rewrites, AFolderBeingMadeIsNeverTakenForAKilledRunsFolder) {
   stop = true;
   cleaner.join();
   EXPECT_EQ(lost, 0) << "of " << made << " folders";
-  EXPECT_TRUE(NamesIn(parent.path()).empty());
+  EXPECT_EQ(NamesIn(parent.path()), std::set<std::string>()) << "every folder goes at its end";
 }
 
 TEST(Rewrites, AReadOnlyFileIsRefusedNotReplaced) {
