@@ -1,6 +1,7 @@
 #include "shared/dosname.h"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -25,6 +26,12 @@ struct Listing {
 std::unordered_map<std::string, Listing>& Cache() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
+}
+// Held while the cache is looked at or changed: an import's readers look names up side by
+// side, each listing the folders it comes to first.
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -99,15 +106,13 @@ void Join(Built& path, const std::string& part) {
 }
 fs::path Made(Built path) { return fs::path(std::move(path)); }
 
-const Listing& ListingOf(const Built& dir, Listing& scratch) {
-  if (g_cacheDepth == 0) {
-    scratch = ReadListing(dir);
-    return scratch;
-  }
-  auto& cache = Cache();
-  auto it = cache.find(dir);
-  if (it == cache.end()) it = cache.emplace(dir, ReadListing(dir)).first;
-  return it->second;
+// The spelling of `part` in `listing`; empty when absent.
+std::optional<std::string> MatchInListing(const Listing& listing, const std::string& part) {
+  auto it = listing.byUpper.find(Upper(part));
+  if (it == listing.byUpper.end()) return std::nullopt;
+  const auto& names = it->second;
+  if (std::find(names.begin(), names.end(), part) != names.end()) return part;
+  return names.front();
 }
 
 // Finds `part` inside the real folder `dir`; empty when absent.
@@ -117,14 +122,13 @@ std::optional<std::string> MatchInFolder(const Built& dir, const std::string& pa
     Built path = dir;
     Join(path, part);
     if (ExistsNoFollowError(path)) return part;
+    return MatchInListing(ReadListing(dir), part);
   }
-  Listing scratch;
-  const Listing& listing = ListingOf(dir, scratch);
-  auto it = listing.byUpper.find(Upper(part));
-  if (it == listing.byUpper.end()) return std::nullopt;
-  const auto& names = it->second;
-  if (std::find(names.begin(), names.end(), part) != names.end()) return part;
-  return names.front();
+  std::lock_guard<std::mutex> hold(CacheMutex());
+  auto& cache = Cache();
+  auto it = cache.find(dir);
+  if (it == cache.end()) it = cache.emplace(dir, ReadListing(dir)).first;
+  return MatchInListing(it->second, part);
 }
 
 // The start of a name: the root for an absolute name, else `base`. The rest of the name is
@@ -268,7 +272,9 @@ std::pair<std::string, std::string> FolderAndName(const fs::path& path) { return
 
 ListingCacheScope::ListingCacheScope() { ++g_cacheDepth; }
 ListingCacheScope::~ListingCacheScope() {
-  if (--g_cacheDepth == 0) Cache().clear();
+  if (--g_cacheDepth > 0) return;
+  std::lock_guard<std::mutex> hold(CacheMutex());
+  Cache().clear();
 }
 
 void NoteCreated(const fs::path& realPath) {
@@ -279,6 +285,7 @@ void NoteCreated(const fs::path& realPath) {
 
 void NoteCreated(const std::string& folder, const std::string& name) {
   if (g_cacheDepth == 0) return;
+  std::lock_guard<std::mutex> hold(CacheMutex());
   auto it = Cache().find(folder);
   if (it == Cache().end()) return;
   auto& names = it->second.byUpper[Upper(name)];
@@ -291,6 +298,7 @@ void NoteCreated(const std::string& folder, const std::string& name) {
 void NoteRemoved(const fs::path& realPath) {
   if (g_cacheDepth == 0) return;
   auto [folder, name] = FolderAndName(realPath);
+  std::lock_guard<std::mutex> hold(CacheMutex());
   auto it = Cache().find(folder);
   if (it == Cache().end()) return;
   auto entry = it->second.byUpper.find(Upper(name));

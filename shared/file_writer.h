@@ -22,7 +22,7 @@
 // the caller converts the next ones; a second thread writes the new ones and finishes them
 // while the first creates the next, since the system makes a folder's new entries one at a
 // time, but not their content. The caller must then leave the file system to the writer until
-// Flush: the DOS-name layer's folder listings are not shared between threads. Only the first
+// Flush: what it would find there is written or not as the writer has come. Only the first
 // thread takes steps (journal_steps), so that a run takes the same steps each time.
 
 #include <condition_variable>

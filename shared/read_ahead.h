@@ -7,8 +7,8 @@
 //
 // Each file is read by `read`, whose result (or failure) Take hands over in its turn: a failure
 // is thrown when the run comes to that file, as if it read the file then. The run must leave
-// the file system to the readers while they live (the DOS-name layer's folder listings are not
-// shared between threads), and take the names in the order given.
+// the file system to the readers while they live (what they read is what the run would have
+// read in its turn only while nothing else changes it), and take the names in the order given.
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Files read ahead: each is taken in its turn as its reader made it, a reader's failure is thrown
 // when its file's turn comes (not before, whatever came after it), a file taken out of its turn
-// is refused, and the readers keep a bounded amount ahead.
+// is refused, the readers keep a bounded amount ahead, and they look names up side by side in
+// the DOS-name layer's listings.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "shared/dosname.h"
+#include "shared/files.h"
 #include "shared/read_ahead.h"
+#include "tests/support/testsupport.h"
 
 namespace kit {
 namespace {
@@ -65,6 +69,30 @@ TEST(ReadAhead, ReadersStopAheadAndWhenTheRunEnds) {
   }
   EXPECT_GE(reads.load(), 64);
   EXPECT_LT(reads.load(), 200);
+}
+
+// The readers list the folders they come to while the others look names up in the listings
+// made already: a list naming pictures in many subfolders, as an import reads it.
+TEST(ReadAhead, ReadersListNewFoldersSideBySide) {
+  test::TempDir dir;
+  test::ScopedChdir here(dir.path());
+  std::vector<std::string> names, contents;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string folder = "TREE" + std::to_string(round) + "/d" + std::to_string(i);
+      std::filesystem::create_directories(folder);
+      WriteFile(folder + "/f.bin", ToBytes(folder));
+      names.push_back("TREE" + std::to_string(round) + "\\D" + std::to_string(i) + "\\F.BIN");
+      contents.push_back(folder);
+    }
+  }
+  dos::ListingCacheScope listings;
+  ReadAhead files(names, [](const std::string& name) { return ReadFileInItsFolderIfExists(name); });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<Bytes> got = files.Take(names[i]);
+    ASSERT_TRUE(got) << names[i];
+    EXPECT_EQ(ToString(*got), contents[i]);
+  }
 }
 
 }  // namespace
