@@ -8,6 +8,7 @@
 
 #include "mapedit/core/cellcompose.h"
 #include "mapedit/core/editstate.h"
+#include "mapedit/core/game_release.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/core/tile_install.h"
 #include "mapedit/platform/display.h"
@@ -90,18 +91,32 @@ std::string ReportLine(const std::string& file, const RenderedMap& m) {
 // A file the render may replace: not a folder, not a link that leads out of its folder, and
 // none of the project's files. Those are the names of the project's folder that end in its
 // extension: the maps, settings and graphics the picture is drawn from and the game's own
-// files beside them, which a picture put there would destroy.
+// files beside them, which a picture put there would destroy; the game's executable (the one
+// whose map header the project records, and the launch name); and the released game's own
+// files that RELEASE\ keeps for --restore-game.
 void RequireReplaceable(std::string_view file, std::string_view ext) {
   if (kit::FolderExists(file)) throw kit::FileError(kit::FileError::Kind::Io, std::string(file), "it is a folder");
   kit::RequireInsideItsFolder(file);
   const std::filesystem::path path = kit::dos::PathForWriting(file);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   const std::string name = kit::dos::Upper(kit::dos::ToName(path.filename()));
-  const std::string suffix = "." + kit::dos::Upper(ext);
-  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return;
+  const std::string project = kit::dos::Upper(ext);
   std::error_code ec;
-  if (std::filesystem::equivalent(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), ".", ec))
+  const std::optional<std::filesystem::path> kept =
+      kit::FileExists(KeptListName(ext)) ? kit::dos::FindExisting(kReleaseFolder) : std::nullopt;
+  if (kept && std::filesystem::equivalent(folder, *kept, ec))
     throw kit::FileError(kit::FileError::Kind::Io, std::string(file),
-                         "it is a file of the project " + kit::dos::Upper(ext) +
+                         std::string("it lies in ") + kReleaseFolder + "\\, which keeps the released game's own files for qor5 "
+                         "--restore-game " + project + ": name a file outside it, such as LEVEL.png");
+  if (!std::filesystem::equivalent(folder, ".", ec)) return;
+  const std::string suffix = "." + project;
+  const bool ownName = name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const std::optional<GameRecord> record = LoadGameRecord("", ext);
+  const std::string launch = kit::dos::Upper(LoadProjectInfoFile(ProjectFileNames::For("", ext, 'E').qorinfo).LaunchName());
+  if (ownName || (record && record->InExecutable() && kit::dos::Upper(record->executable) == name) ||
+      (!launch.empty() && launch == name))
+    throw kit::FileError(kit::FileError::Kind::Io, std::string(file),
+                         "it is a file of the project " + project +
                              ", which the picture would replace: name a file of its own, such as LEVEL.png");
 }
 

@@ -82,8 +82,9 @@ class MapRenderer {
 
 // `qor5 --render-map EXT SLOT FILE`: the map of the project in the current folder as the PNG
 // FILE, which is replaced in one step; nothing is written when anything fails. A FILE that is
-// a folder, a link to a file outside its folder, or one of the project's files (a name of its
-// folder that ends in its extension) is refused. Returns the line to print.
+// a folder, a link to a file outside its folder, one of the project's files (a name of its
+// folder that ends in its extension, the game's executable) or a file of RELEASE\ where the
+// import keeps the released game's own is refused. Returns the line to print.
 std::string RenderMapToFile(std::string_view ext, int slot, std::string_view file, std::uint8_t planes);
 
 // `qor5 --render-map EXT all FOLDER`: every map of the project as MapPictureName's file in

@@ -317,5 +317,53 @@ TEST_F(RenderProgram, RefusalsSayWhyEndWithStatusOneAndWriteNothing) {
   fs::remove(dir.path().parent_path() / (dir.path().filename().string() + "-outside"));
 }
 
+// The game's executable and the released files RELEASE\ keeps for --restore-game are the
+// game's own: no picture replaces them, whatever the case of the name, and the restore still
+// finds every copy it kept. A project's launch name is its game's program too.
+TEST_F(RenderProgram, NoPictureReplacesTheGamesExecutableOrTheReleasedFilesKeptOfIt) {
+  test::ReleasedGameSpec spec;
+  spec.maps = {{0, 12, 8}};
+  test::MakeReleasedGame(test::FolderOf(dir.path()), spec);
+  const RunResult imported = RunProgram("qor5", {"--import-game", "VN4"}, dir.path());
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  const std::string ownFile = "it is a file of the project VN4, which the picture would replace";
+  const std::string kept = "it lies in RELEASE\\, which keeps the released game's own files for qor5 --restore-game VN4";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"VN4", "0", "VORN4E.EXE"}, "qor5: VORN4E.EXE: " + ownFile},
+      {{"VN4", "0", "vorn4e.exe"}, "qor5: vorn4e.exe: " + ownFile},
+      {{"VN4", "0", "RELEASE/GAMEMAPS.VN4"}, "qor5: RELEASE/GAMEMAPS.VN4: " + kept},
+      {{"VN4", "0", "release/Vorn4e.exe"}, "qor5: release/Vorn4e.exe: " + kept},
+      {{"VN4", "0", "RELEASE/KEPT.VN4"}, "qor5: RELEASE/KEPT.VN4: " + kept},
+      {{"VN4", "0", "RELEASE/LEVEL.png"}, "qor5: RELEASE/LEVEL.png: " + kept},
+      {{"VN4", "all", "RELEASE"}, "qor5: RELEASE/00-Level_0.png: " + kept},
+  };
+  const auto before = kit::test::FilesBelow(dir.path());
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args[2]);
+    const RunResult r = Render(args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("qor5: nothing was written"), std::string::npos) << r.output;
+    EXPECT_TRUE(kit::test::FilesBelow(dir.path()) == before);
+  }
+  const RunResult restored = RunProgram("qor5", {"--restore-game", "VN4"}, dir.path());
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_NE(restored.output.find("Every kept file of VN4 is the game's own already."), std::string::npos)
+      << restored.output;
+
+  // The launch name of a project's settings, in another case.
+  ClearFolder();
+  test::ProjectSpec game = Spec(2, {{0, "Small", 4, 3}});
+  game.info = ProjectInfo::New();
+  game.info->SetLaunchName("MOXY.EXE");
+  test::WriteProject(dir.path(), game);
+  kit::test::WriteText(dir / "MOXY.EXE", "the game");
+  const auto project = kit::test::FilesBelow(dir.path());
+  const RunResult r = Render({"VN4", "0", "moxy.exe"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("qor5: moxy.exe: " + ownFile), std::string::npos) << r.output;
+  EXPECT_TRUE(kit::test::FilesBelow(dir.path()) == project);
+}
+
 }  // namespace
 }  // namespace qor5
