@@ -28,8 +28,7 @@ std::uint64_t Machine::Microseconds(std::uint64_t waitingFor) {
 
 void Machine::AfterPoll(std::uint64_t now) {
   Typematic(now);
-  DeliverKeys(now);
-  DeliverReleases(now);
+  DeliverInput(now);
 }
 
 void Machine::Idle(std::uint64_t until) {
@@ -37,7 +36,7 @@ void Machine::Idle(std::uint64_t until) {
   std::uint64_t now = backend_.Now();
   if (wakeBy_ <= now) wakeBy_ = UINT64_MAX;
   // Something happened since the last pass: the program looks again before anyone rests.
-  if (Progress() != idleMark_ || KeyDeliverable(now) || (pendingReleases_ && ReleaseDeliverable(now))) {
+  if (Progress() != idleMark_ || InputDeliverable(now)) {
     idleMark_ = Progress();
     Poll();
     return;
@@ -82,30 +81,76 @@ void Machine::Sound(std::uint32_t hz) {
 
 void Machine::KeyEvent(std::uint8_t code, bool down) {
   code &= 0x7F;
-  if (code == 0 || keyQueue_.size() >= kKeyQueueLimit) return;
-  keyQueue_.push_back({code, down});
-  DeliverKeys(backend_.Now());
+  if (code != 0) Queue({Input::Kind::kKey, code, 0, down});
 }
 
-bool Machine::KeyDeliverable(std::uint64_t now) const {
-  return !keyQueue_.empty() && (!keyGiven_ || PassedSince(lastKeyIdle_, lastKeyPoll_, lastKeyAt_, now));
-}
-
-void Machine::DeliverKeys(std::uint64_t now) {
-  while (KeyDeliverable(now)) {
-    const KeyTransition t = keyQueue_.front();
-    keyQueue_.pop_front();
-    keyGiven_ = true;
-    lastKeyIdle_ = idleCalls_, lastKeyPoll_ = polls_, lastKeyAt_ = now;
-    ++progress_;
-    if (t.down) {
-      repeatingKey_ = t.code;
-      nextRepeat_ = now + kRepeatDelay;
-      keyboard_.Interrupt(t.code);
-    } else {
-      if (t.code == repeatingKey_) repeatingKey_ = 0;
-      keyboard_.Interrupt(static_cast<std::uint8_t>(t.code | 0x80));
+void Machine::Queue(const Input& input) {
+  // Moves, and wheel turns, waiting one after the other are one.
+  if (!inputQueue_.empty() && inputQueue_.back().kind == input.kind) {
+    Input& last = inputQueue_.back();
+    if (input.kind == Input::Kind::kMove) {
+      last.a = input.a, last.b = input.b;
+      return;
     }
+    if (input.kind == Input::Kind::kWheel) {
+      last.a += input.a, last.b += input.b;
+      return;
+    }
+  }
+  if (inputQueue_.size() >= kKeyQueueLimit) return;
+  inputQueue_.push_back(input);
+  DeliverInput(backend_.Now());
+}
+
+bool Machine::InputDeliverable(std::uint64_t now) const {
+  if (inputQueue_.empty() || !given_) return !inputQueue_.empty();
+  // A move waits only for a press to be seen where it was made.
+  if (inputQueue_.front().kind == Input::Kind::kMove && !lastPress_) return true;
+  return PassedSinceLast(now);
+}
+
+void Machine::DeliverInput(std::uint64_t now) {
+  while (InputDeliverable(now)) {
+    const Input in = inputQueue_.front();
+    inputQueue_.pop_front();
+    bool transition = true;
+    switch (in.kind) {
+      case Input::Kind::kKey: {
+        const auto code = static_cast<std::uint8_t>(in.a);
+        ++progress_;
+        if (in.down) {
+          repeatingKey_ = code;
+          nextRepeat_ = now + kRepeatDelay;
+          keyboard_.Interrupt(code);
+        } else {
+          if (code == repeatingKey_) repeatingKey_ = 0;
+          keyboard_.Interrupt(static_cast<std::uint8_t>(code | 0x80));
+        }
+        break;
+      }
+      case Input::Kind::kButton:
+        if (((mouse_.buttons() & in.a) != 0) != in.down) ++progress_;
+        mouse_.SetButton(in.a, in.down);
+        break;
+      case Input::Kind::kMove: {
+        // While a button is down a move is a transition: the program sees the drag reach here.
+        transition = mouse_.buttons() != 0;
+        const int unitsPerPixel = display_.width() == 320 ? 2 : 1;
+        const int oldX = mouse_.x(), oldY = mouse_.y();
+        mouse_.MoveTo(in.a * unitsPerPixel, in.b);
+        if (mouse_.x() != oldX || mouse_.y() != oldY) ++progress_;
+        break;
+      }
+      case Input::Kind::kWheel:
+        if (in.a == 0 && in.b == 0) continue;
+        mouse_.Wheel(in.a, in.b);
+        ++progress_;
+        break;
+    }
+    if (!transition) continue;
+    given_ = true;
+    lastPress_ = in.kind == Input::Kind::kButton && in.down;
+    lastIdle_ = idleCalls_, lastPoll_ = polls_, lastAt_ = now;
   }
 }
 
@@ -131,48 +176,16 @@ std::uint64_t Machine::NextTimedEvent() const {
     if (ready) next = std::min(next, now);
     else if (since + kKeyPatience > now) next = std::min(next, since + kKeyPatience);
   };
-  if (!keyQueue_.empty()) waiting(KeyDeliverable(now), lastKeyAt_);
-  if (pendingReleases_) waiting(ReleaseDeliverable(now), lastPressAt_);
+  if (!inputQueue_.empty()) waiting(InputDeliverable(now), lastAt_);
   return next;
 }
 
-void Machine::MouseMoveTo(int x, int y) {
-  int unitsPerPixel = display_.width() == 320 ? 2 : 1;
-  const int oldX = mouse_.x(), oldY = mouse_.y();
-  mouse_.MoveTo(x * unitsPerPixel, y);
-  if (mouse_.x() != oldX || mouse_.y() != oldY) ++progress_;
-}
+void Machine::MouseMoveTo(int x, int y) { Queue({Input::Kind::kMove, x, y, false}); }
 
-void Machine::MouseButton(int bit, bool down) {
-  const std::uint64_t now = backend_.Now();
-  if (down) {
-    // A press while the button's release still waits: the two clicks are one long press.
-    pendingReleases_ &= ~bit;
-    lastPressIdle_ = idleCalls_, lastPressPoll_ = polls_, lastPressAt_ = now;
-  } else if ((mouse_.buttons() & bit) != 0 && !ReleaseDeliverable(now)) {
-    pendingReleases_ |= bit;
-    return;
-  }
-  if (((mouse_.buttons() & bit) != 0) != down) ++progress_;
-  mouse_.SetButton(bit, down);
-}
-
-bool Machine::ReleaseDeliverable(std::uint64_t now) const {
-  return PassedSince(lastPressIdle_, lastPressPoll_, lastPressAt_, now);
-}
-
-void Machine::DeliverReleases(std::uint64_t now) {
-  if (pendingReleases_ == 0 || !ReleaseDeliverable(now)) return;
-  for (int bit : {MouseDriver::kLeft, MouseDriver::kRight, MouseDriver::kMiddle})
-    if (pendingReleases_ & bit) mouse_.SetButton(bit, false);
-  pendingReleases_ = 0;
-  ++progress_;
-}
+void Machine::MouseButton(int bit, bool down) { Queue({Input::Kind::kButton, bit, 0, down}); }
 
 void Machine::MouseWheel(int dx, int dy) {
-  if (dx == 0 && dy == 0) return;
-  mouse_.Wheel(dx, dy);
-  ++progress_;
+  if (dx != 0 || dy != 0) Queue({Input::Kind::kWheel, dx, dy, false});
 }
 
 void Machine::SetTitle(const std::string& title) {

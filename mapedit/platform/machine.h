@@ -9,16 +9,20 @@
 // last pass the backend may rest (a window waits for its events) until input comes, the next
 // timed event, or a moment the program asked to be woken at (`WakeBy`).
 //
-// Key transitions from the backend wait in a queue and reach the keyboard one at a time: the
-// next once the program has been through a whole pass of its loop with the last (two calls of
-// Idle since it came), or, in a loop that calls no Idle, once it has polled kKeyPatiencePolls
-// times and kKeyPatience has passed. So every state of the keys lasts a whole pass: however
+// Input from the backend (key transitions, mouse buttons, moves, wheel turns) waits in one
+// queue and reaches the keyboard and the mouse driver in the order it was made. A key
+// transition, a button's press or release and a wheel turn each go once the program has been
+// through a whole pass of its loop with the transition before (two calls of Idle since it
+// came), or, in a loop that calls no Idle, once it has polled kKeyPatiencePolls times and
+// kKeyPatience has passed. So every state of the keys and buttons lasts a whole pass: however
 // quick a tap, the loop sees the key down in its key-state table and finds it in the buffer,
 // in order; a quick Alt+X or Ctrl+Home still has its modifier down when the loop reads the
-// key. A pass polls far fewer times than the patience asks, so a pass that a loaded machine
-// makes slow (the program waiting for a processor between two polls) is still one pass.
-// A mouse button's release waits the same way for a pass after its press, so every click is
-// seen however quick; presses, moves and the wheel reach the driver at once.
+// key; a click is seen, after the keys typed before it. A pass polls far fewer times than the
+// patience asks, so a pass that a loaded machine makes slow (the program waiting for a
+// processor between two polls) is still one pass. A move goes as soon as what came before it
+// has gone, except after a press, which is seen where it was made for a pass first; a move
+// with a button down counts as a transition, so a drag's release is seen where it ended.
+// Moves that wait together are one move, and so are wheel turns.
 
 #include <algorithm>
 #include <cstdint>
@@ -48,7 +52,7 @@ class Machine {
   // this many polls.
   static constexpr std::uint64_t kKeyPatience = 100000;
   static constexpr std::uint64_t kKeyPatiencePolls = 1000;
-  // Transitions beyond this many waiting are dropped, as a keyboard's own buffer would.
+  // Input beyond this many waiting is dropped, as a keyboard's own buffer would.
   static constexpr std::size_t kKeyQueueLimit = 256;
   // An idle pass rests at most this long when nothing else is due.
   static constexpr std::uint64_t kIdleRest = 500000;
@@ -101,8 +105,8 @@ class Machine {
   void MouseButton(int bit, bool down);
   // Wheel notches: `dy` towards the user (scrolling down) positive, `dx` to the right.
   void MouseWheel(int dx, int dy);
-  // Key transitions handed over but not yet given to the keyboard.
-  std::size_t keysQueued() const { return keyQueue_.size(); }
+  // Input handed over but not yet given to the keyboard or the mouse driver.
+  std::size_t inputQueued() const { return inputQueue_.size(); }
   // Screen pixel of the mouse driver's position.
   int PointerPixelX() const;
   int PointerPixelY() const;
@@ -121,22 +125,21 @@ class Machine {
   std::uint64_t NextTimedEvent() const;
 
  private:
-  struct KeyTransition {
-    std::uint8_t code;
-    bool down;
+  struct Input {
+    enum class Kind : std::uint8_t { kKey, kButton, kMove, kWheel } kind;
+    int a, b;   // the key's code, the button's bit, the position, the wheel's notches
+    bool down;  // a key or button
   };
-  // After every poll: repeats of a held key, and the waiting key transitions and button
-  // releases the program is ready for.
+  // After every poll: repeats of a held key, and the waiting input the program is ready for.
   void AfterPoll(std::uint64_t now);
   void Typematic(std::uint64_t now);
-  void DeliverKeys(std::uint64_t now);
-  bool KeyDeliverable(std::uint64_t now) const;
-  void DeliverReleases(std::uint64_t now);
-  bool ReleaseDeliverable(std::uint64_t now) const;
-  // What a transition handed over at `idleCalls`, `polls` and `at` waits for: a whole pass,
-  // or the patience in a loop that calls no Idle.
-  bool PassedSince(std::uint64_t idleCalls, std::uint64_t polls, std::uint64_t at, std::uint64_t now) const {
-    return idleCalls_ >= idleCalls + 2 || (polls_ >= polls + kKeyPatiencePolls && now >= at + kKeyPatience);
+  void Queue(const Input& input);
+  void DeliverInput(std::uint64_t now);
+  bool InputDeliverable(std::uint64_t now) const;
+  // The last transition has been seen for a whole pass, or the patience has passed in a loop
+  // that calls no Idle.
+  bool PassedSinceLast(std::uint64_t now) const {
+    return idleCalls_ >= lastIdle_ + 2 || (polls_ >= lastPoll_ + kKeyPatiencePolls && now >= lastAt_ + kKeyPatience);
   }
   // Counts everything the program may want to act on: input handed over, keys it took.
   std::uint64_t Progress() const { return progress_ + keyboard_.taken(); }
@@ -150,15 +153,13 @@ class Machine {
   std::uint32_t soundHz_ = 0;
   std::uint8_t repeatingKey_ = 0;
   std::uint64_t nextRepeat_ = 0;
-  std::deque<KeyTransition> keyQueue_;
+  std::deque<Input> inputQueue_;
   std::uint64_t idleCalls_ = 0;
   std::uint64_t polls_ = 0;
-  // When the keyboard got its last transition: the counts of Idle calls and polls, the time.
-  std::uint64_t lastKeyIdle_ = 0, lastKeyPoll_ = 0, lastKeyAt_ = 0;
-  bool keyGiven_ = false;  // a transition has been given (the first goes at once)
-  // The buttons whose release waits, and when the driver got the last press.
-  int pendingReleases_ = 0;
-  std::uint64_t lastPressIdle_ = 0, lastPressPoll_ = 0, lastPressAt_ = 0;
+  // When the last transition was given: the counts of Idle calls and polls, the time.
+  std::uint64_t lastIdle_ = 0, lastPoll_ = 0, lastAt_ = 0;
+  bool given_ = false;      // a transition has been given (the first goes at once)
+  bool lastPress_ = false;  // the last transition was a button's press
   std::uint64_t progress_ = 0;
   std::uint64_t idleMark_ = 0;   // Progress() at the last Idle
   std::uint64_t wakeBy_ = UINT64_MAX;

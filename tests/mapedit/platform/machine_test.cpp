@@ -32,8 +32,8 @@ TEST(Machine, ScriptEventsArriveWhenDueAndNotBefore) {
   EXPECT_EQ(m.Microseconds(1000000), 5000u);
   EXPECT_EQ(m.keyboard().count(), 1);
   EXPECT_EQ(m.PointerPixelX(), 320);  // the driver starts with the pointer in the middle
-  m.Microseconds(200000);
-  m.Microseconds(200000);
+  // A waiting loop's passes: the move follows the key's release, which follows its press.
+  while (!m.InputExhausted() || m.inputQueued() > 0) m.Idle();
   EXPECT_EQ(m.PointerPixelX(), 100);
   EXPECT_EQ(m.PointerPixelY(), 50);
   EXPECT_TRUE(m.InputExhausted());
@@ -181,16 +181,16 @@ TEST(Machine, AnIdlePassRestsUntilInputOrTheMomentAskedFor) {
   // calls of Idle; a loop that calls none gets the next after the patience.
   m.KeyEvent(30, true);
   m.KeyEvent(30, false);
-  EXPECT_EQ(m.keysQueued(), 1u);
+  EXPECT_EQ(m.inputQueued(), 1u);
   m.Idle();
-  EXPECT_EQ(m.keysQueued(), 1u);
+  EXPECT_EQ(m.inputQueued(), 1u);
   m.Idle();
-  EXPECT_EQ(m.keysQueued(), 0u);
+  EXPECT_EQ(m.inputQueued(), 0u);
   EXPECT_LT(backend.Now(), 600000u + 1000);
   const std::uint64_t pressed = backend.Now();
   m.KeyEvent(31, true);
   m.KeyEvent(31, false);
-  while (m.keysQueued() > 0) m.Poll();
+  while (m.inputQueued() > 0) m.Poll();
   // The press a patience after the release handed over before it, its release one more.
   EXPECT_EQ(backend.Now(), pressed + 2 * Machine::kKeyPatience);
 }

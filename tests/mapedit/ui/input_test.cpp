@@ -103,7 +103,7 @@ TEST(Keyboard, AQuickKeyWithAModifierHasTheModifierDownForAWholePass) {
       // a program that gets no processor), before it reads it.
       int passes = 0;
       bool keyWithModifier = false, keySeen = false;
-      while (rig.machine.keysQueued() > 0 || k.IsDown(modifier) || k.IsDown(key)) {
+      while (rig.machine.inputQueued() > 0 || k.IsDown(modifier) || k.IsDown(key)) {
         const bool mod = k.KeyDown(modifier), down = k.IsDown(key);
         keyWithModifier = keyWithModifier || (mod && down);
         if (stall && rig.machine.keyboard().count() > 0) rig.machine.Microseconds(rig.machine.Now() + stall);
@@ -210,6 +210,55 @@ TEST(Mouse, AClickQuickerThanAPassIsSeenDownForAWholePass) {
       EXPECT_GE(down, 1) << "passes that saw button " << bit << " down";
       EXPECT_EQ(last, 0) << "up again";
     }
+  }
+}
+
+// Keys, clicks and moves made in one instant, far quicker than the program looks: the loop
+// meets them in the order they were made. Esc and P typed before a click put the editor into
+// paste mode before it sees the button (the click had overtaken the keys and drew a tile);
+// a press is seen where it was made before the pointer moves on, and a drag's release where
+// the drag ended. So it is when every pass is slow, as on a loaded machine.
+TEST(Mouse, KeysClicksAndMovesArriveInTheOrderTheyWereMade) {
+  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+    SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
+    Rig rig;
+    Keyboard& k = rig.ui.keyboard;
+    k.InstallKeyboardHandler();
+    Mouse& m = rig.ui.mouse;
+    ASSERT_TRUE(m.MouseInit(video_mode::kEga));
+    rig.ui.screen.SetVideoMode(video_mode::kEga);
+    rig.machine.MouseMoveTo(10, 10);
+    rig.machine.Idle();
+    rig.machine.Idle();
+    for (std::uint8_t code : {scan::kEsc, std::uint8_t{25}}) {  // Esc, P
+      rig.machine.KeyEvent(code, true);
+      rig.machine.KeyEvent(code, false);
+    }
+    rig.machine.MouseMoveTo(100, 50);
+    rig.machine.MouseButton(MouseDriver::kLeft, true);
+    rig.machine.MouseButton(MouseDriver::kLeft, false);
+    rig.machine.MouseMoveTo(200, 60);
+    // A drag: pressed at one place, let go at another.
+    rig.machine.MouseMoveTo(30, 150);
+    rig.machine.MouseButton(MouseDriver::kRight, true);
+    rig.machine.MouseMoveTo(60, 170);
+    rig.machine.MouseMoveTo(80, 180);
+    rig.machine.MouseButton(MouseDriver::kRight, false);
+    // Passes of a loop: a poll, late with a stall, then the buffer and the mouse read; every
+    // key taken and every change of the buttons or the position noted.
+    std::vector<std::string> seen;
+    std::string last;
+    for (int pass = 0; pass < 60; ++pass) {
+      if (stall) rig.machine.Microseconds(rig.machine.Now() + stall);
+      if (auto key = k.TakeKey()) seen.push_back(ScanOf(*key) == scan::kEsc ? "Esc" : "P");
+      int x = 0, y = 0;
+      m.MousePosition(x, y);
+      const std::string now = std::to_string(m.MouseButtons()) + "@" + std::to_string(x) + "," + std::to_string(y);
+      if (now != last) seen.push_back(last = now);
+      rig.machine.Idle();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Esc", "0@10,10", "P", "0@100,50", "1@100,50", "0@30,150", "2@30,150",
+                                              "2@80,180", "0@80,180"}));
   }
 }
 
