@@ -744,17 +744,26 @@ GameImport PrepareGameImport(const GameImportOptions& options) {
   for (const std::string& name : graphics.gameFiles) gameFiles.push_back(PlainPart(name, options.folder));
   gameFiles.push_back(PlainPart(f.gamemaps, options.folder));
   gameFiles.push_back(PlainPart(gameHeader.from, options.folder));
-  Originals originals = OriginalsToKeep(options.folder, options.ext, gameFiles);
+  // A record without the list: RELEASE\ went, and the import before may have changed the files.
+  const std::string listName = KeptListName(options.ext, options.folder);
+  const bool importedBefore = NameTaken(f.record) && !NameTaken(listName);
+  Originals originals = OriginalsToKeep(options.folder, options.ext, gameFiles, importedBefore);
   for (auto& [name, bytes] : originals.files) result.kept.push_back({name, std::move(bytes), {}});
   const std::string release = ReleaseFolderName(options.folder);
+  const std::string why = f.record + " records an import before, and " + listName +
+                          ", the list of the game's files it kept, is missing: the folder's files may be the kit's "
+                          "by now (to keep the release, put its files back, remove " + f.record + " and import again)";
   if (!originals.kept.empty())
     result.keptLine = "Kept the game's own " + Listed(originals.kept) + " in " + release + " (qor5 --restore-game " +
                       options.ext + " puts them back)" +
                       (originals.keptBefore.empty() ? "" : "; " + Listed(originals.keptBefore) + " kept there before") +
                       ".";
-  else
+  else if (!originals.keptBefore.empty())
     result.keptLine = "The game's own " + Listed(originals.keptBefore) + " are kept in " + release +
-                      " from before (qor5 --restore-game " + options.ext + " puts them back).";
+                      " from before (qor5 --restore-game " + options.ext + " puts them back)" +
+                      (originals.notKept.empty() ? "" : "; " + Listed(originals.notKept) + " not kept, as " + why) + ".";
+  else
+    result.keptLine = "Kept nothing in " + release + ": " + why + ".";
 
   std::string summary = "Imported " + Counted(maps.size(), "map", "maps") + " from " + f.gamemaps +
                         " (map header from " + gameHeader.from +

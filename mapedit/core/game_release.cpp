@@ -258,7 +258,8 @@ KeptList KeptList::Parse(std::span<const std::uint8_t> text, const std::string& 
   return list;
 }
 
-Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const std::vector<std::string>& names) {
+Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const std::vector<std::string>& names,
+                          bool importedBefore) {
   const std::string listName = KeptListName(ext, folder);
   Originals out;
   // Only the first import keeps: later the folder holds files of the kit's own making.
@@ -277,12 +278,16 @@ Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const s
                                          ", and the kept files are never overwritten: move it out of " +
                                          ReleaseFolderName(folder));
       out.keptBefore.push_back(name);
+    } else if (importedBefore) {
+      out.notKept.push_back(name);
+      continue;
     } else {
       out.files.emplace_back(copy, bytes);
       out.kept.push_back(name);
     }
     list.files.push_back({name, bytes.size(), ContentHash(bytes)});
   }
+  if (list.files.empty()) return out;
   const std::string text = list.Serialize();
   out.files.emplace_back(listName, kit::Bytes(text.begin(), text.end()));
   return out;

@@ -110,14 +110,18 @@ struct KeptList {
 // it keeps and finds kept already.
 struct Originals {
   std::vector<std::string> kept, keptBefore;  // plain names
+  std::vector<std::string> notKept;  // plain names: no copy, and an import before may have changed them
   std::vector<std::pair<std::string, kit::Bytes>> files;  // RELEASE\ names and bytes, list last
 };
 // The files of `names` (plain names of existing files in `folder`) with their copies and the
 // list, when RELEASE\KEPT.ext does not exist yet; else nothing new (the files kept before).
 // A copy that RELEASE\ holds already (of an executable two episodes share, or put there by
 // hand) is taken as kept when it is the file's twin and refused (a FormatError naming it)
-// when it differs: nothing in RELEASE\ is ever overwritten.
-Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const std::vector<std::string>& names);
+// when it differs: nothing in RELEASE\ is ever overwritten. After an import before
+// (`importedBefore`: its record is there, the list is not) a file without a copy is not kept:
+// the maps may have gone into it since, so it need not be the game's own.
+Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const std::vector<std::string>& names,
+                          bool importedBefore = false);
 
 // qor5 --restore-game: puts every file RELEASE\KEPT.ext lists back into the game's folder in
 // one commit, after checking each copy against its size and hash (a changed copy is a

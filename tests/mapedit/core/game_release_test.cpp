@@ -358,6 +358,28 @@ TEST(ReleasedGame, AKeptFileIsNeverOverwritten) {
   }
 }
 
+// RELEASE\ removed by hand after the maps went into the game: a later import cannot tell the
+// game's own files from the kit's, so it keeps none of them as the game's own and says why,
+// and --restore-game has nothing to put back (rather than the kit's files as the release).
+TEST(ReleasedGame, AnImportAfterTheKeptFilesWentKeepsNoneOfTheFolderAsTheGamesOwn) {
+  ImportedGame game;
+  game.Edit(0, 5);
+  ASSERT_EQ(Qor5(game.dir.path(), {"--torvicize", "VN4"}).status, 0);
+  fs::remove_all(game.dir / "RELEASE");
+  const auto run = Qor5(game.dir.path(), {"--import-game", "VN4", "--force"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Kept nothing in RELEASE\\: QORGAME.VN4 records an import before, and "
+                            "RELEASE\\KEPT.VN4, the list of the game's files it kept, is missing"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Kept the game's own"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(game.dir / "RELEASE" / "KEPT.VN4"));
+  EXPECT_FALSE(fs::exists(game.dir / "RELEASE" / "GAMEMAPS.VN4"));
+  const auto restore = Qor5(game.dir.path(), {"--restore-game", "VN4"});
+  EXPECT_EQ(restore.status, 1) << restore.output;
+  EXPECT_NE(restore.output.find("no game files were kept for VN4"), std::string::npos) << restore.output;
+}
+
 TEST(ReleasedGame, AnImportThatCannotWriteKeepsNothing) {
   // A project made by hand before (no kept files yet), its MAPTHEAD read-only: --force cannot
   // replace it, and the kept files' folder made for the import goes again.
