@@ -6,6 +6,7 @@
 
 #include "levconv/huffchunk.h"
 #include "levconv/mapdirectory.h"
+#include "mapedit/core/mapfiles.h"
 #include "mapedit/core/records.h"
 #include "shared/huffman.h"
 
@@ -150,24 +151,29 @@ GameFiles BuildGameFiles(std::span<const std::uint8_t> editorHeader, std::span<c
     std::size_t recordAt = static_cast<std::size_t>(at);
     temp.require(recordAt, MapHeaderRecord::kSize, "the record of " + LevelText(level));
     MapHeaderRecord record = MapHeaderRecord::Parse(temp, recordAt);
+    qor5::StoredPlanes stored;
     for (std::size_t j = 0; j < qor5::kPlaneCount; ++j) {
       std::string what = PlaneText(j, level);
       std::size_t length = record.planeLength[j];
-      std::span<const std::uint8_t> plane;
       if (length > 0) {
         std::size_t start = NonNegative(record.planeStart[j], kMapTempName, what);
         temp.require(start, length, what);
-        plane = temp.bytesAt(start, length);
+        stored[j] = temp.bytesAt(start, length);
       }
       // The game's record counts the length word too, in a 16-bit field.
       if (length + 2 > kMaxPlaneLength)
         throw kit::FormatError(kMapTempName, what + " is " + std::to_string(length) +
                                                  " bytes long; with its length word it does not fit the game's "
                                                  "16-bit plane length (at most 65533 bytes)");
+    }
+    // The planes go over as stored, but only those of a level the editor itself reads: a size
+    // no map has, or planes that do not expand to the map, would reach the game as they are.
+    qor5::DecodeStoredMap(record, stored, header.planeFlags, header.rlewTag, kMapTempName, level);
+    for (std::size_t j = 0; j < qor5::kPlaneCount; ++j) {
       record.planeStart[j] = static_cast<std::int32_t>(maps.size());
-      record.planeLength[j] = static_cast<std::uint16_t>(length + 2);
-      maps.appendU16(static_cast<std::uint32_t>(length));
-      maps.appendBytes(plane);
+      record.planeLength[j] = static_cast<std::uint16_t>(stored[j].size() + 2);
+      maps.appendU16(static_cast<std::uint32_t>(stored[j].size()));
+      maps.appendBytes(stored[j]);
     }
     directory.offset[li] = static_cast<std::int32_t>(maps.size());
     directory.length[li] = MapHeaderRecord::kSize;

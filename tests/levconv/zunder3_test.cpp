@@ -456,6 +456,60 @@ TEST_F(Zunder3Test, MissingOrDamagedInputsChangeNothing) {
   }
 }
 
+// A level of MAPTEMP.MOX that the editor refuses to read (a size no map has, a plane whose size
+// word is not the map's, words that do not expand to exactly the plane) is not built into the
+// game's files either: the same check refuses it, with the file and the map named.
+TEST_F(Zunder3Test, ALevelTheEditorRefusesIsNotBuilt) {
+  auto levels = MakeLevels({0, 3, 5});
+  PutGame(MakeMoxGame(levels));
+  ASSERT_EQ(Run(), 0);
+  const kit::Bytes temp = Get("MAPTEMP.MOX");
+  const qor5::EditorHeader header = qor5::EditorHeader::Parse(kit::ByteReader(Get("MAPTHEAD.MOX"), "MAPTHEAD.MOX"));
+  const std::size_t rec = static_cast<std::size_t>(header.mapOffset[3]);
+  const qor5::MapHeaderRecord record = qor5::MapHeaderRecord::Parse(kit::ByteReader(temp, "MAPTEMP.MOX"), rec);
+  const std::size_t plane0 = static_cast<std::size_t>(record.planeStart[0]);
+  const std::size_t cells = std::size_t{record.width} * record.height;
+  auto put16 = [](kit::Bytes b, std::size_t at, std::size_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    return b;
+  };
+  auto sized = [&](std::size_t width, std::size_t height) { return put16(put16(temp, rec + 18, width), rec + 20, height); };
+  struct Case {
+    const char* what;
+    kit::Bytes temp;
+    const char* expected;  // part of the message
+  } cases[] = {
+      {"0 x 0", sized(0, 0), "map 3 is 0 x 0 tiles"},
+      {"0 x 5", sized(0, 5), "map 3 is 0 x 5 tiles"},
+      {"65535 x 65535 with small planes", sized(65535, 65535), "map 3 is 65535 x 65535 tiles"},
+      {"65535 x 1", sized(65535, 1), "map 3 is 65535 x 1 tiles"},
+      {"a size word that is not the map's", put16(temp, plane0, cells * 2 + 2), "plane 0 of map 3 has size"},
+      {"a run past the plane's end",
+       put16(put16(put16(temp, plane0 + 2, 0xABCD), plane0 + 4, cells + 1), plane0 + 6, 7), "plane 0 of map 3:"},
+      {"a plane that ends early", put16(temp, rec + 12, 4), "plane 0 of map 3:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("MAPTEMP.MOX", c.temp);
+    {
+      qor5::MapProject project("MOX", qor5::MapProjectOptions{.folder = Folder()});
+      project.Open(false);
+      EXPECT_THROW(project.LoadMap(3), kit::FormatError) << "the editor read the level";
+    }
+    const Files before = Snapshot();
+    kit::CaptureConsole console;
+    EXPECT_EQ(Run(console), 1) << console.output();
+    EXPECT_NE(console.output().find(std::string("ZUNDER3 ERROR: MAPTEMP.MOX: ") + c.expected), std::string::npos)
+        << console.output();
+    EXPECT_NE(console.output().find("No files were changed.\n"), std::string::npos) << console.output();
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // The files as extracted build.
+  Put("MAPTEMP.MOX", temp);
+  EXPECT_EQ(Run(), 0);
+}
+
 // A run killed at any step of its commit, or at any moment, leaves every output old or every
 // output new once the next run has recovered the folder; the next run of ZUNDER3 recovers it
 // before it chooses its direction.
