@@ -81,10 +81,10 @@ struct MapData {
 using StoredPlanes = std::array<std::span<const std::uint8_t>, kPlaneCount>;
 
 // The one check every reader of a map goes through (the editor and --dump-map reading MAPTEMP,
-// --torvicize, Import Maps, the import of a released game's GAMEMAPS), so that no reader takes
-// a map another refuses: the map's size must be one MapSizeAllowed takes, and each plane's
-// stored form its byte size as a u16 (the size modulo 65536: 0 for a plane of 65536 bytes)
-// followed by RLEW words that expand to exactly that many bytes (what follows them, an odd
+// --torvicize, Import Maps, the import of a released game's GAMEMAPS, ZUNDER3's build), so that
+// no reader takes a map another refuses: the map's size must be one MapSizeAllowed takes, and
+// each plane's stored form its byte size as a u16 (the size modulo 65536: 0 for a plane of 65536
+// bytes) followed by RLEW words that expand to exactly that many bytes (what follows them, an odd
 // last byte too, is not read). Returns the planes of `planeFlags`: an empty stored form gives
 // a plane of zeros; other planes stay empty. A size out of range, a stored form shorter than
 // its size word, a size word that is not the map's, or words that do not expand to the plane
