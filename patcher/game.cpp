@@ -83,6 +83,9 @@ OpStatus LoadedGame::DumpImage(kit::Console& console, const std::string& path, s
   std::string folder = separator == std::string::npos ? std::string() : name->substr(0, separator + 1);
   if (!kit::dos::IsUsableName(*name) || (!folder.empty() && !kit::FolderExists(folder)) || kit::FolderExists(*name))
     return OpStatus::FileCreationError;
+  // DOS keeps names in capitals: a new dump is made under the capital name, an existing file
+  // in any case is replaced where it is.
+  if (!kit::dos::FindExisting(*name)) *name = folder + kit::dos::Upper(name->substr(folder.size()));
   // The file is written as a temporary beside it, put in its place at the end: a failure
   // before the bytes go out or at the end is one of creating the file, one while they go out
   // one of writing it (a full disk).

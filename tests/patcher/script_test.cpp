@@ -2,6 +2,9 @@
 // the exact error reports.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #ifdef __linux__
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -356,6 +359,14 @@ TEST_F(ScriptTest, DumpWritesTheImageAndSaysSo) {
   ASSERT_EQ(Run("%ext MX3\n%patch 16 1 2 3 4\n%dump out.bin 16 4\n%end\n", "MODS/P.PAT", "MODS/"), "");
   EXPECT_EQ(console_.output(), "Writing program image from offset 16, length 4 to file MODS/out.bin\n");
   EXPECT_EQ(kit::ReadFile("mods\\OUT.BIN"), (kit::Bytes{1, 2, 3, 4}));
+  // A new file gets the capital name DOS gives it; an existing one keeps its own spelling.
+  kit::test::WriteText(dir_.path() / "MODS" / "Old.Bin", "keep");
+  ASSERT_EQ(Run("%ext MX3\n%patch 16 5 6\n%dump OLD.BIN 16 2\n%end\n", "MODS/P.PAT", "MODS/"), "");
+  EXPECT_EQ(kit::test::ReadBytes(dir_.path() / "MODS" / "Old.Bin"), (kit::Bytes{5, 6}));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "MODS"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"OUT.BIN", "Old.Bin", "P.PAT"}));
 }
 
 TEST_F(ScriptTest, ADumpNameIsShownWithItsControlCharactersEscaped) {
