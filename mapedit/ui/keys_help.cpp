@@ -51,6 +51,12 @@ class Lines {
       line = std::string(kKeyColumn, ' ');
     }
   }
+  // A paragraph of its own in the text's column, a blank line above and below.
+  void Note(const std::string& text) {
+    lines_.emplace_back();
+    Entry("", text);
+    lines_.emplace_back();
+  }
   std::vector<std::string> Take() { return std::move(lines_); }
 
  private:
@@ -67,7 +73,7 @@ std::vector<std::string> KeysHelpLines(const MenuBar& bar, int width) {
   Lines out(width);
   out.Heading("ON THE MAP");
   for (const MapKey& k : ViewKeys()) out.Entry(k.keys, k.does);
-  out.Entry("", "in 640x480 an arrow moves two cells; held, a key repeats, with Ctrl or right Shift it acts once");
+  out.Note("in 640x480 an arrow moves two cells; held, a key repeats, with Ctrl or right Shift it acts once");
   for (const MapKey& k : IdleKeys()) out.Entry(k.keys, k.does);
   out.Heading("THE MOUSE");
   for (const MouseAction& m : MouseActions()) out.Entry(m.what, m.does);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "mapedit/ui/commands.h"
@@ -138,6 +139,12 @@ TEST(KeysHelp, EveryKeyAndMouseActionOfTheTablesIsListed) {
       }
       EXPECT_TRUE(found) << width << " columns: " << keys << " " << does;
     }
+    // The note on the view keys is a paragraph of its own, not more words of the last key's.
+    const auto note = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.find("in 640x480") != std::string::npos; });
+    ASSERT_NE(note, lines.end());
+    ASSERT_NE(note, lines.begin());
+    EXPECT_EQ(note[-1], "") << width << " columns: the line above the note";
   }
 }
 
