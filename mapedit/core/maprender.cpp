@@ -294,8 +294,13 @@ std::string RenderAllMaps(std::string_view ext, std::string_view folder, std::ui
   if (slots.empty()) throw RenderRefused("the project " + renderer.ext() + " has no maps");
   if (kit::FileExists(folder))
     throw kit::FileError(kit::FileError::Kind::Io, std::string(folder), "it is a file, not a folder");
-  // A folder made for this run goes again when the run fails, so that nothing is left.
-  const bool made = !kit::FolderExists(folder);
+  // The folders made for this run (the deepest first) go again when the run fails, so that
+  // nothing is left.
+  std::vector<std::filesystem::path> made;
+  std::error_code ec;
+  for (std::filesystem::path p = kit::dos::PathForWriting(folder); !p.empty() && !std::filesystem::exists(p, ec);
+       p = p.parent_path())
+    made.push_back(p);
   kit::CreateFolder(folder);
   try {
     std::string report;
@@ -322,10 +327,7 @@ std::string RenderAllMaps(std::string_view ext, std::string_view folder, std::ui
     }
     return report;
   } catch (...) {
-    if (made) {
-      std::error_code ec;
-      if (const auto path = kit::dos::FindExisting(folder)) std::filesystem::remove(*path, ec);
-    }
+    for (const std::filesystem::path& p : made) std::filesystem::remove(p, ec);
     throw;
   }
 }

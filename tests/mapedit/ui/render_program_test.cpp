@@ -269,6 +269,8 @@ TEST_F(RenderProgram, RefusalsSayWhyEndWithStatusOneAndWriteNothing) {
       {"a picture too wide", {"VN4", "5", "x.png"}, {}, 1,
        "qor5: map 5 \"Wide\" would be a picture of 65536 x 128 pixels; a side of 65535 pixels is the most", true},
       {"too wide among all", {"VN4", "all", "PICS"}, {}, 1, "qor5: map 5 \"Wide\" would be a picture", true},
+      {"too wide among all, in folders made for it", {"VN4", "all", "NEW/PICS"}, {}, 1,
+       "qor5: map 5 \"Wide\" would be a picture", true},
       {"no project", {"VN4", "0", "x.png"}, [&] { fs::remove(dir / "MAPTHEAD.VN4"); }, 1,
        "qor5: there is no project VN4 here: MAPTHEAD.VN4 is missing"},
       {"no graphics", {"VN4", "0", "x.png"}, [&] { fs::remove(dir / "EGAGRAPH.VN4"); }, 1,
@@ -313,6 +315,7 @@ TEST_F(RenderProgram, RefusalsSayWhyEndWithStatusOneAndWriteNothing) {
     EXPECT_EQ(kit::test::FilesBelow(dir.path()), before);
     EXPECT_FALSE(fs::exists(dir / "x.png"));
     EXPECT_FALSE(c.args[1] == "all" && fs::is_directory(dir / "PICS"));
+    EXPECT_FALSE(fs::exists(dir / "NEW"));
   }
   fs::remove(dir.path().parent_path() / (dir.path().filename().string() + "-outside"));
 }
