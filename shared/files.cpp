@@ -106,39 +106,63 @@ std::optional<Bytes> ReadFileIfExists(std::string_view name) {
   return ReadPath(*p, name);
 }
 
+#ifndef _WIN32
+namespace {
+
+// Opens `path` for reading as a file of the folder's own: not through a link, and not waiting
+// on a pipe.
+int OpenInItsFolder(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); }
+
+// The content of the open `fd` (closed here) when it is a regular file: read at once, its
+// length known.
+std::optional<Bytes> ReadOpenedIfRegular(int fd, std::string_view name) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    CloseFile(fd);
+    return std::nullopt;
+  }
+  Bytes data(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    const std::size_t want = data.size() - got;
+    const long n = ReadSome(fd, data.data() + got, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string err = ErrnoText();
+      CloseFile(fd);
+      throw FileError(FileError::Kind::Io, std::string(name), "read failed: " + err);
+    }
+    got += static_cast<std::size_t>(n);
+    // A short read is the end of a regular file; one that fills the room has grown.
+    if (static_cast<std::size_t>(n) < want) break;
+    data.resize(data.size() * 2);
+  }
+  CloseFile(fd);
+  data.resize(got);
+  return data;
+}
+
+}  // namespace
+#endif
+
 std::optional<Bytes> ReadFileInItsFolderIfExists(std::string_view name) {
+#ifndef _WIN32
+  // A name spelt as its folders spell it (as an import's thousands of listed pictures are)
+  // opens as it is, "\" taken as "/"; the case-blind look into each folder's listing, whose
+  // lock the import's readers share, is only for the names that do not. That look would find
+  // the same file: the exact spelling wins there too.
+  if (dos::IsUsableName(name)) {
+    std::string spelt(name);
+    std::replace(spelt.begin(), spelt.end(), '\\', '/');
+    const int fd = OpenInItsFolder(spelt.c_str());
+    if (fd >= 0) return ReadOpenedIfRegular(fd, name);
+  }
+#endif
   auto p = dos::FindExisting(name);
   if (!p) return std::nullopt;
 #ifndef _WIN32
-  // Not through a link, and not waiting on a pipe: what opens so is a file of the folder's own,
-  // and a regular one is read at once, its length known.
-  const int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd >= 0) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      CloseFile(fd);
-      return std::nullopt;
-    }
-    Bytes data(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-      const std::size_t want = data.size() - got;
-      const long n = ReadSome(fd, data.data() + got, want);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        std::string err = ErrnoText();
-        CloseFile(fd);
-        throw FileError(FileError::Kind::Io, std::string(name), "read failed: " + err);
-      }
-      got += static_cast<std::size_t>(n);
-      // A short read is the end of a regular file; one that fills the room has grown.
-      if (static_cast<std::size_t>(n) < want) break;
-      data.resize(data.size() * 2);
-    }
-    CloseFile(fd);
-    data.resize(got);
-    return data;
-  }
+  const int fd = OpenInItsFolder(p->c_str());
+  if (fd >= 0) return ReadOpenedIfRegular(fd, name);
   if (errno == ENOENT) return std::nullopt;
 #endif
   // A link, or a file the system would not open so: the usual look first.

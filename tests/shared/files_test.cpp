@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/shown_name.h"
 #include "shared/tempfile.h"
@@ -201,6 +205,50 @@ TEST(Rewrites, ALinkOutOfItsFolderIsRefusedOnRequest) {
     EXPECT_NE(std::string(e.what()).find("outside its folder"), std::string::npos) << e.what();
   }
 }
+
+#ifndef _WIN32
+// A listed name is read as the folder layer finds it, whether or not a folder's listing is
+// kept: "\" is a separator, case does not matter, the exact spelling wins, and what is not a
+// plain file of its folder (a folder, a pipe, a link out of it) is not read as one.
+TEST(Reads, AListedFileIsReadAsTheFolderLayerFindsIt) {
+  TempDir dir;
+  fs::create_directories(dir / "pack" / "sub");
+  WriteText(dir / "secret.txt", "private");
+  WriteText(dir / "pack" / "plain.bmp", "plain");
+  WriteText(dir / "pack" / "PLAIN.BMP", "upper");
+  WriteText(dir / "pack" / "sub" / "inner.bmp", "inside");
+  // On this system a backslash can be part of a name; the layer never reads it so.
+  WriteText(dir / "pack\\plain.bmp", "decoy");
+  ASSERT_EQ(::mkfifo((dir / "pack" / "pipe.bmp").c_str(), 0600), 0);
+  fs::create_symlink("sub/inner.bmp", dir / "pack" / "ok.bmp");
+  fs::create_symlink(dir / "secret.txt", dir / "pack" / "evil.bmp");
+  test::ScopedChdir cd(dir.path());
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"pack\\plain.bmp", "plain"},  {"pack/PLAIN.BMP", "upper"},    {"PACK\\Plain.Bmp", "upper"},
+      {"pack\\sub\\INNER.BMP", "inside"}, {"pack//sub/inner.bmp", "inside"}, {"pack\\ok.bmp", "inside"},
+      {"pack\\sub", std::nullopt},   {"pack\\pipe.bmp", std::nullopt}, {"pack\\missing.bmp", std::nullopt},
+      {std::string("pack\\plain.bmp\0x", 16), std::nullopt},
+  };
+  for (const bool kept : {false, true}) {
+    std::optional<dos::ListingCacheScope> listings;
+    if (kept) listings.emplace();
+    for (const auto& [name, content] : cases) {
+      SCOPED_TRACE(ShownName(name) + (kept ? " (listings kept)" : ""));
+      const std::optional<Bytes> got = ReadFileInItsFolderIfExists(name);
+      ASSERT_EQ(got.has_value(), content.has_value());
+      if (content) {
+        EXPECT_EQ(ToString(*got), *content);
+      }
+    }
+    try {
+      ReadFileInItsFolderIfExists("pack\\evil.bmp");
+      ADD_FAILURE() << "a link to a file outside its folder was read";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("outside its folder"), std::string::npos) << e.what();
+    }
+  }
+}
+#endif
 
 TEST(ShownNames, ControlCharactersAreEscapedAndLongNamesCut) {
   EXPECT_EQ(ShownName("GAMES\\EGAHEAD.VN4"), "GAMES\\EGAHEAD.VN4");
