@@ -119,7 +119,11 @@ class Executables {
     if (All().empty()) return "missing, and the folder holds no executable (.EXE) to look for it in";
     std::vector<std::string> names;
     for (const Exe& e : All()) names.push_back(e.name);
-    return "missing, and no executable of the folder (" + Listed(names) + ") holds " + std::string(held);
+    std::string text = "missing, and no executable of the folder (" + Listed(names) + ") holds " + std::string(held);
+    for (const Exe& e : All())
+      if (const auto packer = ExecutablePacker(e.bytes))
+        text += "; " + e.name + " is packed (" + *packer + "), which hides what it holds: unpack it and import again";
+    return text;
   }
 
  private:

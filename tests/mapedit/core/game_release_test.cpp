@@ -329,6 +329,20 @@ TEST(ReleasedGame, ARestoreThatCannotBeMadeChangesNothing) {
   }
 }
 
+// A packed executable hides the headers the import looks for: the refusal says so.
+TEST(ReleasedGame, AnImportThatFindsNothingInAPackedExecutableSaysItIsPacked) {
+  kit::test::TempDir dir;
+  const ReleasedGame g = MakeReleasedGame(Folder(dir.path()), {});
+  kit::WriteFile(Folder(dir.path()) + "VORN4E.EXE", Packed(g.executable));
+  const auto before = kit::test::FilesBelow(dir.path());
+  const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("VORN4E.EXE is packed (LZEXE), which hides what it holds: unpack it and import again"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(kit::test::FilesBelow(dir.path()) == before);
+}
+
 TEST(ReleasedGame, AKeptFileIsNeverOverwritten) {
   // A copy in RELEASE\ the list does not name (put there by hand): taken as kept when it is
   // the game's file, refused when not.
