@@ -640,6 +640,22 @@ std::optional<GameRecord> ExistingRecord(const GameImportOptions& options) {
 
 GameImport PrepareGameImport(const GameImportOptions& options) {
   const GameFileNames f = GameFileNames::For(options);
+  // RELEASE\ of a game's folder holds the game's files too, but a project made there would
+  // compress its maps over the copies --restore-game puts back.
+  const std::string keptList = options.folder + "KEPT." + kit::dos::Upper(options.ext);
+  if (const auto text = kit::ReadFileIfExists(keptList)) {
+    bool isKeptList = true;
+    try {
+      KeptList::Parse(*text, keptList);
+    } catch (const kit::FormatError&) {
+      isKeptList = false;  // a file of the game's that happens to have the name
+    }
+    if (isKeptList)
+      throw kit::FormatError(keptList,
+                             "this folder keeps the released game's own files for qor5 --restore-game in its "
+                             "game's folder; a project made here would compress its maps over them: import in the "
+                             "game's folder, or copy these files into a folder of their own");
+  }
   if (!options.force)
     for (const std::string* name : {&f.gfxinfo, &f.maptemp, &f.mapthead, &f.record})
       if (NameTaken(*name)) throw ImportRefused(*name);

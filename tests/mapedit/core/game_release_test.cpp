@@ -343,6 +343,24 @@ TEST(ReleasedGame, AnImportThatFindsNothingInAPackedExecutableSaysItIsPacked) {
   EXPECT_TRUE(kit::test::FilesBelow(dir.path()) == before);
 }
 
+// RELEASE\ looks like the game's folder, but a project made there would compress its maps
+// over the copies --restore-game needs: the import refuses it and writes nothing.
+TEST(ReleasedGame, NoProjectIsMadeInTheFolderOfTheKeptFiles) {
+  ImportedGame game;
+  const fs::path release = game.dir / "RELEASE";
+  const auto before = kit::test::FilesBelow(game.dir.path());
+  for (const std::string ext : {"VN4", "vn4"}) {
+    const auto run = Qor5(release, {"--import-game", ext, "--force"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("KEPT.VN4: this folder keeps the released game's own files for qor5 --restore-game "
+                              "in its game's folder; a project made here would compress its maps over them"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("qor5: nothing was written"), std::string::npos) << run.output;
+    EXPECT_TRUE(kit::test::FilesBelow(game.dir.path()) == before);
+  }
+}
+
 TEST(ReleasedGame, AKeptFileIsNeverOverwritten) {
   // A copy in RELEASE\ the list does not name (put there by hand): taken as kept when it is
   // the game's file, refused when not.
