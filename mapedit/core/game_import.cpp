@@ -349,6 +349,7 @@ struct GameMapHeader {
   std::optional<kit::Bytes> file;  // MAPHEAD's bytes when it is a file
   kit::Bytes block;                // the tag and offsets as found
   std::optional<std::size_t> at;   // where the executable `from` holds them
+  std::optional<std::string> packer;  // the packer whose mark the executable `from` carries
   std::optional<GameMapsReader> reader;  // GAMEMAPS read through them
   GameMaps maps;
 };
@@ -385,6 +386,7 @@ GameMapHeader ReadGameMapHeader(const GameFileNames& f, std::span<const std::uin
                      exe->bytes.begin() + record->headerAt + GameHeader::kOffsetsSize);
       h.from = exe->name;
       h.at = record->headerAt;
+      h.packer = ExecutablePacker(exe->bytes);
       try {
         ReadMapsThrough(h, f, gameMaps);
         return h;
@@ -414,6 +416,7 @@ GameMapHeader ReadGameMapHeader(const GameFileNames& f, std::span<const std::uin
                              exe->bytes.begin() + static_cast<std::ptrdiff_t>(*at + GameHeader::kOffsetsSize));
       candidate.from = exe->name;
       candidate.at = *at;
+      candidate.packer = ExecutablePacker(exe->bytes);
       try {
         ReadMapsThrough(candidate, f, gameMaps);
         return candidate;
@@ -619,6 +622,12 @@ std::vector<std::string> RoundTripNotes(const GameFileNames& f, const std::strin
     else
       notes.push_back(f.maphead + " differs from the header " + command +
                       " writes as MTEMP.TMP: " + Listed(differences) + ".");
+  } else if (gameHeader.packer) {
+    // The header reads, but the compression refuses a packed executable: the note must not
+    // promise a write that will not come.
+    notes.push_back("The map header at byte " + std::to_string(gameHeader.at.value_or(0)) + " of " + gameHeader.from +
+                    ": " + gameHeader.from + " is packed (" + *gameHeader.packer + "), so " + command +
+                    " will refuse to write the header there: unpack the executable and import again.");
   } else {
     notes.push_back("The map header at byte " + std::to_string(gameHeader.at.value_or(0)) + " of " + gameHeader.from +
                     ": " + command + (sameBlock ? " writes the same 402 bytes" : " writes other offsets") +

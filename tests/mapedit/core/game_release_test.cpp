@@ -343,6 +343,27 @@ TEST(ReleasedGame, AnImportThatFindsNothingInAPackedExecutableSaysItIsPacked) {
   EXPECT_TRUE(kit::test::FilesBelow(dir.path()) == before);
 }
 
+// An executable with a packer's mark whose header still reads: the import goes on, and its
+// note says the compression will refuse the executable instead of promising a write.
+TEST(ReleasedGame, AnImportOfAPackedExecutableWhoseHeaderReadsSaysTheCompressionWillRefuseIt) {
+  kit::test::TempDir dir;
+  const ReleasedGame g = MakeReleasedGame(Folder(dir.path()), {});
+  kit::Bytes marked = g.executable;
+  ASSERT_GE(marked.size(), 32u);
+  std::copy_n("LZ91", 4, marked.begin() + 28);
+  kit::WriteFile(Folder(dir.path()) + "VORN4E.EXE", marked);
+  const auto run = Qor5(dir.path(), {"--import-game", "VN4"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("VORN4E.EXE is packed (LZEXE), so qor5 --torvicize VN4 will refuse to write the header "
+                            "there: unpack the executable and import again."),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("writes the same 402 bytes"), std::string::npos) << run.output;
+  const auto torvicize = Qor5(dir.path(), {"--torvicize", "VN4"});
+  EXPECT_EQ(torvicize.status, 1) << torvicize.output;
+  EXPECT_NE(torvicize.output.find("is packed (LZEXE)"), std::string::npos) << torvicize.output;
+}
+
 // RELEASE\ looks like the game's folder, but a project made there would compress its maps
 // over the copies --restore-game needs: the import refuses it and writes nothing.
 TEST(ReleasedGame, NoProjectIsMadeInTheFolderOfTheKeptFiles) {
