@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mapedit/core/cellview.h"
+#include "mapedit/platform/cp437.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/editor_menus.h"
 #include "mapedit/ui/map_view.h"
@@ -228,7 +229,8 @@ std::string WindowTitle(std::string_view ext, int slot, std::string_view mapName
   std::string title = "QOR5 - " + std::string(ext);
   if (slot >= 0) {
     title += " - map " + std::to_string(slot);
-    if (!mapName.empty()) title += ": " + std::string(mapName);
+    // The name is in the DOS code page, as the editor's own font shows it.
+    if (!mapName.empty()) title += ": " + Cp437ToUtf8(mapName);
   }
   if (modified) title += " *";
   return title;

@@ -61,7 +61,8 @@ struct StatusBarLayout {
 StatusBarLayout StatusLayout(const ViewGeometry& geometry, int screenColumns, int screenRows);
 
 // The window's title: "QOR5 - MOX - map 0: Green Hills", with " *" while the map has unsaved
-// edits; without a current map only the project.
+// edits; without a current map only the project. In UTF-8: the name is shown in the characters
+// of the DOS code page.
 std::string WindowTitle(std::string_view ext, int slot, std::string_view mapName, bool modified);
 
 class Editor {

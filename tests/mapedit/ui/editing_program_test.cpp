@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapedit/platform/png.h"
+#include "mapedit/ui/editor.h"
 #include "mapedit/ui/format.h"
 #include "tests/mapedit/ui/project_fixture.h"
 
@@ -130,6 +131,14 @@ TEST_F(EditingProgram, CtrlZAndCtrlYGoBackAndForthThroughTheStepsAndCtrlSSaves) 
       return plane == 0 ? 6 + y : y - 1;
     });
   }
+}
+
+// A map's name is in the DOS code page (the game's files may hold any byte there): the title
+// shows its characters as the editor's font draws them, not bytes a window takes for broken
+// UTF-8 (the window then kept the title "QOR5").
+TEST(WindowTitle, AMapNameShowsTheCharactersOfTheDosCodePage) {
+  EXPECT_EQ(WindowTitle("VN4", 2, "H\x94hle \x01\x1B", true), "QOR5 - VN4 - map 2: H\u00F6hle \u263A\u2190 *");
+  EXPECT_EQ(WindowTitle("VN4", 2, "Lake Side", false), "QOR5 - VN4 - map 2: Lake Side");
 }
 
 // The window's title names the project, the map's slot and name, and shows "*" while the map
