@@ -102,7 +102,8 @@ std::string DumpMapText(const std::string& ext, int slot) {
   project.LoadMap(slot);
   const auto& rec = project.map.record;
   std::string t;
-  t += "name: " + rec.Name() + "\n";
+  // The name comes from the game's files: its control characters are escaped, not sent to a terminal.
+  t += "name: " + kit::ShownName(rec.Name()) + "\n";
   t += "width: " + std::to_string(rec.width) + "\n";
   t += "height: " + std::to_string(rec.height) + "\n";
   t += "planes: " + std::to_string(project.header.planeFlags) + "\n";

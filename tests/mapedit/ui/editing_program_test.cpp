@@ -141,6 +141,15 @@ TEST(WindowTitle, AMapNameShowsTheCharactersOfTheDosCodePage) {
   EXPECT_EQ(WindowTitle("VN4", 2, "Lake Side", false), "QOR5 - VN4 - map 2: Lake Side");
 }
 
+// --dump-map writes a map's name with its control characters escaped: a name from the game's
+// files could otherwise give the terminal commands (clear it, set its title).
+TEST_F(EditingProgram, TheDumpEscapesTheControlCharactersOfAMapsName) {
+  ProjectSpec spec;
+  spec.maps = {{0, "Es\x1B]0;x\x07 \x1B[2J", 20, 12}};
+  test::WriteProject(dir.path(), spec);
+  EXPECT_EQ(Dump(0).name, "Es\\x1B]0;x\\x07 \\x1B[2J");
+}
+
 // The window's title names the project, the map's slot and name, and shows "*" while the map
 // has unsaved edits; the status bar's fields are told apart by inverse ones between them.
 TEST_F(EditingProgram, TheTitleShowsTheMapAndItsUnsavedEditsAndTheStatusFieldsStandApart) {
