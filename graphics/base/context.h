@@ -64,6 +64,20 @@ class Context {
   bool midLine_ = false;
 };
 
+// Points one of the context's helpers of a run (fileWriter, readAhead) at `helper` while it
+// lives, and at nothing afterwards.
+template <class Helper>
+class UsedByRun {
+ public:
+  UsedByRun(Helper*& slot, Helper& helper) : slot_(slot) { slot_ = &helper; }
+  ~UsedByRun() { slot_ = nullptr; }
+  UsedByRun(const UsedByRun&) = delete;
+  UsedByRun& operator=(const UsedByRun&) = delete;
+
+ private:
+  Helper*& slot_;
+};
+
 // Fatal codes throw VexiloError; warnings go to Context::Warn and return.
 void ReportError(Context& ctx, std::string_view fileName, MessageCode code, const MessageValues& values = {});
 

@@ -29,18 +29,6 @@ void ExportSection(Context& ctx, ExportJob& job, std::string_view text, bool cou
   files.Then([&ctx] { ctx.PrintLine("done."); });
 }
 
-// The context's file writer while it lives.
-class WriterOfRun {
- public:
-  WriterOfRun(Context& ctx, kit::FileWriter& writer) : ctx_(ctx) { ctx_.fileWriter = &writer; }
-  ~WriterOfRun() { ctx_.fileWriter = nullptr; }
-  WriterOfRun(const WriterOfRun&) = delete;
-  WriterOfRun& operator=(const WriterOfRun&) = delete;
-
- private:
-  Context& ctx_;
-};
-
 void ExportSections(Context& ctx, ExportJob& job, DecodingArchive& archive) {
   const ChunkClasses& c = archive.classes();
   const std::string& file = archive.archiveFile();
@@ -97,7 +85,7 @@ void ExportGraphicsArchive(Context& ctx, ExportJob& job) {
   // Thousands of files, written on a thread of their own while the next are converted; this
   // thread leaves the console and the files to it until it is flushed.
   kit::FileWriter writer(kit::FileWriter::Background);
-  WriterOfRun writing(ctx, writer);
+  UsedByRun writing(ctx.fileWriter, writer);
   try {
     ExportSections(ctx, job, archive);
   } catch (...) {

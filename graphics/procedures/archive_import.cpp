@@ -98,18 +98,6 @@ struct Table {
   }
 };
 
-// The context's read-ahead while it lives.
-class ReaderOfRun {
- public:
-  ReaderOfRun(Context& ctx, kit::ReadAhead& reader) : ctx_(ctx) { ctx_.readAhead = &reader; }
-  ~ReaderOfRun() { ctx_.readAhead = nullptr; }
-  ReaderOfRun(const ReaderOfRun&) = delete;
-  ReaderOfRun& operator=(const ReaderOfRun&) = delete;
-
- private:
-  Context& ctx_;
-};
-
 // The whole import: the chunk table being built and the state that goes with it.
 class ArchiveImport {
  public:
@@ -128,7 +116,7 @@ class ArchiveImport {
         for (const ListedItem& li : b.items)
           if (!li.item.fileName.empty()) names.push_back(ctx_.settings.graphicsFolder + li.item.fileName);
       kit::ReadAhead files(std::move(names), [](const std::string& name) { return ReadNamedFileIfPresent(name); });
-      ReaderOfRun reading(ctx_, files);
+      UsedByRun reading(ctx_.readAhead, files);
       for (const Block& block : blocks) Convert(block);
     }
     Finish();
