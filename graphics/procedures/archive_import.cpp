@@ -51,11 +51,12 @@ std::vector<Block> ReadBlocks(std::string_view listText) {
 }
 
 kit::Bytes Explicit(const kit::Bytes& data) {
-  kit::Bytes out;
-  out.reserve(4 + data.size());
-  for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(data.size() >> (8 * b)));
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
+  kit::Bytes room;
+  room.reserve(4 + data.size());  // one allocation for the whole chunk
+  kit::ByteWriter w(std::move(room));
+  w.appendU32(static_cast<std::uint32_t>(data.size()));
+  w.appendBytes(data);
+  return w.take();
 }
 
 // The sections as the messages about their places name them.
