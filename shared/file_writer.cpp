@@ -270,10 +270,11 @@ void FileWriter::WaitFinished() {
 }
 
 FileWriter::Folder& FileWriter::FolderAt(const fs::path& path) {
-  std::unique_ptr<Folder>& folder = folders_[dos::ToName(path)];
+  std::string name = dos::ToName(path);
+  std::unique_ptr<Folder>& folder = folders_[name];
   if (!folder) {
     folder = std::make_unique<Folder>();
-    folder->name = dos::ToName(path);
+    folder->name = std::move(name);
     folder->path = path;
     folder->unfinished = os::MakesUnfinishedFiles(path);
   }
@@ -284,15 +285,10 @@ void FileWriter::WriteBatch(std::vector<Item>& batch) {
   // The files of the batch that do not exist yet, named in their folders' journals before any
   // is created. Most names of a batch share a folder, which is looked up once. A new name is
   // noted in its folder's listing at once, so that a name given twice is new the first time.
-  struct Place {
-    fs::path path;
-    Folder* folder;
-  };
   std::vector<fs::path> targets(batch.size());
-  std::vector<std::string> fileNames(batch.size());
   std::vector<Folder*> newIn(batch.size(), nullptr);
   std::map<Folder*, std::vector<std::string>> named;
-  std::unordered_map<std::string, Place> places;  // by the folder part of the names
+  std::unordered_map<std::string, Folder*> places;  // by the folder part of the names
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const std::string& name = batch[i].name;
     if (batch[i].action || !dos::IsUsableName(name)) continue;
@@ -300,20 +296,19 @@ void FileWriter::WriteBatch(std::vector<Item>& batch) {
     if (filePart.empty() || filePart == "." || filePart == "..") continue;  // WriteFile's to judge
     auto place = places.find(std::string(folderPart));
     if (place == places.end()) {
-      fs::path path = folderPart.empty() ? fs::path() : dos::PathForWriting(folderPart);
-      Folder& folder = FolderAt(path);
-      place = places.emplace(folderPart, Place{std::move(path), &folder}).first;
+      const fs::path path = folderPart.empty() ? fs::path() : dos::PathForWriting(folderPart);
+      place = places.emplace(folderPart, &FolderAt(path)).first;
     }
-    Folder* folder = place->second.folder;
+    Folder* folder = place->second;
     if (!folder->unfinished) continue;
     bool exists = false;
-    targets[i] = dos::PathInFolder(place->second.path, filePart, &exists);
+    targets[i] = dos::PathInFolder(folder->path, filePart, &exists);
     if (exists) continue;
     // A name that is not there is spelt as given.
-    fileNames[i] = std::string(filePart);
-    dos::NoteCreated(folder->name, fileNames[i]);
+    std::string fileName(filePart);
+    dos::NoteCreated(folder->name, fileName);
     newIn[i] = folder;
-    named[folder].push_back(fileNames[i]);
+    named[folder].push_back(std::move(fileName));
   }
   // The journals name the files still unfinished: those of the batch before are finished
   // first.
