@@ -18,6 +18,7 @@
 #include "shared/file_writer.h"
 #include "shared/files.h"
 #include "shared/journal.h"
+#include "tests/shared/text_files.h"
 #include "tests/support/testsupport.h"
 
 namespace kit {
@@ -27,22 +28,9 @@ using test::ReadText;
 using test::TempDir;
 using test::WriteText;
 
-using Files = std::map<std::string, std::string>;  // path below the test folder -> content
-
-Files FilesIn(const fs::path& root) {
-  Files out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadText(e.path());
-  return out;
-}
-
-void PutFiles(const fs::path& root, const Files& files) {
-  for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
-  for (const auto& [name, content] : files) {
-    fs::create_directories((root / name).parent_path());
-    WriteText(root / name, content);
-  }
-}
+using Files = test::TextFiles;
+using test::PutTextFilesBelow;
+using test::TextFilesBelow;
 
 bool KitFilesLeft(const fs::path& root) {
   for (const auto& e : fs::recursive_directory_iterator(root))
@@ -82,12 +70,12 @@ TEST(FileWriter, EveryFileComesOutAsGivenInEitherMode) {
     SCOPED_TRACE(mode == FileWriter::InTurn ? "in turn" : "in the background");
     TempDir dir;
     test::ScopedChdir cd(dir.path());
-    PutFiles(dir.path(), kBefore);
+    PutTextFilesBelow(dir.path(), kBefore);
 #ifndef _WIN32
     ::chmod("GFX/OLD1.BMP", 0640);
 #endif
     WriteAll(mode);
-    EXPECT_EQ(FilesIn(dir.path()), After());
+    EXPECT_EQ(TextFilesBelow(dir.path()), After());
     EXPECT_FALSE(KitFilesLeft(dir.path()));
 #ifndef _WIN32
     const mode_t mask = ::umask(0);
@@ -110,7 +98,7 @@ TEST(FileWriter, TheFirstFailureIsThrownOnceAndStopsTheWriter) {
     SCOPED_TRACE(mode == FileWriter::InTurn ? "in turn" : "in the background");
     TempDir dir;
     test::ScopedChdir cd(dir.path());
-    PutFiles(dir.path(), {{"GFX/LOCKED.BMP", "locked"}});
+    PutTextFilesBelow(dir.path(), {{"GFX/LOCKED.BMP", "locked"}});
     ::chmod("GFX/LOCKED.BMP", 0444);
     FileWriter writer(mode);
     std::string thrown;
@@ -149,7 +137,7 @@ TEST(FileWriter, AKillAtAnyStepLeavesEveryFileOldOrNewAfterRecovery) {
     SCOPED_TRACE(mode == FileWriter::InTurn ? "in turn" : "in the background");
     TempDir dir;
     test::ScopedChdir cd(dir.path());
-    PutFiles(dir.path(), kBefore);
+    PutTextFilesBelow(dir.path(), kBefore);
     const std::vector<std::string> steps = StepsOf([&] { WriteAll(mode); });
     ASSERT_GE(steps.size(), static_cast<std::size_t>(kNewFiles));
     // The first and the last files' steps, and those around every step of the journals.
@@ -163,11 +151,11 @@ TEST(FileWriter, AKillAtAnyStepLeavesEveryFileOldOrNewAfterRecovery) {
     ASSERT_GE(kills.size(), 12u);
     for (int stopAt : kills) {
       const std::string when = "killed before step " + std::to_string(stopAt) + ", " + steps[stopAt - 1];
-      PutFiles(dir.path(), kBefore);
+      PutTextFilesBelow(dir.path(), kBefore);
       ASSERT_TRUE(RunInChildKilledAtStep(stopAt, [&] { WriteAll(mode); })) << when;
       RecoverFolder("GFX");
       RecoverFolder("MORE");
-      const Files now = FilesIn(dir.path());
+      const Files now = TextFilesBelow(dir.path());
       for (const auto& [name, content] : now) {
         // A file written twice is new after either write.
         const bool old = kBefore.count(name) && kBefore.at(name) == content;
@@ -187,7 +175,7 @@ TEST(FileWriter, AKillAtAnyStepLeavesEveryFileOldOrNewAfterRecovery) {
 TEST(FileWriter, TheRecoveryRemovesOnlyTheUnfinishedFilesAJournalNames) {
   TempDir dir;
   test::ScopedChdir cd(dir.path());
-  PutFiles(dir.path(), {{"GFX/MINE.BMP", "mine"},
+  PutTextFilesBelow(dir.path(), {{"GFX/MINE.BMP", "mine"},
                         {"GFX/HALF.BMP", "half writ"},
                         {"GFX/LOOSE.BMP", "not named"},
                         {"OUT/ELSEWHERE.BMP", "private"}});

@@ -10,6 +10,7 @@
 
 #include "shared/files.h"
 #include "shared/journal.h"
+#include "tests/shared/text_files.h"
 #include "tests/support/testsupport.h"
 
 namespace kit {
@@ -19,23 +20,9 @@ using test::ReadText;
 using test::TempDir;
 using test::WriteText;
 
-using Files = std::map<std::string, std::string>;  // path below the test folder -> content
-
-Files FilesIn(const fs::path& root) {
-  Files out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadText(e.path());
-  return out;
-}
-
-// Makes `root` hold exactly `files` (the folder itself stays: it is the current one).
-void PutFiles(const fs::path& root, const Files& files) {
-  for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
-  for (const auto& [name, content] : files) {
-    fs::create_directories((root / name).parent_path());
-    WriteText(root / name, content);
-  }
-}
+using Files = test::TextFiles;
+using test::PutTextFilesBelow;
+using test::TextFilesBelow;
 
 bool KitFilesLeft(const Files& files) {
   for (const auto& [name, content] : files)
@@ -65,23 +52,23 @@ Files After(bool twoFolders) {
 TEST(Journal, ACommitReplacesEveryFileAndLeavesNothingOfItsOwn) {
   for (bool twoFolders : {false, true}) {
     TempDir dir;
-    PutFiles(dir.path(), kBefore);
+    PutTextFilesBelow(dir.path(), kBefore);
     test::ScopedChdir cd(dir.path());
     CommitNewFiles(twoFolders);
-    EXPECT_EQ(FilesIn(dir.path()), After(twoFolders));
+    EXPECT_EQ(TextFilesBelow(dir.path()), After(twoFolders));
   }
 }
 
 TEST(Journal, ASetDroppedOrRefusedChangesNothing) {
   TempDir dir;
-  PutFiles(dir.path(), kBefore);
+  PutTextFilesBelow(dir.path(), kBefore);
   test::ScopedChdir cd(dir.path());
   {
     FileSet set("GAME");
     set.Add("GAME/EGAGRAPH.VN4", std::string_view("new graph"));
     set.Add("GFX/DATA.BAK", std::string_view("new backup"));
   }
-  EXPECT_EQ(FilesIn(dir.path()), kBefore);
+  EXPECT_EQ(TextFilesBelow(dir.path()), kBefore);
   // A file that may not be written stops the set when it is added, before anything changed.
   fs::permissions(dir / "GFX" / "DATA.BAK", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
@@ -96,14 +83,14 @@ TEST(Journal, ASetDroppedOrRefusedChangesNothing) {
     EXPECT_EQ(e.fileName(), "GFX/DATA.BAK");
   }
   fs::permissions(dir / "GFX" / "DATA.BAK", fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(FilesIn(dir.path()), kBefore);
+  EXPECT_EQ(TextFilesBelow(dir.path()), kBefore);
 }
 
 TEST(Journal, AFailureAfterTheJournalIsPlacedIsCompletedNotMixed) {
   // A step that fails in the process (a rename refused) after the commit point: the set ends
   // by completing what the journal records.
   TempDir dir;
-  PutFiles(dir.path(), kBefore);
+  PutTextFilesBelow(dir.path(), kBefore);
   test::ScopedChdir cd(dir.path());
   bool failed = false;
   journal_steps::SetHook([&](int, std::string_view what) {
@@ -114,30 +101,30 @@ TEST(Journal, AFailureAfterTheJournalIsPlacedIsCompletedNotMixed) {
   });
   EXPECT_THROW(CommitNewFiles(true), FileError);
   journal_steps::SetHook({});
-  EXPECT_EQ(FilesIn(dir.path()), After(true));
+  EXPECT_EQ(TextFilesBelow(dir.path()), After(true));
 }
 
 TEST(Journal, ALiveRunsCommitIsLeftAloneByAnotherRunsRecovery) {
   TempDir dir;
-  PutFiles(dir.path(), kBefore);
+  PutTextFilesBelow(dir.path(), kBefore);
   test::ScopedChdir cd(dir.path());
   Files seenMidway;
   journal_steps::SetHook([&](int, std::string_view what) {
     if (what == "replace GAME/EGAHEAD.VN4") {
       RecoverFolder("GAME");
       RecoverFolder("GFX");
-      seenMidway = FilesIn(dir.path());
+      seenMidway = TextFilesBelow(dir.path());
     }
   });
   CommitNewFiles(true);
   journal_steps::SetHook({});
   EXPECT_TRUE(KitFilesLeft(seenMidway)) << "the live commit's journal and temporaries survived the recovery";
-  EXPECT_EQ(FilesIn(dir.path()), After(true));
+  EXPECT_EQ(TextFilesBelow(dir.path()), After(true));
 }
 
 TEST(Journal, APlantedOrDamagedJournalChangesNothing) {
   TempDir dir;
-  PutFiles(dir.path(), {{"GAME/README.TXT", "mine"}, {"outside/SECRET.TXT", "private"}});
+  PutTextFilesBelow(dir.path(), {{"GAME/README.TXT", "mine"}, {"outside/SECRET.TXT", "private"}});
   test::ScopedChdir cd(dir.path());
   // Names a temporary that does not exist, in a folder outside the journal's: nothing moves.
   const std::string planted =
@@ -154,7 +141,7 @@ TEST(Journal, APlantedOrDamagedJournalChangesNothing) {
   };
   WriteText(dir / "GAME" / ".kit-journal-planted1", withCheck(planted));
   EXPECT_NO_THROW(RecoverFolder("GAME"));
-  EXPECT_EQ(FilesIn(dir.path()), (Files{{"GAME/README.TXT", "mine"}, {"outside/SECRET.TXT", "private"}}));
+  EXPECT_EQ(TextFilesBelow(dir.path()), (Files{{"GAME/README.TXT", "mine"}, {"outside/SECRET.TXT", "private"}}));
   // Even with a temporary planted there, a folder without a copy of the journal is not the
   // commit's: its files stay.
   WriteText(dir / "outside" / ".kit-aaaaaaaaaaaaaaaa.tmp", "planted");
@@ -191,30 +178,30 @@ TEST(Journal, AKillAtAnyStepLeavesEveryFileOldOrEveryFileNewAfterRecovery) {
     SCOPED_TRACE(twoFolders ? "two folders" : "one folder");
     TempDir dir;
     test::ScopedChdir cd(dir.path());
-    PutFiles(dir.path(), kBefore);
+    PutTextFilesBelow(dir.path(), kBefore);
     const int steps = JournalStepsOf([&] { CommitNewFiles(twoFolders); });
     ASSERT_GE(steps, 6);
     const Files after = After(twoFolders);
     for (int stopAt = 1; stopAt <= steps; ++stopAt) {
       // Either folder may be recovered first: a run working only in GFX comes to it first.
       for (bool gfxFirst : {false, true}) {
-        PutFiles(dir.path(), kBefore);
+        PutTextFilesBelow(dir.path(), kBefore);
         ASSERT_TRUE(RunInChildKilledAtStep(stopAt, [&] { CommitNewFiles(twoFolders); })) << stopAt;
         // The recovery itself is killed at each of its steps, then run again.
-        const Files left = FilesIn(dir.path());
+        const Files left = TextFilesBelow(dir.path());
         auto recover = [&] {
           RecoverFolder(gfxFirst ? "GFX" : "GAME");
           RecoverFolder(gfxFirst ? "GAME" : "GFX");
         };
         for (int recoveryStop = 1; RunInChildKilledAtStep(recoveryStop, recover); ++recoveryStop) {
           recover();
-          const Files now = FilesIn(dir.path());
+          const Files now = TextFilesBelow(dir.path());
           EXPECT_TRUE(now == kBefore || now == after)
               << "commit killed at step " << stopAt << ", recovery at " << recoveryStop;
-          PutFiles(dir.path(), left);
+          PutTextFilesBelow(dir.path(), left);
         }
         recover();
-        const Files now = FilesIn(dir.path());
+        const Files now = TextFilesBelow(dir.path());
         EXPECT_TRUE(now == kBefore || now == after) << "killed at step " << stopAt << (gfxFirst ? ", GFX first" : "");
         EXPECT_FALSE(KitFilesLeft(now)) << "killed at step " << stopAt;
       }
