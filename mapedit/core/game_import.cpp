@@ -324,14 +324,14 @@ struct GameMaps {
   std::optional<std::uint16_t> smallestForeground;  // the smallest foreground value but 0
 };
 
-// The stored planes of every map are kept as GAMEMAPS decodes them; the planes the editor
-// reads from them are expanded once here to prove that they hold their maps.
+// The stored planes of every map are kept as GAMEMAPS decodes them, with the planes they
+// expand to, which prove that they hold their maps.
 GameMaps ReadGameMaps(const GameMapsReader& reader) {
   GameMaps g;
   for (int s = 0; s < kMapSlots; ++s) {
     if (!reader.SlotUsed(s)) continue;
     ImportedMap m{s, reader.ReadStoredMap(s)};
-    const MapData planes = reader.ExpandMap(s, m.stored);
+    const MapData& planes = m.stored.map;
     for (std::size_t i = 0; i < kPlaneCount; ++i)
       if (!m.stored.rlewForm[i].empty()) g.planeFlags = static_cast<std::uint16_t>(g.planeFlags | (1u << i));
     for (std::uint16_t v : planes.planes[kForegroundPlaneIndex])

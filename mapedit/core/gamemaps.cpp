@@ -225,9 +225,7 @@ StoredMap GameMapsReader::ReadStoredMap(int slot) const {
   return m;
 }
 
-MapData GameMapsReader::ExpandMap(int, const StoredMap& stored) const { return stored.map; }
-
-MapData GameMapsReader::ReadMap(int slot) const { return ExpandMap(slot, ReadStoredMap(slot)); }
+MapData GameMapsReader::ReadMap(int slot) const { return ReadStoredMap(slot).map; }
 
 namespace {
 

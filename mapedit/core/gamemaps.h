@@ -102,8 +102,6 @@ class GameMapsReader {
   // decode to the stated length, or a map DecodeStoredMap refuses are FormatErrors naming the
   // file.
   StoredMap ReadStoredMap(int slot) const;
-  // The planes of a stored map (as ReadStoredMap decoded them).
-  MapData ExpandMap(int slot, const StoredMap& stored) const;
   // The slot's record (plane starts as in GAMEMAPS) and its decoded planes; a plane is
   // empty when the record has none.
   MapData ReadMap(int slot) const;
