@@ -85,26 +85,33 @@ void ExpectSourceMaps(const std::string& folder, const ReleasedGame& g, std::uin
   }
 }
 
+// The layouts of a released game's files the round trips go through.
+struct GameLayouts {
+  ReleasedGameSpec inExe;    // header, dictionary and map header inside the executable
+  ReleasedGameSpec inFiles;  // every piece in its file
+  ReleasedGameSpec mixed;    // dictionary file, graphics header inside, MAPHEAD file, no foreground
+  GameLayouts() {
+    inFiles.graphicsHeaderInExe = inFiles.dictionaryInExe = inFiles.mapHeaderInExe = false;
+    mixed.dictionaryInExe = false;
+    mixed.mapHeaderInExe = false;
+    mixed.planeFlags = kBackgroundPlane | kInfoPlane;
+    mixed.tileInfoPlanes = 1;
+    mixed.tileInfoMPlanes = 0;
+    mixed.maps = {{1, 30, 30}, {2, 8, 4}, {99, 128, 64}};
+  }
+};
+
 TEST(GameImport, AReleasedGameBecomesAProjectThatCompressesBackToTheGamesFiles) {
   struct Case {
     const char* what;
     ReleasedGameSpec spec;
     bool tileInfoImported;
   };
-  ReleasedGameSpec inExe;
-  ReleasedGameSpec inFiles;
-  inFiles.graphicsHeaderInExe = inFiles.dictionaryInExe = inFiles.mapHeaderInExe = false;
-  ReleasedGameSpec mixed;  // dictionary file, graphics header inside, MAPHEAD file, no foreground
-  mixed.dictionaryInExe = false;
-  mixed.mapHeaderInExe = false;
-  mixed.planeFlags = kBackgroundPlane | kInfoPlane;
-  mixed.tileInfoPlanes = 1;
-  mixed.tileInfoMPlanes = 0;
-  mixed.maps = {{1, 30, 30}, {2, 8, 4}, {99, 128, 64}};
+  const GameLayouts l;
   const Case cases[] = {
-      {"header, dictionary and map header inside the executable", inExe, false},
-      {"every piece in its file, TILEINFO planes in MAPHEAD", inFiles, true},
-      {"some pieces in files, no foreground plane", mixed, true},
+      {"header, dictionary and map header inside the executable", l.inExe, false},
+      {"every piece in its file, TILEINFO planes in MAPHEAD", l.inFiles, true},
+      {"some pieces in files, no foreground plane", l.mixed, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -776,20 +783,11 @@ OtherFiles TestCompressor(const ReleasedGame& g) {
 // the game's files: the import takes it, and --torvicize writes that compressor's GAMEMAPS and
 // header back byte for byte, so the kit's coding is checked against one it did not make.
 TEST(GameImport, AGameOfAnIndependentCompressorComesBackByteForByteInEveryLayout) {
-  ReleasedGameSpec inExe;
-  ReleasedGameSpec inFiles;
-  inFiles.graphicsHeaderInExe = inFiles.dictionaryInExe = inFiles.mapHeaderInExe = false;
-  ReleasedGameSpec mixed;
-  mixed.dictionaryInExe = false;
-  mixed.mapHeaderInExe = false;
-  mixed.planeFlags = kBackgroundPlane | kInfoPlane;
-  mixed.tileInfoPlanes = 1;
-  mixed.tileInfoMPlanes = 0;
-  mixed.maps = {{1, 30, 30}, {2, 8, 4}, {99, 128, 64}};
+  const GameLayouts l;
   const std::pair<const char*, ReleasedGameSpec> layouts[] = {
-      {"header, dictionary and map header inside the executable", inExe},
-      {"every piece in its file", inFiles},
-      {"some pieces in files, no foreground plane", mixed},
+      {"header, dictionary and map header inside the executable", l.inExe},
+      {"every piece in its file", l.inFiles},
+      {"some pieces in files, no foreground plane", l.mixed},
   };
   for (const auto& [what, spec] : layouts) {
     SCOPED_TRACE(what);
