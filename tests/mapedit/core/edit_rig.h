@@ -29,6 +29,9 @@ inline MapData BlankMap(int width, int height, std::uint16_t planeFlags) {
   return m;
 }
 
+// A background that tells every cell apart, of the rig's 40 tiles.
+inline int Pattern(int x, int y) { return (x * 7 + y * 3) % 40; }
+
 class EditRig {
  public:
   explicit EditRig(int width, int height, RigOptions options = {}) : project_("TST") {

@@ -12,10 +12,8 @@ namespace qor5 {
 namespace {
 
 using test::EditRig;
+using test::Pattern;
 using test::RigOptions;
-
-// A background that tells every cell apart.
-int Pattern(int x, int y) { return (x * 7 + y * 3) % 40; }
 
 TEST(EditorStrokeTest, TenCellStrokeIsOneUndoStep) {
   EditRig rig(30, 20);

@@ -13,8 +13,7 @@ namespace qor5 {
 namespace {
 
 using test::EditRig;
-
-int Pattern(int x, int y) { return (x * 7 + y * 3) % 40; }
+using test::Pattern;
 
 // A session with one step of every kind, the planes kept after each.
 TEST(EditHistoryTest, EveryKindOfStepIsUndoneAndRedoneInOrder) {
