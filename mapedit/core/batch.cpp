@@ -181,8 +181,8 @@ std::optional<int> RunBatchCommand(const std::vector<std::string>& args, kit::Co
   } catch (const std::exception& e) {
     console.Flush();
     console.WriteLine(std::string("qor5: ") + e.what());
-    // The import, the restore and the compression write their files only once everything is
-    // read and converted, in one commit.
+    // The import and the restore write their files only once everything is read and
+    // converted, in one commit.
     if (command == "--import-game" || command == "--restore-game") console.WriteLine("qor5: nothing was written");
     return 1;
   }
