@@ -10,6 +10,7 @@
 #include "mapedit/core/editstate.h"
 #include "mapedit/core/game_release.h"
 #include "mapedit/core/project_info.h"
+#include "mapedit/core/project_open.h"
 #include "mapedit/core/tile_install.h"
 #include "mapedit/platform/display.h"
 #include "mapedit/platform/png.h"
@@ -109,8 +110,7 @@ void RequireReplaceable(std::string_view file, std::string_view ext) {
                          std::string("it lies in ") + kReleaseFolder + "\\, which keeps the released game's own files for qor5 "
                          "--restore-game " + project + ": name a file outside it, such as LEVEL.png");
   if (!std::filesystem::equivalent(folder, ".", ec)) return;
-  const std::string suffix = "." + project;
-  const bool ownName = name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const bool ownName = IsProjectFileName(name, ext);
   const std::optional<GameRecord> record = LoadGameRecord("", ext);
   const std::string launch = kit::dos::Upper(LoadProjectInfoFile(ProjectFileNames::For("", ext, 'E').qorinfo).LaunchName());
   if (ownName || (record && record->InExecutable() && kit::dos::Upper(record->executable) == name) ||

@@ -175,15 +175,15 @@ OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings
   return opened;
 }
 
+bool IsProjectFileName(std::string_view name, std::string_view ext) {
+  const std::string suffix = "." + kit::dos::Upper(ext);
+  return name.size() > suffix.size() && kit::dos::Upper(name.substr(name.size() - suffix.size())) == suffix;
+}
+
 void ReadProjectWithoutLock(std::string_view folder, std::string_view ext,
                             const std::function<void(const std::string&)>& waiting, const std::function<void()>& read) {
-  const std::string suffix = "." + kit::dos::Upper(ext);
   kit::ReadWithoutLock(
-      folder,
-      [&](std::string_view name) {
-        return name.size() > suffix.size() && kit::dos::Upper(name.substr(name.size() - suffix.size())) == suffix;
-      },
-      "QOR5", waiting, read);
+      folder, [&](std::string_view name) { return IsProjectFileName(name, ext); }, "QOR5", waiting, read);
 }
 
 }  // namespace qor5

@@ -104,9 +104,13 @@ struct OpenedProject {
 // A MAPTHEAD without a usable tile size is a kit::FormatError naming it.
 OpenedProject OpenExistingProject(MapProject& project, ProjectSettings& settings, bool cacheMaps);
 
+// A name of the project's files in its folder: one that ends in "." + ext (any case) after at
+// least one character: the maps, settings and graphics, and the game's own files beside them.
+bool IsProjectFileName(std::string_view name, std::string_view ext);
+
 // How a command that only reads a project works (--dump-map, --render-map): it takes no lock,
 // so it never waits for an editor that has the project open, and it reads the project's files
-// (every name ending in "." + ext) as they stood at one moment, never half of a save
+// (IsProjectFileName) as they stood at one moment, never half of a save
 // (kit::ReadWithoutLock). `read` may run more than once: it keeps its results to itself until
 // it returns. `waiting` hears whom the read waits for in the rare case that it must take the
 // lock after all (files that keep changing, a killed run's commit to complete).
