@@ -1,8 +1,9 @@
 #include "mapedit/core/picturedump.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "shared/dosname.h"
 
 namespace qor5 {
 
@@ -141,10 +142,7 @@ kit::Bytes EncodeApplePreferred(const PlanarPicture& picture) {
 namespace {
 
 bool EndsInPng(std::string_view typed) {
-  if (typed.size() < 4) return false;
-  std::string end(typed.substr(typed.size() - 4));
-  for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return end == ".PNG";
+  return typed.size() >= 4 && kit::dos::Upper(typed.substr(typed.size() - 4)) == ".PNG";
 }
 
 }  // namespace
