@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include "graphics/sample/sample_game.h"
 #include "mapedit/platform/display.h"
 #include "mapedit/platform/png.h"
+#include "shared/dosname.h"
+#include "shared/files.h"
 
 namespace {
 
@@ -71,10 +71,7 @@ int main(int argc, char** argv) {
       const std::string name = std::to_string(size.pixels) + "x" + std::to_string(size.pixels);
       const std::filesystem::path folder = std::filesystem::path(argv[1]) / name;
       std::filesystem::create_directories(folder);
-      const std::vector<std::uint8_t> png = qor5::EncodePng(Scaled(Scene(size.tiles), size.scale));
-      std::ofstream out(folder / "qor5.png", std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      if (!out) throw std::runtime_error("cannot write " + (folder / "qor5.png").string());
+      kit::WriteFile(kit::dos::ToName(folder / "qor5.png"), qor5::EncodePng(Scaled(Scene(size.tiles), size.scale)));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kit_qor5_icon: %s\n", e.what());
