@@ -163,8 +163,8 @@ std::string PlainLines(const std::string& text) {
   return out;
 }
 
-// Text the run left (the loader's report, DOSBox's log) as SPLICER shows it: the patched
-// game may have written it, so its control characters are escaped, line by line.
+// The logs the run left as SPLICER shows them: the patched game may have written into them,
+// so their control characters are escaped, line by line.
 std::string Shown(const std::string& text) {
   std::string out;
   for (std::size_t at = 0; at <= text.size();) {
