@@ -219,7 +219,7 @@ void MapSeeds() {
     record.executable = "GAME.EXE";
     record.headerAt = static_cast<std::uint32_t>(qor5::FindGameHeaderInExecutable(g.executable, g.gameMaps).value_or(0));
     qor5::KeptList kept;
-    kept.files.push_back({"GAME.EXE", g.executable.size(), qor5::ContentHash(g.executable)});
+    kept.files.push_back({"GAME.EXE", g.executable.size(), kit::Fnv1a(g.executable)});
     const std::string recordText = record.Serialize(), keptText = kept.Serialize();
     Seed("released_game", JoinParts({Bytes(recordText.begin(), recordText.end()), Bytes(keptText.begin(), keptText.end()),
                                      g.executable, g.gameMaps}));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -141,5 +142,25 @@ class ByteWriter {
 
 inline Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline std::string ToString(std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); }
+
+// The 64-bit FNV-1a hash: the check line of a journal, the hash of a kept file.
+inline std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint8_t b : bytes) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+inline std::uint64_t Fnv1a(std::string_view text) {
+  return Fnv1a(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// `v` as 16 lower-case hexadecimal digits.
+inline std::string Hex16(std::uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
 
 }  // namespace kit

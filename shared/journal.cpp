@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "shared/bytes.h"
 #include "shared/dosname.h"
 #include "shared/osfile.h"
 
@@ -130,21 +131,6 @@ std::optional<std::string> Decode(std::string_view text) {
     i += 2;
   }
   return out;
-}
-
-std::uint64_t Fnv1a(std::string_view text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-std::string Hex16(std::uint64_t v) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
 }
 
 bool ExistsAsFile(const fs::path& p) {

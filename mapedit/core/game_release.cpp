@@ -6,6 +6,7 @@
 
 #include "mapedit/core/gamemaps.h"
 #include "mapedit/core/records.h"
+#include "shared/bytes.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 #include "shared/osfile.h"
@@ -18,12 +19,6 @@ constexpr std::string_view kRecordMagic = "QOR5 GAME 1";
 constexpr std::string_view kKeptMagic = "QOR5 KEPT 1";
 constexpr std::size_t kMzMark = 28;      // where LZEXE puts its mark
 constexpr std::size_t kPackerText = 0x60;  // the start of a file that a packer's text lies in
-
-std::string Hex16(std::uint64_t v) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
-}
 
 std::string Hex4(unsigned v) {
   char text[8];
@@ -98,15 +93,6 @@ std::string KeptListName(std::string_view ext, std::string_view folder) {
 
 std::string KeptCopyName(std::string_view name, std::string_view folder) {
   return ReleaseFolderName(folder) + std::string(name);
-}
-
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
 }
 
 // --- The record ---
@@ -235,7 +221,7 @@ ExecutableHeader CheckExecutableHeader(const GameRecord& record, std::string_vie
 std::string KeptList::Serialize() const {
   std::string t(kKeptMagic);
   t += "\n";
-  for (const KeptFile& f : files) t += std::to_string(f.size) + " " + Hex16(f.hash) + " " + f.name + "\n";
+  for (const KeptFile& f : files) t += std::to_string(f.size) + " " + kit::Hex16(f.hash) + " " + f.name + "\n";
   return t;
 }
 
@@ -285,7 +271,7 @@ Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const s
       out.files.emplace_back(copy, bytes);
       out.kept.push_back(name);
     }
-    list.files.push_back({name, bytes.size(), ContentHash(bytes)});
+    list.files.push_back({name, bytes.size(), kit::Fnv1a(bytes)});
   }
   if (list.files.empty()) return out;
   const std::string text = list.Serialize();
@@ -309,7 +295,7 @@ std::string RestoreGame(std::string_view folder, std::string_view ext) {
   for (const KeptFile& f : list.files) {
     const std::string copy = KeptCopyName(f.name, folder);
     const kit::Bytes bytes = kit::ReadFileInItsFolder(copy);
-    if (bytes.size() != f.size || ContentHash(bytes) != f.hash)
+    if (bytes.size() != f.size || kit::Fnv1a(bytes) != f.hash)
       throw kit::FormatError(copy, "is no longer the copy the import kept (" + std::to_string(f.size) +
                                        " bytes listed in " + listName + ")");
     const std::string target = std::string(folder) + f.name;

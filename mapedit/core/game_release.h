@@ -128,7 +128,4 @@ Originals OriginalsToKeep(std::string_view folder, std::string_view ext, const s
 // FormatError naming it, and nothing is restored). Returns the lines to print.
 std::string RestoreGame(std::string_view folder, std::string_view ext);
 
-// FNV-1a 64 of `bytes`.
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
-
 }  // namespace qor5

@@ -193,7 +193,7 @@ TEST(GameImport, AReleasedGameBecomesAProjectThatCompressesBackToTheGamesFiles) 
                                                           : g.archive.dictionary;
       EXPECT_EQ(kit::ReadFile(folder + "RELEASE/" + name), original);
       EXPECT_EQ(listed->size, original.size());
-      EXPECT_EQ(listed->hash, ContentHash(original));
+      EXPECT_EQ(listed->hash, kit::Fnv1a(original));
     }
 
     // Compressed again, the maps are the game's byte for byte, and so is the game header (in
