@@ -78,6 +78,29 @@ void Read(png_structp png, png_bytep data, png_size_t length) {
   r->at += length;
 }
 
+// A libpng reader over the bytes of a PNG file, its structures freed with it.
+struct ReadSession {
+  ErrorText error;
+  Reader reader;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+
+  explicit ReadSession(std::span<const std::uint8_t> bytes) : reader{bytes.data(), bytes.size(), 0} {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PngError("not a PNG file");
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
+    if (!png) throw PngError("cannot start the PNG decoder");
+    info = png_create_info_struct(png);
+    if (!info) {
+      png_destroy_read_struct(&png, nullptr, nullptr);
+      throw PngError("cannot start the PNG decoder");
+    }
+    png_set_read_fn(png, &reader, Read);
+  }
+  ~ReadSession() { png_destroy_read_struct(&png, &info, nullptr); }
+  ReadSession(const ReadSession&) = delete;
+  ReadSession& operator=(const ReadSession&) = delete;
+};
+
 // The header (with the palette, when there is one) and the compression settings.
 bool StartFile(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
                std::span<const std::uint32_t> palette) {
@@ -202,34 +225,24 @@ std::vector<std::uint8_t> EncodePng(const Frame& frame) {
 }
 
 RgbImage DecodePng(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PngError("not a PNG file");
-  ErrorText error;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
-  if (!png) throw PngError("cannot start the PNG decoder");
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    throw PngError("cannot start the PNG decoder");
-  }
-  Reader reader{bytes.data(), bytes.size(), 0};
-  png_set_read_fn(png, &reader, Read);
+  std::vector<std::uint8_t> data;
   png_uint_32 width = 0, height = 0;
   png_size_t rowBytes = 0;
-  bool ok = ReadHeader(png, info, &width, &height, &rowBytes);
-  if (ok && (width == 0 || height == 0 || width > 16384 || height > 16384 || rowBytes < width * 3)) {
-    std::snprintf(error.text, sizeof error.text, "PNG picture of an unexpected size or layout");
-    ok = false;
+  {
+    ReadSession s(bytes);
+    bool ok = ReadHeader(s.png, s.info, &width, &height, &rowBytes);
+    if (ok && (width == 0 || height == 0 || width > 16384 || height > 16384 || rowBytes < width * 3)) {
+      std::snprintf(s.error.text, sizeof s.error.text, "PNG picture of an unexpected size or layout");
+      ok = false;
+    }
+    if (ok) {
+      data.resize(rowBytes * height);
+      std::vector<png_bytep> rows(height);
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = &data[y * rowBytes];
+      ok = ReadRows(s.png, rows.data());
+    }
+    if (!ok) throw PngError(s.error.text);
   }
-  std::vector<std::uint8_t> data;
-  std::vector<png_bytep> rows;
-  if (ok) {
-    data.resize(rowBytes * height);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &data[y * rowBytes];
-    ok = ReadRows(png, rows.data());
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) throw PngError(error.text);
   RgbImage image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
@@ -244,20 +257,9 @@ RgbImage DecodePng(std::span<const std::uint8_t> bytes) {
 }
 
 PngLayout ReadPngLayout(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PngError("not a PNG file");
-  ErrorText error;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
-  if (!png) throw PngError("cannot start the PNG decoder");
-  png_infop info = png_create_info_struct(png);
-  Reader reader{bytes.data(), bytes.size(), 0};
+  ReadSession s(bytes);
   PngLayout layout;
-  bool ok = info != nullptr;
-  if (ok) {
-    png_set_read_fn(png, &reader, Read);
-    ok = ReadLayout(png, info, &layout);
-  }
-  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  if (!ok) throw PngError(error.text);
+  if (!ReadLayout(s.png, s.info, &layout)) throw PngError(s.error.text);
   return layout;
 }
 
