@@ -18,9 +18,8 @@ constexpr std::size_t kMaxText = 200;
 // The widest file name on the second line.
 constexpr std::size_t kShownFile = 22;
 
-std::string LastComponent(std::string_view name) {
-  const auto parts = kit::dos::Split(name).parts;
-  std::string last = parts.empty() ? std::string(name) : parts.back();
+std::string ShownFile(std::string_view name) {
+  std::string last = FileNameOf(name);
   if (last.size() > kShownFile) last = last.substr(0, kShownFile - 3) + "...";
   return last;
 }
@@ -68,12 +67,17 @@ std::string Reason(const kit::FileError& e) {
 
 }  // namespace
 
+std::string FileNameOf(std::string_view name) {
+  const auto parts = kit::dos::Split(name).parts;
+  return parts.empty() ? std::string(name) : parts.back();
+}
+
 std::string SaveFailureText(std::string_view what, std::string_view fileName, std::string_view reason) {
   // The box's lines are this function's: a line end or other control character in the reason
   // is a blank.
   std::string shown;
   for (char c : reason) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  std::string text = std::string(what) + " is off:\nI couldn't save " + LastComponent(fileName) + "!";
+  std::string text = std::string(what) + " is off:\nI couldn't save " + ShownFile(fileName) + "!";
   std::string lines = Wrapped(shown);
   if (lines.empty()) return text;
   const std::size_t room = kMaxText - text.size() - 1;

@@ -15,6 +15,9 @@
 
 namespace qor5 {
 
+// A file's own name, without the folders before it, as a box names the file.
+std::string FileNameOf(std::string_view name);
+
 // The box's text for `what` (the action, "The save", "The quit", ...) that could not write
 // `fileName` for `reason`: "<what> is off:" over "I couldn't save <FILE>!" (the name without
 // its folder), then the reason broken into lines that fit the box; at most 200 characters,

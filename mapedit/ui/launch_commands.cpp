@@ -33,11 +33,6 @@ std::string Shown(std::string_view text) {
   return std::string(text.substr(0, kShownName - 3)) + "...";
 }
 
-std::string LastComponent(std::string_view name) {
-  const auto parts = kit::dos::Split(name).parts;
-  return parts.empty() ? std::string(name) : parts.back();
-}
-
 // The project folder as a path DOSBox and the shell can be given.
 fs::path ProjectFolder(const Editor& editor) {
   std::error_code ec;
@@ -176,7 +171,7 @@ void Leave(Editor& editor) {
 std::string GameFilesFailure(const std::exception& e) {
   if (const auto* refused = dynamic_cast<const ExecutableRefused*>(&e)) return refused->brief();
   if (const auto* file = dynamic_cast<const kit::FileError*>(&e)) {
-    const std::string name = Shown(LastComponent(file->fileName()));
+    const std::string name = Shown(FileNameOf(file->fileName()));
     switch (file->kind()) {
       case kit::FileError::Kind::NotFound: return "I can't find\n" + name + "!";
       case kit::FileError::Kind::Denied: return "I may not write\n" + name + "!";
@@ -184,7 +179,7 @@ std::string GameFilesFailure(const std::exception& e) {
     }
   }
   if (const auto* format = dynamic_cast<const kit::FormatError*>(&e))
-    return Shown(LastComponent(format->fileName())) + " is damaged:\nthe maps can't be\ncompressed!";
+    return Shown(FileNameOf(format->fileName())) + " is damaged:\nthe maps can't be\ncompressed!";
   return "The maps can't be\ncompressed!";
 }
 

@@ -9,6 +9,7 @@
 #include "mapedit/ui/area_cells.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/fields.h"
+#include "mapedit/ui/file_failure.h"
 #include "shared/dosname.h"
 #include "shared/files.h"
 
@@ -79,11 +80,6 @@ std::optional<DumpFile> AskFile(Editor& editor, DumpFormat chosen) {
   }
 }
 
-std::string ShownName(const std::string& file) {
-  const auto parts = kit::dos::Split(file).parts;
-  return parts.empty() ? file : parts.back();
-}
-
 }  // namespace
 
 void DumpMapPicture(Editor& editor) {
@@ -137,11 +133,11 @@ void DumpMapPicture(Editor& editor) {
     }
   } catch (const kit::FileError&) {
     editor.EndBusy();
-    editor.Message("I couldn't write the file\n" + ShownName(file->path) + ": nothing was\ndumped!", " OK ");
+    editor.Message("I couldn't write the file\n" + FileNameOf(file->path) + ": nothing was\ndumped!", " OK ");
     return;
   }
   editor.EndBusy();
-  editor.Message(std::string(kDumpDone) + "\nIt is in " + ShownName(file->path) + ".", kDumpDoneButton);
+  editor.Message(std::string(kDumpDone) + "\nIt is in " + FileNameOf(file->path) + ".", kDumpDoneButton);
 }
 
 void RegisterMapDumpCommand(Editor& editor) {
