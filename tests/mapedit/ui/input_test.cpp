@@ -10,6 +10,11 @@ namespace {
 
 using test::Rig;
 
+// How long a pass of the loop in the tests of quick input waits between two of its polls: not
+// at all, and longer than the patience of a loop that calls no Idle (a loaded machine's
+// program waiting for a processor).
+constexpr std::uint64_t kStalls[] = {0, 3 * Machine::kKeyPatience / 2};
+
 TEST(Keyboard, AScriptedPressReachesTheTableAndTheBuffer) {
   Rig rig("wait 10\ndown A\nwait 100\nup A\n");
   Keyboard& k = rig.ui.keyboard;
@@ -87,7 +92,7 @@ TEST(Keyboard, TapsQuickerThanTheProgramLooksAllArriveInOrder) {
 // when every pass takes long between two of its polls, as on a loaded machine where the
 // program waits for a processor: a slow pass is still one pass.
 TEST(Keyboard, AQuickKeyWithAModifierHasTheModifierDownForAWholePass) {
-  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+  for (const std::uint64_t stall : kStalls) {
     SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
     Rig rig;
     Keyboard& k = rig.ui.keyboard;
@@ -189,7 +194,7 @@ TEST(Mouse, PositionsButtonsAndLimitsThroughTheMouseCalls) {
 // the loop sees it down for a whole pass, and so it does when the pass is slow (a poll that
 // waits standing for a program that gets no processor), as on a loaded machine.
 TEST(Mouse, AClickQuickerThanAPassIsSeenDownForAWholePass) {
-  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+  for (const std::uint64_t stall : kStalls) {
     SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
     Rig rig;
     Mouse& m = rig.ui.mouse;
@@ -219,7 +224,7 @@ TEST(Mouse, AClickQuickerThanAPassIsSeenDownForAWholePass) {
 // a press is seen where it was made before the pointer moves on, and a drag's release where
 // the drag ended. So it is when every pass is slow, as on a loaded machine.
 TEST(Mouse, KeysClicksAndMovesArriveInTheOrderTheyWereMade) {
-  for (const std::uint64_t stall : {std::uint64_t{0}, 3 * Machine::kKeyPatience / 2}) {
+  for (const std::uint64_t stall : kStalls) {
     SCOPED_TRACE("a pass stalls for " + std::to_string(stall) + " us");
     Rig rig;
     Keyboard& k = rig.ui.keyboard;
