@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "mapedit/core/font.h"
 #include "mapedit/core/game_release.h"
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/machine.h"
@@ -13,7 +14,6 @@
 #include "mapedit/platform/sdl_backend.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/editor_main.h"
-#include "mapedit/core/font.h"
 #include "mapedit/ui/handoff.h"
 #include "mapedit/ui/ui.h"
 #include "shared/files.h"

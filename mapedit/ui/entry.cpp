@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "mapedit/ui/dialog.h"
 #include "mapedit/core/font.h"
+#include "mapedit/ui/dialog.h"
 
 namespace qor5 {
 namespace {

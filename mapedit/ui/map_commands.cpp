@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "mapedit/core/font.h"
 #include "mapedit/core/mapcommands.h"
 #include "mapedit/core/mapmanage.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
 #include "mapedit/ui/file_failure.h"
-#include "mapedit/core/font.h"
 #include "mapedit/ui/import_maps.h"
 #include "mapedit/ui/map_dialogs.h"
 #include "mapedit/ui/tileinfo_editor.h"

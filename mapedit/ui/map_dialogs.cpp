@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "mapedit/core/font.h"
 #include "mapedit/core/mapmanage.h"
 #include "mapedit/ui/dialog.h"
 #include "mapedit/ui/entry.h"
 #include "mapedit/ui/fields.h"
 #include "mapedit/ui/file_failure.h"
-#include "mapedit/core/font.h"
 #include "mapedit/ui/picker.h"
 #include "mapedit/ui/sound.h"
 

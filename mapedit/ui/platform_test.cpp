@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "mapedit/core/font.h"
 #include "mapedit/platform/png.h"
 #include "mapedit/platform/romfont.h"
-#include "mapedit/core/font.h"
 #include "mapedit/ui/sound.h"
 
 namespace qor5 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mapedit/platform/quit.h"
 #include "mapedit/core/font.h"
+#include "mapedit/platform/quit.h"
 
 namespace qor5 {
 namespace {

@@ -1,11 +1,11 @@
 #include "mapedit/ui/settings_commands.h"
 
 #include "mapedit/core/command_line.h"
+#include "mapedit/core/font.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/ui/dialog.h"
-#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/entry.h"
-#include "mapedit/core/font.h"
+#include "mapedit/ui/file_failure.h"
 #include "mapedit/ui/sound.h"
 #include "mapedit/ui/startup.h"
 #include "shared/files.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mapedit/ui/dialog.h"
 #include "mapedit/core/font.h"
+#include "mapedit/ui/dialog.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mapedit/ui/entry.h"
 #include "mapedit/core/font.h"
+#include "mapedit/ui/entry.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mapedit/core/command_line.h"
+#include "mapedit/core/font.h"
 #include "mapedit/core/mapfiles.h"
 #include "mapedit/core/project_info.h"
 #include "mapedit/platform/png.h"
@@ -21,7 +22,6 @@
 #include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/xms_driver.h"
 #include "mapedit/ui/editor.h"
-#include "mapedit/core/font.h"
 #include "shared/console.h"
 #include "tests/mapedit/ui/editor_fixture.h"
 #include "tests/support/testsupport.h"

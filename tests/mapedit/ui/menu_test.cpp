@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "mapedit/core/font.h"
 #include "mapedit/ui/commands.h"
 #include "mapedit/ui/editor_menus.h"
-#include "mapedit/core/font.h"
 #include "tests/mapedit/ui/rig.h"
 
 namespace qor5 {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "mapedit/ui/file_failure.h"
-#include "mapedit/ui/launch_commands.h"
 #include "mapedit/ui/handoff.h"
+#include "mapedit/ui/launch_commands.h"
 #include "mapedit/ui/map_commands.h"
 #include "mapedit/ui/startup.h"
 #include "mapedit/ui/torvicize_ui.h"

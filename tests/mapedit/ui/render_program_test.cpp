@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "mapedit/core/mapview.h"
 #include "mapedit/core/maprender.h"
+#include "mapedit/core/mapview.h"
 #include "mapedit/platform/display.h"
 #include "mapedit/platform/png.h"
 #include "shared/folder_lock.h"

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "mapedit/core/font.h"
 #include "mapedit/platform/headless.h"
 #include "mapedit/platform/png.h"
 #include "mapedit/platform/screen_text.h"
 #include "mapedit/platform/xms_driver.h"
-#include "mapedit/core/font.h"
 #include "mapedit/ui/ui.h"
 
 namespace qor5::test {
