@@ -9,15 +9,42 @@
 #endif
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <vector>
 
 #include "shared/dosname.h"
+#include "shared/version.h"
 
 namespace kit {
 
 std::string FormatNumber(std::int64_t value) {
   std::string digits = std::to_string(value);
   return (value < 0 ? digits : " " + digits) + " ";
+}
+
+int SampleWriterMain(std::string_view program, std::string_view usage, int argc, char** argv,
+                     const std::function<std::string(const std::string& folder)>& write) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (AsksForHelp(args)) {
+    std::cout << usage;
+    return 0;
+  }
+  if (AsksForVersion(args)) {
+    std::cout << VersionLine(program) << "\n";
+    return 0;
+  }
+  if (args.size() > 1) {
+    std::cerr << usage;
+    return 2;
+  }
+  try {
+    std::cout << write(args.empty() ? std::string() : args[0]) << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 bool AsksForHelp(std::span<const std::string> args) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,13 @@ class Console {
 // True when the first argument asks for a program's usage text: "--help" or "-h", in any
 // case. Only the first argument counts, so a later one (a game argument) passes through.
 bool AsksForHelp(std::span<const std::string> args);
+
+// The whole main of a program that writes a sample game: --help and --version as every
+// program answers them, at most one argument (the folder, empty for the current one), then
+// `write` on it, whose line is printed. A failure is printed under `program`'s name with status
+// 1; a wrong call shows `usage` with status 2.
+int SampleWriterMain(std::string_view program, std::string_view usage, int argc, char** argv,
+                     const std::function<std::string(const std::string& folder)>& write);
 
 // The process's standard input and output.
 class StdConsole : public Console {
